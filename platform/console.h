@@ -1,0 +1,68 @@
+#pragma once
+// Where the PC's keyboard, mouse and screen meet the host: a terminal, a
+// pipe, or a script in tests.
+#include <cstdint>
+#include <deque>
+
+#include "platform/keyboard.h"
+
+namespace platform {
+
+// INT 33h state: position in driver coordinates (8 units per text cell),
+// buttons 1 left, 2 right, 4 middle.
+struct MouseState {
+  bool present = false;
+  int16_t x = 0, y = 0;
+  uint16_t buttons = 0;
+  int visibleCount = -1;  // shown while >= 0 (functions 1 and 2)
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Moves input that has arrived into the keyboard buffer and the mouse
+  // state, waiting at most waitMs for the first of it.
+  virtual void pump(BiosKeyboard& keyboard, MouseState& mouse, int waitMs) = 0;
+  // True once no more input can come (standard input at its end, or none).
+  virtual bool inputAtEnd() const = 0;
+  // Lets the screen's view show what changed; force redraws now, otherwise
+  // at a human rate.
+  virtual void refresh(bool force) = 0;
+  virtual bool outputIsTerminal() const = 0;
+  // Whether a mouse can report here (a terminal, KORVO_MOUSE not "off").
+  virtual bool mouseAvailable() const = 0;
+};
+
+// The test form: keystrokes and mouse states a test queues. Input ends when
+// the script is used up and endWhenEmpty is set.
+class ScriptedConsole final : public Console {
+ public:
+  struct Event {
+    bool isKey = true;
+    Keystroke key;
+    MouseState mouse;
+  };
+  void pump(BiosKeyboard& keyboard, MouseState& mouse, int waitMs) override;
+  bool inputAtEnd() const override { return endWhenEmpty && events.empty(); }
+  void refresh(bool) override { ++refreshes; }
+  bool outputIsTerminal() const override { return false; }
+  bool mouseAvailable() const override { return hasMouse; }
+
+  void key(uint8_t character, uint8_t scanCode = 0) { events.push_back({true, {character, scanCode}, {}}); }
+  void extended(uint8_t scanCode) { key(0, scanCode); }
+  void mouseAt(int16_t x, int16_t y, uint16_t buttons) {
+    Event e;
+    e.isKey = false;
+    e.mouse.x = x;
+    e.mouse.y = y;
+    e.mouse.buttons = buttons;
+    events.push_back(e);
+  }
+
+  std::deque<Event> events;
+  bool endWhenEmpty = true;
+  bool hasMouse = false;
+  int refreshes = 0;
+};
+
+}  // namespace platform

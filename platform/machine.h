@@ -1,0 +1,61 @@
+#pragma once
+// The stand-in PC: the services a program of this system reaches, bundled
+// so each stage gets one reference. The real machine is made from the host
+// (makeHostMachine, host_machine.h); tests build one from test forms.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/bios_data_area.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+class Machine {
+ public:
+  Machine(Clock& clock, DosDrives& drives, Console& console)
+      : clock_(clock), drives_(drives), console_(console), keyboard_(area_) {}
+
+  BiosDataArea& biosData() { return area_; }
+  BiosKeyboard& keyboard() { return keyboard_; }
+  MouseState& mouse() { return mouse_; }
+  Clock& clock() { return clock_; }
+  DosDrives& drives() { return drives_; }
+  Console& console() { return console_; }
+
+  // The BIOS tick count, also stored in the data area at 0040:006C.
+  uint32_t ticks();
+  // One pass of a busy wait: input is taken in, the screen may refresh, the
+  // host gets a little time.
+  void idle();
+  // INT 16h 01h + 00h: a key if one is waiting, without waiting.
+  std::optional<Keystroke> pollKey();
+  // INT 16h 00h: waits for a key. Returns nullopt at once when no input can
+  // come any more (standard input at its end), so scripts never hang.
+  std::optional<Keystroke> waitKey();
+
+  // Environment variables (DOS environment block); tests set their own.
+  std::optional<std::string> environment(const std::string& name) const;
+  void setEnvironment(const std::string& name, std::optional<std::string> value);
+
+  // The DOS path of the running program ("" when unknown).
+  std::string programPath;
+  // DOS version (major); the program-path features need 3 or later.
+  int dosMajorVersion = 6;
+
+ private:
+  Clock& clock_;
+  DosDrives& drives_;
+  Console& console_;
+  BiosDataArea area_;
+  BiosKeyboard keyboard_;
+  MouseState mouse_;
+  std::map<std::string, std::optional<std::string>> environmentOverrides_;
+};
+
+}  // namespace platform

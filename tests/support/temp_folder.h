@@ -1,0 +1,33 @@
+#pragma once
+// A fresh folder under the system's temporary directory, removed with its
+// contents when the object goes.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the folder (creating folders on the way) and returns its path.
+  std::filesystem::path write(std::string_view relative, std::string_view bytes) const;
+  std::filesystem::path write(std::string_view relative, const std::vector<uint8_t>& bytes) const;
+  std::string read(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The shared sample folder (../shared/samples beside the checkout), or an
+// empty path when it is not there.
+std::filesystem::path samplesFolder();
+
+}  // namespace testing_support
