@@ -3,6 +3,8 @@
 // pipe, or a script in tests.
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 
@@ -15,6 +17,21 @@ struct MouseState {
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
   int visibleCount = -1;  // shown while >= 0 (functions 1 and 2)
+};
+
+// A picture that a terminal can show: Korvo's graphics canvas or Kgui's
+// text video memory. The host console asks it for the bytes that bring the
+// terminal up to date.
+class TerminalView {
+ public:
+  virtual ~TerminalView() = default;
+  // Escape sequences and UTF-8 text that draw, at the terminal's top left,
+  // what changed since the last call (everything when full is set), and
+  // leave the terminal cursor where and as the view wants it.
+  virtual std::string update(bool full) = 0;
+  // Plain lines for standard output when it is not a terminal (messages);
+  // views that have none return an empty list.
+  virtual std::vector<std::string> takePlainLines() { return {}; }
 };
 
 class Console {
@@ -31,6 +48,11 @@ class Console {
   virtual bool outputIsTerminal() const = 0;
   // Whether a mouse can report here (a terminal, KORVO_MOUSE not "off").
   virtual bool mouseAvailable() const = 0;
+  // The picture this console shows (none: nothing is drawn).
+  virtual void setView(TerminalView* view) { view_ = view; }
+
+ protected:
+  TerminalView* view_ = nullptr;
 };
 
 // The test form: keystrokes and mouse states a test queues. Input ends when
