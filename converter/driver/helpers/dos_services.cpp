@@ -1,0 +1,58 @@
+#include "converter/driver/helpers/dos_services.h"
+
+#include "converter/driver/helpers/dos_text.h"
+
+namespace helpers {
+namespace {
+constexpr uint8_t kSearchAttributes = 0x27;  // read-only, hidden, system, archive
+constexpr size_t kMaxSpecification = 64;
+constexpr int kKeyboardSlots = 15;
+}  // namespace
+
+std::string programPath(platform::Machine& machine) {
+  if (machine.dosMajorVersion < 3) return "";
+  return machine.programPath.substr(0, 80);
+}
+
+std::string programFolder(platform::Machine& machine) {
+  const std::string path = programPath(machine);
+  const int32_t last = findLastPattern(-1, path, "\\");
+  return path.substr(0, static_cast<size_t>(last));
+}
+
+int16_t fileExists(platform::Machine& machine, std::string_view specification) {
+  if (specification.empty() || specification.size() > kMaxSpecification) return 0;
+  return machine.drives().find(specification, kSearchAttributes).empty() ? 0 : -1;
+}
+
+int32_t firstFileSize(platform::Machine& machine, std::string_view specification) {
+  if (specification.empty() || specification.size() > kMaxSpecification) return -1;
+  const auto found = machine.drives().find(specification, kSearchAttributes);
+  return found.empty() ? -1 : found.front().size;
+}
+
+void stuffKeyboard(platform::Machine& machine, std::string_view text) {
+  if (text.empty()) return;
+  auto& area = machine.biosData();
+  uint16_t slot = platform::bda::kKeyboardBufferStart;
+  int count = 0;
+  for (size_t i = 0; i < text.size() && count < kKeyboardSlots; ++i, ++count) {
+    uint8_t character = static_cast<uint8_t>(text[i]);
+    uint8_t scanCode = 0;
+    if (character == 0 && i + 1 < text.size()) scanCode = static_cast<uint8_t>(text[++i]);
+    area.writeByte(slot, character);
+    area.writeByte(static_cast<uint16_t>(slot + 1), scanCode);
+    slot = static_cast<uint16_t>(slot + 2);
+  }
+  area.writeWord(platform::bda::kKeyboardHead, platform::bda::kKeyboardBufferStart);
+  area.writeWord(platform::bda::kKeyboardTail, slot);
+}
+
+void waitTicks(platform::Machine& machine, int16_t n) {
+  for (int16_t i = 0; i < n; ++i) {
+    const uint8_t seen = static_cast<uint8_t>(machine.ticks() & 0xFF);
+    while (static_cast<uint8_t>(machine.ticks() & 0xFF) == seen) machine.idle();
+  }
+}
+
+}  // namespace helpers

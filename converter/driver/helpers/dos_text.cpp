@@ -1,0 +1,23 @@
+#include "converter/driver/helpers/dos_text.h"
+
+namespace helpers {
+
+int32_t findLastPattern(int32_t start, std::string_view text, std::string_view pattern) {
+  if (text.empty() || pattern.empty() || pattern.size() > text.size()) return 0;
+  const auto lastStart = static_cast<int32_t>(text.size() - pattern.size()) + 1;  // 1-based
+  int32_t from = start == -1 || start > lastStart ? lastStart : start;
+  for (int32_t position = from; position >= 1; --position) {
+    bool match = true;
+    for (size_t k = 0; k < pattern.size() && match; ++k)
+      match = pattern[k] == '?' || pattern[k] == text[static_cast<size_t>(position - 1) + k];
+    if (match) return position;
+  }
+  return 0;
+}
+
+std::string fileNameOnly(std::string_view path) {
+  const int32_t last = findLastPattern(-1, path, "\\");
+  return std::string(path.substr(static_cast<size_t>(last)));
+}
+
+}  // namespace helpers

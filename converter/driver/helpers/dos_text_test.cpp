@@ -1,0 +1,30 @@
+#include "converter/driver/helpers/dos_text.h"
+
+#include <gtest/gtest.h>
+
+namespace helpers {
+namespace {
+
+TEST(FindLastPattern, RightmostMatchAtOrBeforeStart) {
+  struct Case {
+    int32_t start;
+    const char* text;
+    const char* pattern;
+    int32_t out;
+  } cases[] = {
+      {-1, "C:\\A\\B\\C.TIF", "\\", 7}, {6, "C:\\A\\B\\C.TIF", "\\", 5}, {-1, "ABCABC", "B?", 5},
+      {-1, "", "\\", 0},                {-1, "ABC", "", 0},             {-1, "AB", "ABC", 0},
+      {-1, "Korvo.Tbl", "\\", 0},       {2, "ABCABC", "?", 2},          {99, "ABCABC", "C", 6},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(findLastPattern(c.start, c.text, c.pattern), c.out) << c.text << " / " << c.pattern;
+}
+
+TEST(FileNameOnly, AfterTheLastBackslash) {
+  EXPECT_EQ(fileNameOnly("Korvo.Tbl"), "Korvo.Tbl");
+  EXPECT_EQ(fileNameOnly("C:\\A\\B.TBL"), "B.TBL");
+  EXPECT_EQ(fileNameOnly("C:\\TABLES\\"), "");
+}
+
+}  // namespace
+}  // namespace helpers
