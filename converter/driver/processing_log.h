@@ -1,0 +1,25 @@
+#pragma once
+// The processing log "Korvo.log" beside the program: opened, appended to and
+// closed for every record, DOS text lines (CR LF).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/driver/korvo_run.h"
+
+namespace driver {
+
+enum class LogRecordKind { kStart = 1, kColorTable = 2, kAborted = 3, kFinished = 4, kCopyPrinted = 5 };
+
+// The log's DOS path: the program's folder and "Korvo.log", or "Korvo.log"
+// in the current directory when the program's path is unknown.
+std::string logFileName(platform::Machine& machine);
+
+// The lines of a record (without line ends).
+std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::string_view text);
+
+// Appends a record. A log that cannot be written costs one warning (shown
+// once, after the run), never the job.
+void writeLogRecord(KorvoRun& run, LogRecordKind kind, std::string_view text = {});
+
+}  // namespace driver
