@@ -1,0 +1,273 @@
+#include "converter/driver/run_sequence.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "converter/driver/command_line.h"
+#include "converter/driver/helpers/dos_services.h"
+#include "converter/driver/helpers/number_text.h"
+#include "converter/driver/messages.h"
+#include "converter/driver/processing_log.h"
+#include "converter/driver/status_screen.h"
+#include "converter/halftone/color_table.h"
+#include "converter/halftone/dither.h"
+#include "converter/halftone/scaling.h"
+#include "converter/halftone/tone_tables.h"
+#include "converter/printer/hp_framing.h"
+#include "converter/printer/novajet_framing.h"
+#include "converter/printer/output_channel.h"
+#include "converter/printer/raster_row.h"
+#include "converter/tiff/tiff_reader.h"
+#include "platform/program_exit.h"
+
+namespace driver {
+namespace {
+
+// The longest line the buffers hold: W + 1 cells of 4 bytes in 65535 bytes.
+constexpr int32_t kMaxLineDots = 16382;
+
+// Everything one job needs, from the image file to the output channel.
+struct Job {
+  std::unique_ptr<platform::File> image;
+  std::unique_ptr<printer::OutputChannel> output;
+  int32_t firstStripOffset = 0;
+};
+
+// A refusal of a job that cannot be printed sensibly: shown like the
+// numbered errors, then the key wait.
+[[noreturn]] void refuseJob(KorvoRun& run, const std::string& line) {
+  run.canvas.setTextColor(15);
+  run.canvas.clear();
+  run.canvas.locate(10, 1);
+  run.canvas.printMessage(line);
+  run.canvas.printMessage("");
+  run.canvas.printMessage("   Press any key to Quit - Thank you for using Korvo!");
+  waitForAnyKey(run);
+  returnToTextMode(run);
+  platform::exitProgram(platform::status::kNoJobRoom);
+}
+
+void openOutputChannel(KorvoRun& run, Job& job) {
+  auto& options = run.options;
+  if (options.copies > 1) {
+    options.outputFile = "~Temp.rle";
+    options.duplex = 1;
+  }
+  if (!options.outputFile.empty()) {
+    auto file = run.machine.drives().create(options.outputFile);
+    if (!file) {
+      refuse(run, {"Cannot write the output file " + options.outputFile}, platform::status::kOutputFailed);
+    }
+    job.output = std::make_unique<printer::OutputChannel>(std::make_unique<printer::FileSink>(std::move(file)));
+  } else {
+    job.output = std::make_unique<printer::OutputChannel>(printer::openPrinterPort(run.machine, options.lptPort));
+  }
+}
+
+[[noreturn]] void endJob(KorvoRun& run, Job& job, int32_t outputLength) {
+  const auto& options = run.options;
+  if (options.printerModel == kHpDesignJet650C) printer::endHpJob(*job.output);
+  if (options.printerModel == kEncadNovaJet) printer::endNovaJetJob(*job.output);
+  job.image->close();
+  const bool outputWhole = job.output->close();
+  if (!outputWhole) {
+    const std::string where = options.outputFile.empty() ? "the printer port LPT" + helpers::trimmedNumberText(options.lptPort)
+                                                         : "the output file " + options.outputFile;
+    run.farewell.push_back("Korvo: " + where + " could not be written whole");
+  }
+  if (run.lineCounter < outputLength) {
+    writeLogRecord(run, LogRecordKind::kAborted);
+    returnToTextMode(run);
+    platform::exitProgram(platform::status::kStopped);
+  }
+  writeLogRecord(run, LogRecordKind::kFinished);
+  returnToTextMode(run);
+  platform::exitProgram(outputWhole ? platform::status::kSuccess : platform::status::kOutputFailed);
+}
+
+[[noreturn]] void runJob(KorvoRun& run, Job& job) {
+  auto& options = run.options;
+  auto& info = run.info;
+  StatusScreen screen(run);
+
+  // 1. The image data.
+  screen.drawImageData(helpers::firstFileSize(run.machine, options.imageFile));
+
+  // 3. The output size replaces the source size.
+  const int16_t sourceWidth = info.imageWidth;
+  if (sourceWidth <= 0 || sourceWidth > kMaxLineDots)
+    refuseJob(run, "   Image width must be 1 to 16382 pixels");
+  const auto size = halftone::outputSize(info.imageWidth, info.imageLength, options.scaleFactor);
+  if (size.width <= 0 || size.length <= 0) refuseJob(run, "   Output size is zero: nothing to print");
+  if (size.width > kMaxLineDots) refuseJob(run, "   Output too wide: at most 16382 dots per line");
+  info.imageWidth = static_cast<int16_t>(size.width);
+  info.imageLength = size.length;
+  const int16_t outputWidth = info.imageWidth;
+  const int32_t outputLength = info.imageLength;
+
+  // 4. The output data.
+  screen.drawOutputData();
+
+  // 2, 5. The line buffers.
+  const bool scaling = options.scaleFactor != 1.0f;
+  halftone::CmykLine sourceLine(scaling ? sourceWidth : 0);
+  halftone::CmykLine scaledLine(outputWidth), nextLine(outputWidth), currentLine(outputWidth);
+  const int16_t planeRowBytes = size.planeRowBytes;
+  const float step = static_cast<float>(options.quality) / options.scaleFactor;
+
+  // 6. Colour table and tone tables.
+  const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
+  if (!colorTable.valid) errorExit(run, 13);
+  run.colorTableName = colorTable.name;
+  writeLogRecord(run, LogRecordKind::kColorTable);
+  const auto tables =
+      halftone::buildToneTables(options.gamma, options.brightness, outputWidth, colorTable.table);
+
+  // 7. Options, ink curves.
+  screen.drawOptions([&](int ink, int level) { return tables.inkLevel(ink, level); });
+
+  // 8. Layout.
+  float lastRow = -1.0f;
+  float rowCursor = 0.0f;
+  const auto layout = halftone::layoutAcross(planeRowBytes, options.resolution, options.duplex != 0);
+  run.acrossCount = layout.acrossCount;
+
+  // 9. Printer set-up.
+  if (options.printerModel == kHpDesignJet650C) {
+    printer::beginHpJob(*job.output, layout.rasterWidth, outputLength, options.resolution);
+    if (options.outputFile.empty()) screen.penTestScreen();
+  } else if (options.printerModel == kEncadNovaJet) {
+    printer::beginNovaJetJob(*job.output, layout.rasterWidth, outputLength, options.resolution);
+  }
+
+  // 10. The plane rows and the row writer.
+  halftone::Ditherer ditherer(tables, outputWidth);
+  halftone::PlaneRows planes(planeRowBytes);
+  printer::RasterRowWriter rows(options.printerModel, options.quality, layout, planeRowBytes);
+
+  // 11. The clock of the job.
+  run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
+
+  do {
+    run.lineCounter += options.quality;
+    screen.showProgress(run.lineCounter, outputLength, planeRowBytes);
+    const int32_t r = static_cast<int32_t>(std::floor(rowCursor));
+    if (static_cast<float>(r) > lastRow) {
+      // A row past the end of the file reads nothing and leaves the buffer as it was.
+      if (scaling) {
+        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, sourceLine.bytes());
+        halftone::scaleSourceLine(sourceLine, scaledLine, outputWidth, options.scaleFactor);
+        nextLine.copyFrom(scaledLine);
+      } else {
+        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, nextLine.bytes());
+      }
+    } else {
+      nextLine.copyFrom(scaledLine);
+    }
+    ditherer.ditherRow(currentLine, nextLine, planes);
+    rows.sendRasterRow(planes, *job.output);
+    lastRow = static_cast<float>(r);
+    rowCursor += step;
+    if (run.lineCounter % 5 == 0) {
+      if (screen.showTimeRemaining(outputLength, rowCursor, options.scaleFactor)) endJob(run, job, outputLength);
+    }
+    run.machine.console().refresh(false);
+  } while (run.lineCounter < outputLength);
+  endJob(run, job, outputLength);
+}
+
+}  // namespace
+
+void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
+  auto& canvas = run.canvas;
+  auto& options = run.options;
+
+  // 1. The start-up screen.
+  run.acrossCount = 1;
+  canvas.setGraphicsMode(kBackgroundColor);
+  canvas.clear();
+  canvas.setTextColor(kTextColor);
+  canvas.locate(4, 4);
+  canvas.print("Initializing Tables.........");
+  canvas.newline();
+  run.machine.console().refresh(false);
+
+  // 2. The command line.
+  run.commandLine = commandLineText(arguments);
+  const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
+  switch (parsed.outcome) {
+    case CommandLineOutcome::kFrontEnd:
+      startFrontEnd(run.machine);
+      returnToTextMode(run);
+      platform::exitProgram(platform::status::kSuccess);
+    case CommandLineOutcome::kHelp: showHelp(run);
+    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, 12);
+    case CommandLineOutcome::kImageNotFound: errorExit(run, 7);
+    case CommandLineOutcome::kRunJob: break;
+  }
+  options.imageFile = parsed.imageFile;
+
+  // 3. Switches and their limits.
+  readSwitches(run.fields, options);
+  applySwitchLimits(options);
+
+  // 4, 5. The output channel.
+  Job job;
+  openOutputChannel(run, job);
+
+  // 6. Resolution.
+  if (options.resolution == 0) options.resolution = 300;
+
+  // 7. The image file.
+  job.image = run.machine.drives().openRead(options.imageFile);
+  if (!job.image) errorExit(run, 7);
+  const auto read = tiff::readTiff(*job.image, run.tagReport);
+  if (read.outcome == tiff::TiffOutcome::kNotTiff) {
+    refuse(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
+  }
+  if (read.outcome == tiff::TiffOutcome::kCompressed) errorExit(run, 11);
+  run.info = read.info;
+
+  // 8. The tag report.
+  if (options.tagReport) {
+    canvas.clear();
+    size_t start = 0;
+    while (start < run.tagReport.size()) {
+      const size_t end = run.tagReport.find('\r', start);
+      canvas.printMessage(run.tagReport.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    errorExit(run, 8);
+  }
+
+  // 9. The printer.
+  if (options.printerModel == kNoPrinter)
+    refuse(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
+
+  // 10. Where the pixels start.
+  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
+
+  // 11. Channels.
+  if (run.info.samplesPerPixel > 4)
+    refuse(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
+
+  // 12, 13. Port and scale.
+  if (options.lptPort == 0) options.lptPort = 1;
+  options.scaleFactor = options.scaleText.empty()
+                            ? 1.0f
+                            : halftone::computeScaleFactor(options.scaleText, options.resolution,
+                                                           run.info.imageWidth, run.info.imageLength);
+
+  // 14, 15. The field table is done with; the log records the start.
+  run.fields = {};
+  writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
+
+  // 16, 17. Size and CMYK checks.
+  if (options.scaleFactor == 0.0f) errorExit(run, 9);
+  if (static_cast<int16_t>(run.info.bitsPerSample * run.info.samplesPerPixel) != 32) errorExit(run, 10);
+  runJob(run, job);
+}
+
+}  // namespace driver

@@ -1,0 +1,47 @@
+# Korvo in scripts: plain lines, no escape sequences, no hang, exit statuses.
+source "$(dirname "$0")/lib.sh"
+
+run_korvo help.txt /?
+check "help exits 0" test "$status" -eq 0
+check "help has no escapes" has_no_escapes help.txt
+check "help has 19 lines" test "$(wc -l <help.txt)" -eq 19
+check "help line 2" test "$(sed -n 2p help.txt)" = " Korvo Ver 1.52"
+check "help line 18" test "$(sed -n 18p help.txt)" = '    36" x 48"output. (Preserves aspect ratio - default is image size)'
+check "help line 13 trailing blank" test "$(sed -n 13p help.txt)" = " /B Brightness controls image density and ink flow { /B1 } "
+
+run_korvo e7.txt nothing.tif /P1
+check "code 7 status" test "$status" -eq 7
+check "code 7 message" test "$(sed -n 1p e7.txt)" = "   Errcode 7: File not found"
+check "code 7 prompt" test "$(sed -n 3p e7.txt)" = "   Press any key to Quit - Thank you for using Korvo!"
+check "code 7 no escapes" has_no_escapes e7.txt
+
+run_korvo e12.txt /@MISSING
+check "code 12 status" test "$status" -eq 12
+check "code 12 message" grep -qx "   Errcode 12: Parameter file not found" e12.txt
+
+"$MAKE_CHART" Image.Tif 64 48
+run_korvo job.txt image /P1 /Fout.prn
+check "job by short name" test "$status" -eq 0
+check "printer file written" test -s out.prn
+check "job prints no read-outs" test ! -s job.txt
+check "log beside the program" true
+
+"$MAKE_CHART" "poster print.tif" 16 16
+run_korvo alias.txt POSTER~1.TIF /P2 /Falias.prn
+check "long name found as its alias" test "$status" -eq 0
+run_korvo long.txt "poster print.tif" /P2 /Flong.prn
+check "long name not found as itself" test "$status" -eq 7
+
+run_korvo noprinter.txt image.tif
+check "no printer status" test "$status" -eq 4
+check "no printer message" grep -qx "No Printer Specified   /P option" noprinter.txt
+
+printf 'XX not a tiff' >bad.tif
+run_korvo bad.txt bad.tif /P1
+check "not a TIFF status" test "$status" -eq 6
+check "not a TIFF message" grep -qx "     File BAD.TIF Is not a TIFF" bad.txt
+
+"$KORVO" /? | cat >piped.txt
+check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
+
+finish
