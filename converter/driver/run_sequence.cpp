@@ -223,10 +223,10 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   job.image = run.machine.drives().openRead(options.imageFile);
   if (!job.image) errorExit(run, 7);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
-  if (read.outcome == tiff::TiffOutcome::kNotTiff) {
+  if (read.outcome == tiff::TiffOutcome::NotTiff) {
     refuse(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
   }
-  if (read.outcome == tiff::TiffOutcome::kCompressed) errorExit(run, 11);
+  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, 11);
   run.info = read.info;
 
   // 8. The tag report.
