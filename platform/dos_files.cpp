@@ -225,6 +225,35 @@ class HostFile final : public File {
   bool failed_ = false;
 };
 
+// What a program gets for the NUL device: reads find the end at once,
+// writes vanish.
+class NullDevice final : public File {
+ public:
+  int32_t read(void*, int32_t) override { return 0; }
+  int32_t write(const void*, int32_t n) override { return n > 0 ? n : 0; }
+  bool seek(int32_t offset) override { return offset >= 0; }
+  int32_t size() override { return 0; }
+  bool close() override { return true; }
+};
+
+enum class DeviceName { kNone, kNul, kOther };
+
+// DOS device names are reserved in every folder, with any extension and
+// with or without a colon ("NUL", "C:\ART\nul.txt", "LPT1:").
+DeviceName deviceNamed(std::string_view dosPath) {
+  const size_t slash = dosPath.find_last_of('\\');
+  std::string_view last = slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
+  if (slash == std::string_view::npos && last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
+  last = withoutTrailingBlanks(last);
+  if (!last.empty() && last.back() == ':') last.remove_suffix(1);
+  const std::string base = upperCase(last.substr(0, last.find('.')));
+  if (base == "NUL") return DeviceName::kNul;
+  if (base == "CON" || base == "AUX" || base == "PRN") return DeviceName::kOther;
+  if (base.size() == 4 && (base.starts_with("LPT") || base.starts_with("COM")) && base[3] >= '1' && base[3] <= '9')
+    return DeviceName::kOther;
+  return DeviceName::kNone;
+}
+
 int openRetrying(const std::string& path, int flags) {
   int fd;
   do {
@@ -525,12 +554,16 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view specification, uint
 }
 
 std::unique_ptr<File> DosDrives::openRead(std::string_view dosPath) const {
+  if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
+    return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
   const auto where = resolve(dosPath, false);
   if (!where) return nullptr;
   return openHost(where->hostPath, O_RDONLY, false);
 }
 
 std::unique_ptr<File> DosDrives::openForWriting(std::string_view dosPath, int flags) const {
+  if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
+    return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
   const auto where = resolve(dosPath, true);
   if (!where || where->components.empty()) return nullptr;
   // A new name is created where it is: not through a link that appeared
@@ -545,6 +578,7 @@ std::unique_ptr<File> DosDrives::openAppend(std::string_view dosPath) const {
 }
 
 bool DosDrives::remove(std::string_view dosPath) const {
+  if (deviceNamed(dosPath) != DeviceName::kNone) return false;
   const auto where = resolve(dosPath, false);
   struct stat st {};
   if (!where || where->components.empty() || ::lstat(where->hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
@@ -553,6 +587,7 @@ bool DosDrives::remove(std::string_view dosPath) const {
 }
 
 bool DosDrives::rename(std::string_view fromDosPath, std::string_view toDosPath) const {
+  if (deviceNamed(fromDosPath) != DeviceName::kNone || deviceNamed(toDosPath) != DeviceName::kNone) return false;
   const auto from = resolve(fromDosPath, false);
   const auto to = resolve(toDosPath, true);
   if (!from || !to || from->drive != to->drive || from->components.empty() || to->components.empty()) return false;

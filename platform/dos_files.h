@@ -11,6 +11,10 @@
 // leads out, or nowhere, does not exist for DOS). What cannot be read answers
 // "not found", never an error on the screen.
 //
+// Device names are reserved in every folder, with any extension, as in DOS:
+// NUL opens a null device (reads find the end, writes vanish); CON, AUX,
+// PRN, LPTn and COMn are not files here and cannot be opened.
+//
 // Path rules, as DOS applies them: components are separated by backslashes
 // and none may be empty; trailing blanks of a component are dropped ("X.TIF "
 // is X.TIF) and so is a point without extension ("X." is X); a component must
@@ -50,8 +54,8 @@ class File {
 struct DirectoryEntry {
   std::string name;     // the DOS 8.3 name as listed (upper case, or the alias)
   uint8_t attributes = 0;
-  int32_t size = 0;
-  std::string hostName; // the name on the host
+  int32_t size = 0;      // larger files show 2 GiB - 1
+  std::string hostName;  // the name on the host
 };
 
 class DosDrives {

@@ -320,6 +320,25 @@ TEST_F(DrivesTest, FilesReadWriteAppendSeek) {
   EXPECT_FALSE(drives.openAppend("A B.PRN"));
 }
 
+TEST_F(DrivesTest, DeviceNamesAreNoFiles) {
+  for (const char* nul : {"NUL", "nul.txt", "C:\\ART\\NUL", "NUL:"}) {
+    auto sink = drives.create(nul);
+    ASSERT_TRUE(sink) << nul;
+    EXPECT_EQ(sink->write("gone", 4), 4);
+    EXPECT_TRUE(sink->close());
+    auto source = drives.openRead(nul);
+    ASSERT_TRUE(source);
+    char byte;
+    EXPECT_EQ(source->read(&byte, 1), 0);
+  }
+  for (const char* device : {"PRN", "LPT1", "lpt2:", "CON", "COM1.TXT", "AUX"}) {
+    EXPECT_FALSE(drives.create(device)) << device;
+    EXPECT_FALSE(drives.openRead(device)) << device;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "drive"), fs::directory_iterator()), 7);
+  EXPECT_FALSE(drives.remove("NUL"));
+}
+
 TEST(DrivesDevices, CloseReportsWriteErrors) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   DosDrives drives({{'C', "/dev"}}, 'C', "\\");
