@@ -360,8 +360,8 @@ DosDrives::DosDrives(std::map<char, std::string> drives, char currentDrive, std:
 
 DosDrives DosDrives::fromEnvironment() {
   std::map<char, std::string> map;
-  if (const char* spec = std::getenv("KORVO_DRIVES")) {
-    for (std::string_view entry : split(spec, ',')) {
+  if (const char* driveMap = std::getenv("KORVO_DRIVES")) {
+    for (std::string_view entry : split(driveMap, ',')) {
       while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
       entry = withoutTrailingBlanks(entry);
       const char letter = entry.empty() ? 0 : upper(entry[0]);

@@ -117,9 +117,9 @@ class DrivesTest : public ::testing::Test {
     fs::create_directories(temp.path() / "drive/ART/.cache");
   }
   std::string hostOf(const char* relative) const { return (temp.path() / "drive" / relative).string(); }
-  std::vector<std::string> names(const char* spec, uint8_t mask) const {
+  std::vector<std::string> names(const char* search, uint8_t mask) const {
     std::vector<std::string> out;
-    for (const auto& e : drives.find(spec, mask)) out.push_back(e.name);
+    for (const auto& e : drives.find(search, mask)) out.push_back(e.name);
     return out;
   }
   std::string contentOf(const char* dosPath) const {
@@ -212,7 +212,7 @@ TEST_F(DrivesTest, SymbolicLinksOutOfTheDriveAreRefused) {
 
 TEST_F(DrivesTest, AttributeMasksSelectEntries) {
   struct Case {
-    const char* spec;
+    const char* search;
     uint8_t mask;
     std::vector<std::string> expected;
   };
@@ -227,7 +227,7 @@ TEST_F(DrivesTest, AttributeMasksSelectEntries) {
       {"ART", 0x10, {"ART"}},
       {"ART", 0x27, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(c.spec, c.mask), c.expected) << c.spec << " mask " << int(c.mask);
+  for (const auto& c : cases) EXPECT_EQ(names(c.search, c.mask), c.expected) << c.search << " mask " << int(c.mask);
   const auto art = drives.find("ART\\*.*", 0x13);
   EXPECT_EQ(art[4].attributes, attr::kArchive);  // PLOT.TIF
   EXPECT_EQ(art[4].size, 4);
@@ -236,7 +236,7 @@ TEST_F(DrivesTest, AttributeMasksSelectEntries) {
 
 TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
   struct Case {
-    const char* spec;
+    const char* search;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
@@ -252,7 +252,7 @@ TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
       {"", {}},
       {"C:\\", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(c.spec, 0x27), c.expected) << c.spec;
+  for (const auto& c : cases) EXPECT_EQ(names(c.search, 0x27), c.expected) << c.search;
 }
 
 TEST_F(DrivesTest, CurrentDriveAndDirectory) {
