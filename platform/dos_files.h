@@ -4,9 +4,22 @@
 // Drive letters map to host folders ("C=/,D=/media/usb"; C: is / by default).
 // Names match without regard to case. A host name that is not a valid 8.3
 // name is shown under a short alias (POSTER~1.TIF), made the same way every
-// time for the same folder; the alias opens the host file. A DOS path never
-// leads above the folder of its drive. What cannot be read answers "not
-// found", never an error on the screen.
+// time for the same folder; the alias opens the host file, and the host name
+// itself is no DOS name at all. A DOS path never leads above the folder of
+// its drive: ".." at a drive's root stays there, and a symbolic link is
+// followed only when its target lies inside the drive's folder (a link that
+// leads out, or nowhere, does not exist for DOS). What cannot be read answers
+// "not found", never an error on the screen.
+//
+// Device names are reserved in every folder, with any extension, as in DOS:
+// NUL opens a null device (reads find the end, writes vanish); CON, AUX,
+// PRN, LPTn and COMn are not files here and cannot be opened.
+//
+// Path rules, as DOS applies them: components are separated by backslashes
+// and none may be empty; trailing blanks of a component are dropped ("X.TIF "
+// is X.TIF) and so is a point without extension ("X." is X); a component must
+// then be a valid 8.3 name, "." or "..". A forward slash anywhere makes the
+// path invalid (it would be a host separator).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,17 +54,24 @@ class File {
 struct DirectoryEntry {
   std::string name;     // the DOS 8.3 name as listed (upper case, or the alias)
   uint8_t attributes = 0;
-  int32_t size = 0;
-  std::string hostName; // the name on the host
+  int32_t size = 0;      // larger files show 2 GiB - 1
+  std::string hostName;  // the name on the host
 };
 
 class DosDrives {
  public:
-  // Drive map from KORVO_DRIVES (or C=/), current drive and directory from
-  // the host working directory.
+  // Drive map from KORVO_DRIVES ("C=/,D=/media/usb": letter, "=", folder,
+  // entries separated by commas; malformed entries are skipped; none left
+  // gives C=/). The current drive is the one whose folder holds the host
+  // working directory (the longest such folder; the lowest letter among
+  // equal ones), its current directory the rest of that path. A working
+  // directory outside every drive gives the root of C: (of the lowest mapped
+  // letter when C: is not mapped).
   static DosDrives fromEnvironment();
   // A map of drive letters (upper case) to host folders; the current drive and
   // its current directory ("\\" or "\\ART\\PLOTS") as given.
+  // A current drive that is not mapped becomes the lowest mapped one, a
+  // directory that cannot be found the root; an empty map becomes C=/.
   DosDrives(std::map<char, std::string> drives, char currentDrive, std::string currentDirectory);
 
   char currentDrive() const { return currentDrive_; }
@@ -73,27 +93,87 @@ class DosDrives {
 
   // Directory search with a DOS attribute mask: files always match; hidden,
   // system and directory entries only when the mask has their bit. The
-  // specification may hold a drive and a path; its last part may hold * and ?.
+  // specification may hold a drive and a path; its last part may hold * and ?
+  // (matchesPattern). A folder below a drive's root lists "." and ".." first,
+  // as DOS does; the rest comes in order of the DOS names. Attributes: host
+  // dot-files are hidden, files this process may not write are read-only,
+  // files carry the archive bit. Only files and folders are listed (no
+  // devices, pipes or sockets), and nothing at all when the folder cannot be
+  // read or the pattern is not a valid 8.3 pattern. A mask of exactly kVolume
+  // finds nothing: the drives have no volume labels.
   std::vector<DirectoryEntry> find(std::string_view specification, uint8_t attributeMask) const;
 
+  // An existing regular file, for reading; nullptr when there is none or it
+  // cannot be opened.
   std::unique_ptr<File> openRead(std::string_view dosPath) const;
-  // Created if missing, emptied if it exists.
+  // Created if missing, emptied if it exists. nullptr when the folder is
+  // missing, the name is no valid DOS name or it names a folder.
   std::unique_ptr<File> create(std::string_view dosPath) const;
   // Created if missing, written at its end.
   std::unique_ptr<File> openAppend(std::string_view dosPath) const;
+  // Deletes a file (never a folder).
   bool remove(std::string_view dosPath) const;
+  // Renames or moves a file or folder within one drive; false when the new
+  // name exists already (a change of case only is no change).
   bool rename(std::string_view fromDosPath, std::string_view toDosPath) const;
 
   const std::map<char, std::string>& drives() const { return drives_; }
 
  private:
+  struct Resolved {
+    char drive = 0;
+    std::vector<std::string> components;  // host names below the drive's folder
+    std::string hostPath;
+    bool exists = false;                  // false: the last component is a new name
+  };
+  // The host side of a DOS path, checked to stay inside its drive's folder;
+  // with allowNew the last component may be missing (it is then kept as
+  // spelled).
+  std::optional<Resolved> resolve(std::string_view dosPath, bool allowNew) const;
+  std::unique_ptr<File> openForWriting(std::string_view dosPath, int flags) const;
+
   std::map<char, std::string> drives_;
   char currentDrive_;
-  std::map<char, std::string> currentDirectories_;
+  // Per drive, the current directory as host names below the drive's folder,
+  // so that it stays the same folder when aliases around it change.
+  std::map<char, std::vector<std::string>> currentDirectories_;
 };
 
-// Whether a name is a valid DOS 8.3 name as it stands (case aside).
+// A host name with the DOS name it is listed and opened under.
+struct ShortName {
+  std::string hostName;
+  std::string dosName;
+};
+
+// The DOS names of the entries of one host folder. Host names that are valid
+// 8.3 names are listed upper-cased; the first of them in byte order claims
+// the name when several differ only by case. Every other name gets an alias
+// in the manner of long-name file systems: blanks, points and characters not
+// allowed in DOS names removed (points but the last, which starts the
+// extension; leading points go too), upper case, the first 6 characters of
+// the name part, "~" and a number, then the first 3 characters of the
+// extension ("poster print.tif" is POSTER~1.TIF). Numbers are given in byte
+// order of the host names, the lowest one not yet taken, so a folder gives
+// the same aliases every time; the name part gets shorter as the number
+// grows ("~10" leaves 5 characters). "." and ".." are not entries here.
+// The result is in byte order of the host names.
+std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames);
+
+// The host name of the entry of a host folder whose DOS name is dosName (any
+// case), nullopt when there is none or the folder cannot be read. No drive
+// checks: for folders that the host names itself (PATH, the program's folder).
+std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName);
+
+// The host path of the running binary (from /proc/self/exe), "" if unknown.
+std::string runningProgramHostPath();
+
+// Whether a name is a valid DOS 8.3 name as it stands (case aside): 1 to 8
+// characters, optionally a point and 1 to 3 more; letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~. Bytes above 127 are refused: host names are
+// UTF-8 and would not mean the same characters in code page 437.
 bool isShortName(std::string_view name);
+// The same with * and ? allowed (a search pattern); "NAME." is allowed too.
+bool isShortPattern(std::string_view pattern);
 
 // Whether a DOS name matches a search pattern with * and ? (DOS rules:
 // "*.*" matches every name, "*" matches names without extension).

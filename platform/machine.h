@@ -7,12 +7,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bios_data_area.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "platform/printer_port_sink.h"
 
 namespace platform {
 
@@ -42,11 +44,16 @@ class Machine {
   // Environment variables (DOS environment block); tests set their own.
   std::optional<std::string> environment(const std::string& name) const;
   void setEnvironment(const std::string& name, std::optional<std::string> value);
+  // The whole environment as "NAME=value" strings (the host's with the
+  // overrides applied), for programs this machine starts.
+  std::vector<std::string> environmentBlock() const;
 
   // The DOS path of the running program ("" when unknown).
   std::string programPath;
   // DOS version (major); the program-path features need 3 or later.
   int dosMajorVersion = 6;
+  // The parallel printer ports (LPT1 to LPT4); none: nothing can be printed.
+  PrinterPortSink* printerPorts = nullptr;
 
  private:
   Clock& clock_;

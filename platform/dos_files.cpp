@@ -1,0 +1,602 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+namespace platform {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool isNameCharacter(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool isShortNameOrPattern(std::string_view name, bool wildcards) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty() && !wildcards) return false;
+  auto allowed = [wildcards](char c) { return isNameCharacter(c) || (wildcards && (c == '*' || c == '?')); };
+  return std::all_of(base.begin(), base.end(), allowed) && std::all_of(ext.begin(), ext.end(), allowed);
+}
+
+// The 11-character directory form of a name or a pattern: the name part
+// blank-padded to 8, the extension to 3; a star fills the rest of its field
+// with question marks. Characters beyond a field are dropped, as DOS does.
+std::array<char, 11> directoryForm(std::string_view name) {
+  std::array<char, 11> form;
+  form.fill(' ');
+  if (name == "." || name == "..") {
+    std::copy(name.begin(), name.end(), form.begin());
+    return form;
+  }
+  auto put = [&form](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::fill(form.begin() + static_cast<std::ptrdiff_t>(at + i),
+                  form.begin() + static_cast<std::ptrdiff_t>(at + width), '?');
+        return;
+      }
+      form[at + i] = upper(part[i]);
+    }
+  };
+  const size_t dot = name.find('.');
+  put(name.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) put(name.substr(dot + 1), 8, 3);
+  return form;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// "NAME." means NAME to DOS.
+std::string_view withoutEmptyExtension(std::string_view name) {
+  if (!name.empty() && name.back() == '.' && name.find('.') == name.size() - 1) name.remove_suffix(1);
+  return name;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string joinHost(const std::string& folder, const std::vector<std::string>& components, size_t count) {
+  std::string path = folder;
+  for (size_t i = 0; i < count; ++i) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += components[i];
+  }
+  return path;
+}
+
+std::string joinHost(const std::string& folder, const std::vector<std::string>& components) {
+  return joinHost(folder, components, components.size());
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path.front() == '/';
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+std::vector<std::string> readFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::optional<ShortName> entryByDosName(const std::string& folder, std::string_view dosName) {
+  const std::string wanted = upperCase(dosName);
+  for (auto& entry : assignShortNames(readFolder(folder)))
+    if (entry.dosName == wanted) return entry;
+  return std::nullopt;
+}
+
+std::string normalizedFolder(const std::string& folder) {
+  std::error_code ignored;
+  std::string path = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The DOS names (backslash before each) of components below a host folder;
+// nullopt when one of them is not there any more.
+std::optional<std::string> dosNamesBelow(const std::string& folder, const std::vector<std::string>& components) {
+  std::string dos;
+  std::string at = folder;
+  for (const auto& component : components) {
+    const auto names = assignShortNames(readFolder(at));
+    const auto it = std::find_if(names.begin(), names.end(), [&](const ShortName& n) { return n.hostName == component; });
+    if (it == names.end()) return std::nullopt;
+    dos += '\\';
+    dos += it->dosName;
+    at = joinHost(at, {component});
+  }
+  return dos;
+}
+
+int32_t clampedSize(off_t size) {
+  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                    : static_cast<int32_t>(size);
+}
+
+class HostFile final : public File {
+ public:
+  HostFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
+  ~HostFile() override { close(); }
+
+  int32_t read(void* destination, int32_t n) override {
+    if (fd_ < 0 || n <= 0) return 0;
+    auto* at = static_cast<char*>(destination);
+    int32_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::read(fd_, at + done, static_cast<size_t>(n - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<int32_t>(got);
+    }
+    return done;
+  }
+
+  int32_t write(const void* source, int32_t n) override {
+    if (n <= 0) return 0;
+    if (fd_ < 0) {
+      failed_ = true;
+      return 0;
+    }
+    const auto* at = static_cast<const char*>(source);
+    int32_t done = 0;
+    while (done < n) {
+      const ssize_t put = ::write(fd_, at + done, static_cast<size_t>(n - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        failed_ = true;
+        break;
+      }
+      done += static_cast<int32_t>(put);
+    }
+    return done;
+  }
+
+  bool seek(int32_t offset) override {
+    return fd_ >= 0 && offset >= 0 && ::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(offset);
+  }
+
+  int32_t size() override {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+    return clampedSize(st.st_size);
+  }
+
+  bool close() override {
+    if (fd_ < 0) return !failed_;
+    // Data that the disk refuses late (a removable drive, a network folder)
+    // shows up here, not at the write.
+    if (writing_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) failed_ = true;
+    // Linux releases the descriptor even when close is interrupted.
+    if (::close(fd_) != 0 && errno != EINTR) failed_ = true;
+    fd_ = -1;
+    return !failed_;
+  }
+
+ private:
+  int fd_;
+  bool writing_;
+  bool failed_ = false;
+};
+
+// What a program gets for the NUL device: reads find the end at once,
+// writes vanish.
+class NullDevice final : public File {
+ public:
+  int32_t read(void*, int32_t) override { return 0; }
+  int32_t write(const void*, int32_t n) override { return n > 0 ? n : 0; }
+  bool seek(int32_t offset) override { return offset >= 0; }
+  int32_t size() override { return 0; }
+  bool close() override { return true; }
+};
+
+enum class DeviceName { kNone, kNul, kOther };
+
+// DOS device names are reserved in every folder, with any extension and
+// with or without a colon ("NUL", "C:\ART\nul.txt", "LPT1:").
+DeviceName deviceNamed(std::string_view dosPath) {
+  const size_t slash = dosPath.find_last_of('\\');
+  std::string_view last = slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
+  if (slash == std::string_view::npos && last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
+  last = withoutTrailingBlanks(last);
+  if (!last.empty() && last.back() == ':') last.remove_suffix(1);
+  const std::string base = upperCase(last.substr(0, last.find('.')));
+  if (base == "NUL") return DeviceName::kNul;
+  if (base == "CON" || base == "AUX" || base == "PRN") return DeviceName::kOther;
+  if (base.size() == 4 && (base.starts_with("LPT") || base.starts_with("COM")) && base[3] >= '1' && base[3] <= '9')
+    return DeviceName::kOther;
+  return DeviceName::kNone;
+}
+
+int openRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opened without blocking (a pipe without a partner would wait forever),
+// then checked: reading takes regular files only, writing also devices and
+// pipes.
+std::unique_ptr<File> openHost(const std::string& path, int flags, bool writing) {
+  const int fd = openRetrying(path, flags | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const bool usable = ::fstat(fd, &st) == 0 &&
+                      (S_ISREG(st.st_mode) || (writing && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))));
+  if (!usable || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<HostFile>(fd, writing);
+}
+
+}  // namespace
+
+bool isShortName(std::string_view name) { return isShortNameOrPattern(name, false); }
+
+bool isShortPattern(std::string_view pattern) { return isShortNameOrPattern(pattern, true); }
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  const auto n = directoryForm(name);
+  const auto p = directoryForm(pattern);
+  for (size_t i = 0; i < n.size(); ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames) {
+  std::sort(hostNames.begin(), hostNames.end());
+  hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
+  std::set<std::string> taken;
+  std::vector<ShortName> named;
+  std::vector<const std::string*> needAlias;
+  for (const auto& name : hostNames) {
+    if (name == "." || name == "..") continue;
+    if (isShortName(name) && taken.insert(upperCase(name)).second)
+      named.push_back({name, upperCase(name)});
+    else
+      needAlias.push_back(&name);
+  }
+  // The next number to try per name start and extension: every lower one
+  // is taken already.
+  std::map<std::string, int> nextNumber;
+  for (const std::string* name : needAlias) {
+    std::string_view rest(*name);
+    while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+    const size_t lastDot = rest.rfind('.');
+    std::string base, ext;
+    for (char c : rest.substr(0, lastDot))
+      if (isNameCharacter(c)) base += upper(c);
+    if (lastDot != std::string_view::npos)
+      for (char c : rest.substr(lastDot + 1))
+        if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
+    int& number = nextNumber[base.substr(0, 6) + '.' + ext];
+    for (number = std::max(number, 1); number <= 999999; ++number) {
+      const std::string tail = "~" + std::to_string(number);
+      std::string alias = base.substr(0, 8 - tail.size()) + tail;
+      if (!ext.empty()) alias += '.' + ext;
+      if (taken.insert(alias).second) {
+        named.push_back({*name, alias});
+        break;
+      }
+    }
+  }
+  std::sort(named.begin(), named.end(), [](const ShortName& a, const ShortName& b) { return a.hostName < b.hostName; });
+  return named;
+}
+
+std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName) {
+  if (auto entry = entryByDosName(hostFolder, dosName)) return entry->hostName;
+  return std::nullopt;
+}
+
+std::string runningProgramHostPath() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+DosDrives::DosDrives(std::map<char, std::string> drives, char currentDrive, std::string currentDirectory) {
+  for (auto& [letter, folder] : drives) {
+    const char key = upper(letter);
+    if (key >= 'A' && key <= 'Z' && !folder.empty()) drives_[key] = normalizedFolder(folder);
+  }
+  if (drives_.empty()) drives_['C'] = "/";
+  currentDrive_ = drives_.count(upper(currentDrive)) ? upper(currentDrive) : drives_.begin()->first;
+  if (auto where = resolve(std::string(1, currentDrive_) + ":" + currentDirectory, false)) {
+    struct stat st {};
+    if (::stat(where->hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      currentDirectories_[currentDrive_] = where->components;
+  }
+}
+
+DosDrives DosDrives::fromEnvironment() {
+  std::map<char, std::string> map;
+  if (const char* driveMap = std::getenv("KORVO_DRIVES")) {
+    for (std::string_view entry : split(driveMap, ',')) {
+      while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+      entry = withoutTrailingBlanks(entry);
+      const char letter = entry.empty() ? 0 : upper(entry[0]);
+      if (entry.size() >= 3 && letter >= 'A' && letter <= 'Z' && entry[1] == '=')
+        map[letter] = std::string(entry.substr(2));
+    }
+  }
+  DosDrives drives(std::move(map), 'C', "\\");
+  drives.currentDrive_ = drives.drives_.count('C') ? 'C' : drives.drives_.begin()->first;
+
+  std::error_code error;
+  const auto cwd = realPath(std::filesystem::current_path(error).string());
+  if (error || !cwd) return drives;
+  size_t bestLength = 0;
+  bool found = false;
+  std::string bestRoot;
+  for (const auto& [letter, folder] : drives.drives_) {
+    const auto root = realPath(folder);
+    if (root && isInside(*cwd, *root) && (!found || root->size() > bestLength)) {
+      found = true;
+      bestLength = root->size();
+      bestRoot = *root;
+      drives.currentDrive_ = letter;
+    }
+  }
+  if (!found) return drives;
+  std::vector<std::string> components;
+  for (std::string_view part : split(std::string_view(*cwd).substr(bestRoot == "/" ? 0 : bestRoot.size()), '/'))
+    if (!part.empty()) components.emplace_back(part);
+  drives.currentDirectories_[drives.currentDrive_] = std::move(components);
+  return drives;
+}
+
+bool DosDrives::setCurrentDrive(char letter) {
+  if (!driveIsValid(letter)) return false;
+  currentDrive_ = upper(letter);
+  return true;
+}
+
+bool DosDrives::driveIsValid(char letter) const { return drives_.count(upper(letter)) != 0; }
+
+std::string DosDrives::currentDirectory(char letter) const {
+  const char drive = letter == 0 ? currentDrive_ : upper(letter);
+  const auto folder = drives_.find(drive);
+  if (folder == drives_.end()) return "";
+  const auto it = currentDirectories_.find(drive);
+  if (it == currentDirectories_.end() || it->second.empty()) return "\\";
+  return dosNamesBelow(folder->second, it->second).value_or("");
+}
+
+bool DosDrives::setCurrentDirectory(std::string_view dosPath) {
+  const auto where = resolve(dosPath, false);
+  struct stat st {};
+  if (!where || ::stat(where->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  currentDirectories_[where->drive] = where->components;
+  return true;
+}
+
+std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, bool allowNew) const {
+  if (dosPath.empty() || dosPath.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    return std::nullopt;
+  Resolved result;
+  result.drive = currentDrive_;
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    result.drive = upper(rest[0]);
+    rest.remove_prefix(2);
+  }
+  const auto folder = drives_.find(result.drive);
+  if (folder == drives_.end()) return std::nullopt;
+  if (!rest.empty() && rest.front() == '\\') {
+    rest.remove_prefix(1);
+  } else if (const auto current = currentDirectories_.find(result.drive); current != currentDirectories_.end()) {
+    result.components = current->second;
+  }
+
+  result.exists = true;
+  if (!rest.empty()) {
+    const auto parts = split(rest, '\\');
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::string_view part = withoutTrailingBlanks(parts[i]);
+      if (part.empty() || !result.exists) return std::nullopt;
+      if (part == ".") continue;
+      if (part == "..") {
+        if (!result.components.empty()) result.components.pop_back();
+        continue;
+      }
+      const std::string_view name = withoutEmptyExtension(part);
+      if (!isShortName(name)) return std::nullopt;
+      if (auto host = hostNameIn(joinHost(folder->second, result.components), name)) {
+        result.components.push_back(*host);
+      } else if (allowNew && i + 1 == parts.size()) {
+        result.components.emplace_back(name);
+        result.exists = false;
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+
+  // Symbolic links may lead anywhere: what the path finally names (or the
+  // folder a new name goes into) must lie inside the drive's folder.
+  const auto root = realPath(folder->second);
+  const size_t checked = result.exists ? result.components.size() : result.components.size() - 1;
+  const auto target = realPath(joinHost(folder->second, result.components, checked));
+  if (!root || !target || !isInside(*target, *root)) return std::nullopt;
+  result.hostPath = joinHost(folder->second, result.components);
+  return result;
+}
+
+std::optional<std::string> DosDrives::hostPath(std::string_view dosPath) const {
+  if (auto where = resolve(dosPath, true)) return where->hostPath;
+  return std::nullopt;
+}
+
+std::string DosDrives::dosPathOf(std::string_view hostPath) const {
+  const auto real = realPath(std::string(hostPath));
+  if (!real) return "";
+  std::optional<std::string> bestRoot;
+  char bestLetter = 0;
+  for (const auto& [letter, folder] : drives_) {
+    const auto root = realPath(folder);
+    if (root && isInside(*real, *root) && (!bestRoot || root->size() > bestRoot->size())) {
+      bestRoot = root;
+      bestLetter = letter;
+    }
+  }
+  if (!bestRoot) return "";
+  std::vector<std::string> components;
+  for (std::string_view part : split(std::string_view(*real).substr(*bestRoot == "/" ? 0 : bestRoot->size()), '/'))
+    if (!part.empty()) components.emplace_back(part);
+  const auto names = dosNamesBelow(*bestRoot, components);
+  if (!names) return "";
+  return std::string(1, bestLetter) + ":" + (names->empty() ? "\\" : *names);
+}
+
+std::vector<DirectoryEntry> DosDrives::find(std::string_view specification, uint8_t attributeMask) const {
+  std::vector<DirectoryEntry> found;
+  if (attributeMask == attr::kVolume) return found;
+  // The folder part ends at the last backslash, or after "X:".
+  size_t split = specification.rfind('\\');
+  if (split == std::string_view::npos && specification.size() >= 2 && specification[1] == ':') split = 1;
+  std::string folderPath(split == std::string_view::npos ? "." : specification.substr(0, split + 1));
+  if (folderPath.size() > 1 && folderPath.back() == '\\' && folderPath != "\\" &&
+      !(folderPath.size() == 3 && folderPath[1] == ':'))
+    folderPath.pop_back();
+  const std::string_view pattern =
+      withoutTrailingBlanks(split == std::string_view::npos ? specification : specification.substr(split + 1));
+  if (!isShortPattern(pattern)) return found;
+
+  const auto where = resolve(folderPath, false);
+  struct stat st {};
+  if (!where || ::stat(where->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return found;
+  const auto root = realPath(drives_.at(where->drive));
+  if (!root) return found;
+
+  if (!where->components.empty() && (attributeMask & attr::kDirectory)) {
+    for (const char* dots : {".", ".."})
+      if (matchesPattern(dots, pattern)) found.push_back({dots, attr::kDirectory, 0, dots});
+  }
+  auto names = assignShortNames(readFolder(where->hostPath));
+  std::sort(names.begin(), names.end(), [](const ShortName& a, const ShortName& b) { return a.dosName < b.dosName; });
+  for (const auto& name : names) {
+    if (!matchesPattern(name.dosName, pattern)) continue;
+    const std::string path = joinHost(where->hostPath, {name.hostName});
+    struct stat entry {}, link {};
+    if (::lstat(path.c_str(), &link) != 0 || ::stat(path.c_str(), &entry) != 0) continue;
+    if (S_ISLNK(link.st_mode)) {
+      const auto target = realPath(path);
+      if (!target || !isInside(*target, *root)) continue;
+    }
+    DirectoryEntry e;
+    e.name = name.dosName;
+    e.hostName = name.hostName;
+    if (S_ISDIR(entry.st_mode)) {
+      e.attributes = attr::kDirectory;
+    } else if (S_ISREG(entry.st_mode)) {
+      e.attributes = attr::kArchive;
+      e.size = clampedSize(entry.st_size);
+      if (::access(path.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
+    } else {
+      continue;
+    }
+    if (name.hostName.front() == '.') e.attributes |= attr::kHidden;
+    const uint8_t special = e.attributes & (attr::kHidden | attr::kSystem | attr::kDirectory);
+    if ((special & ~attributeMask) != 0) continue;
+    found.push_back(std::move(e));
+  }
+  return found;
+}
+
+std::unique_ptr<File> DosDrives::openRead(std::string_view dosPath) const {
+  if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
+    return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
+  const auto where = resolve(dosPath, false);
+  if (!where) return nullptr;
+  return openHost(where->hostPath, O_RDONLY, false);
+}
+
+std::unique_ptr<File> DosDrives::openForWriting(std::string_view dosPath, int flags) const {
+  if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
+    return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
+  const auto where = resolve(dosPath, true);
+  if (!where || where->components.empty()) return nullptr;
+  // A new name is created where it is: not through a link that appeared
+  // since the check.
+  return openHost(where->hostPath, flags | O_WRONLY | O_CREAT | (where->exists ? 0 : O_NOFOLLOW), true);
+}
+
+std::unique_ptr<File> DosDrives::create(std::string_view dosPath) const { return openForWriting(dosPath, O_TRUNC); }
+
+std::unique_ptr<File> DosDrives::openAppend(std::string_view dosPath) const {
+  return openForWriting(dosPath, O_APPEND);
+}
+
+bool DosDrives::remove(std::string_view dosPath) const {
+  if (deviceNamed(dosPath) != DeviceName::kNone) return false;
+  const auto where = resolve(dosPath, false);
+  struct stat st {};
+  if (!where || where->components.empty() || ::lstat(where->hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return false;
+  return ::unlink(where->hostPath.c_str()) == 0;
+}
+
+bool DosDrives::rename(std::string_view fromDosPath, std::string_view toDosPath) const {
+  if (deviceNamed(fromDosPath) != DeviceName::kNone || deviceNamed(toDosPath) != DeviceName::kNone) return false;
+  const auto from = resolve(fromDosPath, false);
+  const auto to = resolve(toDosPath, true);
+  if (!from || !to || from->drive != to->drive || from->components.empty() || to->components.empty()) return false;
+  if (to->exists) return to->hostPath == from->hostPath;
+  if (::renameat2(AT_FDCWD, from->hostPath.c_str(), AT_FDCWD, to->hostPath.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  // File systems without the no-replace form: the name was free a moment ago.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  return ::rename(from->hostPath.c_str(), to->hostPath.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,413 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(File& file) {
+  std::string bytes(static_cast<size_t>(file.size()), '\0');
+  bytes.resize(static_cast<size_t>(file.read(bytes.data(), static_cast<int32_t>(bytes.size()))));
+  return bytes;
+}
+
+std::string dosNameOf(const std::vector<ShortName>& names, const std::string& host) {
+  for (const auto& n : names)
+    if (n.hostName == host) return n.dosName;
+  return "(none)";
+}
+
+TEST(ShortNames, ValidNamesAreUpperCasedOthersGetNumberedAliases) {
+  struct Case {
+    std::vector<std::string> folder;
+    std::string host;
+    std::string dos;
+  };
+  const Case cases[] = {
+      {{"poster print.tif"}, "poster print.tif", "POSTER~1.TIF"},
+      {{"Image.Tif"}, "Image.Tif", "IMAGE.TIF"},
+      {{"do_kor.bat"}, "do_kor.bat", "DO_KOR.BAT"},
+      {{"Kgui"}, "Kgui", "KGUI"},
+      // numbers follow the byte order of the host names
+      {{"poster print.tif", "poster plan.tif"}, "poster plan.tif", "POSTER~1.TIF"},
+      {{"poster print.tif", "poster plan.tif"}, "poster print.tif", "POSTER~2.TIF"},
+      // a real short name keeps its name; the alias takes the next number
+      {{"POSTER~1.TIF", "poster print.tif"}, "poster print.tif", "POSTER~2.TIF"},
+      // names that differ only by case: the first in byte order keeps it
+      {{"image.tif", "IMAGE.TIF"}, "IMAGE.TIF", "IMAGE.TIF"},
+      {{"image.tif", "IMAGE.TIF"}, "image.tif", "IMAGE~1.TIF"},
+      {{".bashrc"}, ".bashrc", "BASHRC~1"},
+      {{"archive.tar.gz"}, "archive.tar.gz", "ARCHIV~1.GZ"},
+      {{"a+b [1].jpeg"}, "a+b [1].jpeg", "AB1~1.JPE"},
+      {{"readme."}, "readme.", "README~1"},
+      {{"\xe6\x97\xa5\xe6\x9c\xac.tif"}, "\xe6\x97\xa5\xe6\x9c\xac.tif", "~1.TIF"},
+      {{"longname.tiff"}, "longname.tiff", "LONGNA~1.TIF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dosNameOf(assignShortNames(c.folder), c.host), c.dos) << c.host;
+}
+
+TEST(ShortNames, SameFolderSameAliasesAndLongerNumbersShortenTheName) {
+  std::vector<std::string> folder;
+  for (int i = 0; i < 12; ++i) folder.push_back("scan " + std::to_string(100 + i) + ".tif");
+  const auto names = assignShortNames(folder);
+  EXPECT_EQ(dosNameOf(names, "scan 100.tif"), "SCAN10~1.TIF");
+  EXPECT_EQ(dosNameOf(names, "scan 108.tif"), "SCAN10~9.TIF");
+  EXPECT_EQ(dosNameOf(names, "scan 109.tif"), "SCAN1~10.TIF");
+  EXPECT_EQ(dosNameOf(names, "scan 110.tif"), "SCAN11~1.TIF");
+  std::reverse(folder.begin(), folder.end());
+  const auto again = assignShortNames(folder);
+  ASSERT_EQ(names.size(), again.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].dosName, again[i].dosName);
+}
+
+TEST(ShortNames, NameRules) {
+  for (const char* good : {"A", "KORVO.TBL", "~Temp.rle", "do_kor.bat", "12345678.123", "{X}-@!.$%&"})
+    EXPECT_TRUE(isShortName(good)) << good;
+  for (const char* bad : {"", ".", "..", ".bashrc", "123456789", "A.1234", "A.B.C", "A.", "A B", "A+B", "A*",
+                          "A;B", "\xe9t\xe9"})
+    EXPECT_FALSE(isShortName(bad)) << bad;
+  EXPECT_TRUE(isShortPattern("*.*"));
+  EXPECT_TRUE(isShortPattern("~*.RLE"));
+  EXPECT_TRUE(isShortPattern("*."));
+  EXPECT_FALSE(isShortPattern("poster print.tif"));
+  EXPECT_FALSE(isShortPattern("*.TIFF"));
+}
+
+TEST(Wildcards, DosMatchingRules) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"POSTER.TIF", "*.*", true},  {"README", "*.*", true},       {"README", "*", true},
+      {"POSTER.TIF", "*", false},   {"README", "*.", true},        {"~TEMP.RLE", "~*.RLE", true},
+      {"TEMP.RLE", "~*.RLE", false}, {"~TEMP.RLE", "~*.rle", true}, {"A.TIF", "?.TIF", true},
+      {"AB.TIF", "?.TIF", false},   {"A.TIF", "A?.TIF", true},     {"POSTER.TIF", "P*R.TIF", true},
+      {"PLOT.TIF", "P*R.TIF", true}, {"X.TIF", "X.T", false},      {"X.T", "X.T??", true},
+      {".", "*.*", true},           {"..", "*.*", true},           {".", "*.TIF", false},
+      {"image.tif", "IMAGE.TIF", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+// Drive C: is the folder "drive" of a temporary folder; "outside" lies beside it.
+class DrivesTest : public ::testing::Test {
+ protected:
+  DrivesTest() : drives({{'C', (temp.path() / "drive").string()}}, 'C', "\\") {
+    temp.write("outside/secret.txt", "secret");
+    temp.write("drive/poster print.tif", "poster");
+    temp.write("drive/Image.Tif", "image");
+    temp.write("drive/~Temp.rle", "job");
+    temp.write("drive/~Old.rle", "old job");
+    temp.write("drive/keep.rle", "keep");
+    temp.write("drive/README", "readme");
+    temp.write("drive/ART/plot.tif", "plot");
+    temp.write("drive/ART/.hidden", "hidden");
+    fs::create_directories(temp.path() / "drive/ART/Sub");
+    fs::create_directories(temp.path() / "drive/ART/.cache");
+  }
+  std::string hostOf(const char* relative) const { return (temp.path() / "drive" / relative).string(); }
+  std::vector<std::string> names(const char* search, uint8_t mask) const {
+    std::vector<std::string> out;
+    for (const auto& e : drives.find(search, mask)) out.push_back(e.name);
+    return out;
+  }
+  std::string contentOf(const char* dosPath) const {
+    auto file = drives.openRead(dosPath);
+    return file ? readAll(*file) : "(not found)";
+  }
+
+  testing_support::TempFolder temp;
+  DosDrives drives;
+};
+
+TEST_F(DrivesTest, LongHostNameIsFoundOnlyAsItsAlias) {
+  EXPECT_EQ(contentOf("POSTER~1.TIF"), "poster");
+  EXPECT_EQ(contentOf("c:\\poster~1.tif"), "poster");
+  EXPECT_EQ(contentOf("poster print.tif"), "(not found)");
+  EXPECT_EQ(contentOf("posterprint.tif"), "(not found)");
+  EXPECT_EQ(drives.hostPath("poster print.tif"), std::nullopt);
+  EXPECT_EQ(drives.hostPath("POSTER~1.TIF"), hostOf("poster print.tif"));
+  const auto all = names("*.*", 0x37);
+  EXPECT_NE(std::find(all.begin(), all.end(), "POSTER~1.TIF"), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), "poster print.tif"), all.end());
+  EXPECT_TRUE(drives.find("poster print.tif", 0x27).empty());
+  // Writing to the alias writes the host file; nothing new appears.
+  auto file = drives.create("POSTER~1.TIF");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->write("new", 3), 3);
+  EXPECT_TRUE(file->close());
+  EXPECT_EQ(temp.read("drive/poster print.tif"), "new");
+  EXPECT_FALSE(temp.exists("drive/POSTER~1.TIF"));
+}
+
+TEST(DrivesCase, AnySpellingOfAShortHostNameIsFound) {
+  for (const char* host : {"image.tif", "IMAGE.TIF", "Image.Tif"}) {
+    testing_support::TempFolder temp;
+    temp.write(host, "pixels");
+    DosDrives drives({{'C', temp.path().string()}}, 'C', "\\");
+    for (const char* dos : {"IMAGE.TIF", "image.tif", "C:\\Image.TIF", "IMAGE.TIF   ", "\\IMAGE.TIF"}) {
+      auto file = drives.openRead(dos);
+      ASSERT_TRUE(file) << host << " as " << dos;
+      EXPECT_EQ(readAll(*file), "pixels");
+    }
+    ASSERT_EQ(drives.find("*.TIF", 0x27).size(), 1u);
+    EXPECT_EQ(drives.find("*.TIF", 0x27)[0].name, "IMAGE.TIF");
+    EXPECT_EQ(drives.find("*.TIF", 0x27)[0].hostName, host);
+    // Creating under another spelling empties the existing file.
+    ASSERT_TRUE(drives.create("Image.tif"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(temp.read(host), "");
+  }
+}
+
+TEST_F(DrivesTest, PathsNeverLeaveTheDrive) {
+  ASSERT_TRUE(drives.setCurrentDirectory("\\ART"));
+  EXPECT_EQ(drives.hostPath("..\\..\\..\\README"), hostOf("README"));
+  EXPECT_EQ(drives.hostPath("C:\\..\\..\\ART\\PLOT.TIF"), hostOf("ART/plot.tif"));
+  EXPECT_EQ(contentOf("..\\..\\OUTSIDE\\SECRET.TXT"), "(not found)");
+  EXPECT_EQ(drives.hostPath("..\\..\\OUTSIDE\\SECRET.TXT"), std::nullopt);
+  EXPECT_FALSE(drives.create("..\\..\\OUTSIDE\\NEW.TXT"));
+  EXPECT_FALSE(temp.exists("outside/NEW.TXT"));
+  // Host separators, empty parts and names that are not DOS names.
+  for (const char* bad : {"..\\/README", "/etc/passwd", "\\\\README", "C:\\ART\\", "ART\\\\PLOT.TIF", "..\\ ",
+                          "A*.TIF", "..\\..."})
+    EXPECT_EQ(drives.hostPath(bad), std::nullopt) << bad;
+}
+
+TEST_F(DrivesTest, SymbolicLinksOutOfTheDriveAreRefused) {
+  fs::create_directory_symlink(temp.path() / "outside", temp.path() / "drive/OUT");
+  fs::create_symlink(temp.path() / "outside/secret.txt", temp.path() / "drive/leak.txt");
+  fs::create_symlink(temp.path() / "outside/missing.txt", temp.path() / "drive/dangle.txt");
+  fs::create_symlink(temp.path() / "drive/README", temp.path() / "drive/in.lnk");
+  fs::create_directory_symlink(temp.path() / "drive/ART", temp.path() / "drive/art2");
+  EXPECT_EQ(contentOf("OUT\\SECRET.TXT"), "(not found)");
+  EXPECT_EQ(contentOf("LEAK.TXT"), "(not found)");
+  EXPECT_FALSE(drives.create("LEAK.TXT"));
+  EXPECT_FALSE(drives.create("DANGLE.TXT"));
+  EXPECT_FALSE(drives.create("OUT\\NEW.TXT"));
+  EXPECT_FALSE(temp.exists("outside/missing.txt"));
+  EXPECT_FALSE(temp.exists("outside/NEW.TXT"));
+  EXPECT_EQ(temp.read("outside/secret.txt"), "secret");
+  EXPECT_TRUE(drives.find("OUT\\*.*", 0x37).empty());
+  const auto all = names("*.*", 0x37);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const std::string& n) { return n == "OUT" || n == "LEAK.TXT" || n == "DANGLE.TXT"; }),
+            0);
+  // Links that stay inside work like what they point to.
+  EXPECT_EQ(contentOf("IN.LNK"), "readme");
+  EXPECT_EQ(contentOf("ART2\\PLOT.TIF"), "plot");
+  EXPECT_NE(std::find(all.begin(), all.end(), "ART2"), all.end());
+}
+
+TEST_F(DrivesTest, AttributeMasksSelectEntries) {
+  struct Case {
+    const char* search;
+    uint8_t mask;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"ART\\*.*", 0x27, {"HIDDEN~1", "PLOT.TIF"}},
+      {"ART\\*.*", 0x21, {"PLOT.TIF"}},
+      {"ART\\*.*", 0x00, {"PLOT.TIF"}},
+      {"ART\\*.*", 0x10, {".", "..", "PLOT.TIF", "SUB"}},
+      {"ART\\*.*", 0x13, {".", "..", "CACHE~1", "HIDDEN~1", "PLOT.TIF", "SUB"}},
+      {"ART\\*.*", 0x08, {}},
+      {"*.*", 0x10, {"ART", "IMAGE.TIF", "KEEP.RLE", "POSTER~1.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}},
+      {"ART", 0x10, {"ART"}},
+      {"ART", 0x27, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(c.search, c.mask), c.expected) << c.search << " mask " << int(c.mask);
+  const auto art = drives.find("ART\\*.*", 0x13);
+  EXPECT_EQ(art[4].attributes, attr::kArchive);  // PLOT.TIF
+  EXPECT_EQ(art[4].size, 4);
+  EXPECT_EQ(art[2].attributes, attr::kDirectory | attr::kHidden);  // .cache
+}
+
+TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
+  struct Case {
+    const char* search;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"~*.rle", {"~OLD.RLE", "~TEMP.RLE"}},
+      {"C:\\*.RLE", {"KEEP.RLE", "~OLD.RLE", "~TEMP.RLE"}},
+      {"*", {"README"}},
+      {"*.TIF", {"IMAGE.TIF", "POSTER~1.TIF"}},
+      {"?????.TIF", {"IMAGE.TIF"}},
+      {"C:ART\\P*.*", {"PLOT.TIF"}},
+      {"\\ART\\..\\IMAGE.*", {"IMAGE.TIF"}},
+      {"NOSUCH\\*.*", {}},
+      {"*.TIFF", {}},
+      {"", {}},
+      {"C:\\", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(c.search, 0x27), c.expected) << c.search;
+}
+
+TEST_F(DrivesTest, CurrentDriveAndDirectory) {
+  EXPECT_EQ(drives.currentDirectory('C'), "\\");
+  EXPECT_TRUE(drives.setCurrentDirectory("art\\sub"));
+  EXPECT_EQ(drives.currentDirectory('c'), "\\ART\\SUB");
+  EXPECT_EQ(drives.hostPath("..\\PLOT.TIF"), hostOf("ART/plot.tif"));
+  EXPECT_FALSE(drives.setCurrentDirectory("\\README"));
+  EXPECT_FALSE(drives.setCurrentDirectory("\\NOSUCH"));
+  EXPECT_EQ(drives.currentDirectory('C'), "\\ART\\SUB");
+  EXPECT_FALSE(drives.setCurrentDrive('D'));
+  EXPECT_EQ(drives.currentDrive(), 'C');
+  EXPECT_FALSE(drives.driveIsValid('D'));
+  EXPECT_EQ(drives.currentDirectory('D'), "");
+  EXPECT_EQ(drives.hostPath("D:\\X"), std::nullopt);
+
+  DosDrives two({{'C', hostOf("")}, {'d', hostOf("ART")}}, 'd', "\\SUB");
+  EXPECT_EQ(two.currentDrive(), 'D');
+  EXPECT_EQ(two.currentDirectory('D'), "\\SUB");
+  EXPECT_TRUE(two.setCurrentDrive('c'));
+  EXPECT_EQ(two.hostPath("D:PLOT.TIF"), hostOf("ART/Sub/PLOT.TIF"));  // D:'s own directory; a new name
+  EXPECT_EQ(two.hostPath("D:..\\PLOT.TIF"), hostOf("ART/plot.tif"));
+}
+
+TEST_F(DrivesTest, DosPathOfHostPath) {
+  DosDrives two({{'C', hostOf("")}, {'D', hostOf("ART")}}, 'C', "\\");
+  EXPECT_EQ(two.dosPathOf(hostOf("poster print.tif")), "C:\\POSTER~1.TIF");
+  EXPECT_EQ(two.dosPathOf(hostOf("ART/plot.tif")), "D:\\PLOT.TIF");  // the longest folder wins
+  EXPECT_EQ(two.dosPathOf(hostOf("ART")), "D:\\");
+  EXPECT_EQ(two.dosPathOf(hostOf("ART/Sub/../plot.tif")), "D:\\PLOT.TIF");
+  EXPECT_EQ(two.dosPathOf((temp.path() / "outside/secret.txt").string()), "");
+  EXPECT_EQ(two.dosPathOf(hostOf("missing")), "");
+}
+
+TEST_F(DrivesTest, FilesReadWriteAppendSeek) {
+  auto out = drives.create("ART\\NEW.PRN");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->write("abcdef", 6), 6);
+  EXPECT_TRUE(out->close());
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(out->write("x", 1), 0);
+  EXPECT_TRUE(temp.exists("drive/ART/NEW.PRN"));  // spelled as the program spells it
+
+  auto more = drives.openAppend("art\\new.prn");
+  ASSERT_TRUE(more);
+  EXPECT_EQ(more->write("gh", 2), 2);
+  EXPECT_TRUE(more->close());
+
+  auto in = drives.openRead("ART\\NEW.PRN");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->size(), 8);
+  EXPECT_TRUE(in->seek(6));
+  char tail[8] = {};
+  EXPECT_EQ(in->read(tail, 8), 2);
+  EXPECT_EQ(std::string(tail), "gh");
+  EXPECT_FALSE(in->seek(-1));
+  EXPECT_EQ(in->write("x", 1), 0);
+  EXPECT_FALSE(in->close());  // a write to a file opened for reading failed
+
+  EXPECT_FALSE(drives.openRead("ART"));          // a folder is no file
+  EXPECT_FALSE(drives.create("ART"));
+  EXPECT_FALSE(drives.create("C:\\"));
+  EXPECT_FALSE(drives.create("NOSUCH\\X.PRN"));  // missing folder on the way
+  EXPECT_FALSE(drives.create("LONGFILENAME.PRN"));
+  EXPECT_FALSE(drives.openAppend("A B.PRN"));
+}
+
+TEST_F(DrivesTest, DeviceNamesAreNoFiles) {
+  for (const char* nul : {"NUL", "nul.txt", "C:\\ART\\NUL", "NUL:"}) {
+    auto sink = drives.create(nul);
+    ASSERT_TRUE(sink) << nul;
+    EXPECT_EQ(sink->write("gone", 4), 4);
+    EXPECT_TRUE(sink->close());
+    auto source = drives.openRead(nul);
+    ASSERT_TRUE(source);
+    char byte;
+    EXPECT_EQ(source->read(&byte, 1), 0);
+  }
+  for (const char* device : {"PRN", "LPT1", "lpt2:", "CON", "COM1.TXT", "AUX"}) {
+    EXPECT_FALSE(drives.create(device)) << device;
+    EXPECT_FALSE(drives.openRead(device)) << device;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "drive"), fs::directory_iterator()), 7);
+  EXPECT_FALSE(drives.remove("NUL"));
+}
+
+TEST(DrivesDevices, CloseReportsWriteErrors) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  DosDrives drives({{'C', "/dev"}}, 'C', "\\");
+  auto full = drives.create("FULL");
+  ASSERT_TRUE(full);
+  EXPECT_LT(full->write("data", 4), 4);
+  EXPECT_FALSE(full->close());
+  EXPECT_FALSE(drives.openRead("NULL"));  // devices are not read as files
+}
+
+TEST_F(DrivesTest, RemoveAndRename) {
+  EXPECT_TRUE(drives.remove("~temp.rle"));
+  EXPECT_FALSE(temp.exists("drive/~Temp.rle"));
+  EXPECT_FALSE(drives.remove("~TEMP.RLE"));
+  EXPECT_FALSE(drives.remove("ART"));
+  EXPECT_FALSE(drives.remove("ART\\SUB"));
+  EXPECT_TRUE(temp.exists("drive/ART/Sub"));
+
+  EXPECT_FALSE(drives.rename("KEEP.RLE", "README"));  // the new name exists
+  EXPECT_TRUE(drives.rename("keep.rle", "KEEP.RLE"));  // case only: no change
+  EXPECT_TRUE(temp.exists("drive/keep.rle"));
+  EXPECT_TRUE(drives.rename("KEEP.RLE", "ART\\KEPT.RLE"));
+  EXPECT_EQ(temp.read("drive/ART/KEPT.RLE"), "keep");
+  EXPECT_FALSE(drives.rename("NOSUCH", "OTHER"));
+  EXPECT_FALSE(drives.rename("README", "..\\..\\OUTSIDE\\README"));
+  EXPECT_TRUE(temp.exists("drive/README"));
+}
+
+// Changes the working directory and KORVO_DRIVES for one test.
+class EnvironmentTest : public DrivesTest {
+ protected:
+  EnvironmentTest() : savedCwd_(fs::current_path()) {
+    if (const char* old = std::getenv("KORVO_DRIVES")) savedDrives_ = old;
+  }
+  ~EnvironmentTest() override {
+    fs::current_path(savedCwd_);
+    if (savedDrives_)
+      setenv("KORVO_DRIVES", savedDrives_->c_str(), 1);
+    else
+      unsetenv("KORVO_DRIVES");
+  }
+
+ private:
+  fs::path savedCwd_;
+  std::optional<std::string> savedDrives_;
+};
+
+TEST_F(EnvironmentTest, CurrentDriveFromTheWorkingDirectory) {
+  const std::string map = "C=" + hostOf("") + ", d=" + hostOf("ART") + ",bogus,E=";
+  setenv("KORVO_DRIVES", map.c_str(), 1);
+  fs::current_path(hostOf("ART/Sub"));
+  auto inArt = DosDrives::fromEnvironment();
+  EXPECT_EQ(inArt.drives().size(), 2u);
+  EXPECT_EQ(inArt.currentDrive(), 'D');
+  EXPECT_EQ(inArt.currentDirectory('D'), "\\SUB");
+  EXPECT_EQ(inArt.currentDirectory('C'), "\\");
+
+  fs::current_path(temp.path() / "outside");
+  auto outside = DosDrives::fromEnvironment();
+  EXPECT_EQ(outside.currentDrive(), 'C');
+  EXPECT_EQ(outside.currentDirectory('C'), "\\");
+
+  unsetenv("KORVO_DRIVES");
+  fs::current_path(hostOf("ART"));
+  auto whole = DosDrives::fromEnvironment();
+  ASSERT_EQ(whole.drives().size(), 1u);
+  EXPECT_EQ(whole.drives().at('C'), "/");
+  EXPECT_EQ(whole.hostPath("PLOT.TIF"), hostOf("ART/plot.tif"));
+}
+
+}  // namespace
+}  // namespace platform
