@@ -1,1 +1,30 @@
-int main() { return 0; }
+// Korvo, the converter: a CMYK TIFF in, a printer job out.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converter/driver/run_sequence.h"
+#include "platform/canvas.h"
+#include "platform/canvas_view.h"
+#include "platform/host_pc.h"
+#include "platform/program_exit.h"
+
+int main(int argc, char** argv) {
+  platform::HostPc pc(/*wantMouse=*/false);
+  platform::Canvas canvas;
+  platform::CanvasTerminalView view(canvas);
+  pc.console().setView(&view);
+
+  driver::KorvoRun run(pc.machine(), canvas);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  int status = platform::status::kSuccess;
+  try {
+    driver::runKorvo(run, arguments);
+  } catch (const platform::ProgramExit& exit) {
+    status = exit.status;
+  }
+  pc.releaseTerminal();
+  // What the graphics screen showed last but the normal screen would lose.
+  for (const auto& line : run.farewell) std::fprintf(stderr, "%s\n", line.c_str());
+  return pc.handOver(status);
+}

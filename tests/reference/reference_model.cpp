@@ -30,7 +30,7 @@ std::vector<uint8_t> printerData(const std::vector<uint8_t>& tiff, const JobSett
   int32_t width = 0, length = 0, stripCount = 0;
   uint32_t stripOffsets = 0;
   for (int i = 0; i < n; ++i) {
-    const int64_t e = ifd + 2 + 12 * i;
+    const int64_t e = static_cast<int64_t>(ifd) + 2 + 12 * i;
     const int tag = static_cast<int16_t>(in.u16(e));
     if (tag >= 17001) break;
     const uint32_t type = in.u16(e + 2), count = in.u32(e + 4);

@@ -1,0 +1,32 @@
+#include "platform/host_pc.h"
+
+#include <cstdio>
+
+#include "platform/handover.h"
+
+namespace platform {
+
+HostPc::HostPc(bool wantMouse)
+    : drives_(DosDrives::fromEnvironment()), console_(wantMouse), machine_(clock_, drives_, console_) {
+  machine_.programPath = drives_.dosPathOf(runningProgramHostPath());
+}
+
+void HostPc::releaseTerminal() {
+  console_.refresh(true);
+  console_.setView(nullptr);
+  console_.finish();
+}
+
+int HostPc::handOver(int status) {
+  CommandInterpreter interpreter(machine_);
+  interpreter.setOutput([](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  });
+  const auto handed = runHandOver(machine_, interpreter);
+  if (handed && *handed != 0) return *handed;
+  return status;
+}
+
+}  // namespace platform

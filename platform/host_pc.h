@@ -1,0 +1,35 @@
+#pragma once
+// The stand-in PC made from the host: its clock, the drives of
+// KORVO_DRIVES, the terminal (or pipes) as console, and the machine that
+// bundles them for a program.
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/command_interpreter.h"
+#include "platform/dos_files.h"
+#include "platform/host_console.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+class HostPc {
+ public:
+  explicit HostPc(bool wantMouse);
+
+  Machine& machine() { return machine_; }
+  HostConsole& console() { return console_; }
+
+  // Ends the program's use of the terminal: put back exactly as it was.
+  void releaseTerminal();
+  // Runs what the program left in the keyboard buffer as DOS's next
+  // command. Returns the status of that command when it failed, else `status`.
+  int handOver(int status);
+
+ private:
+  HostClock clock_;
+  DosDrives drives_;
+  HostConsole console_;
+  Machine machine_;
+};
+
+}  // namespace platform
