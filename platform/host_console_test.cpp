@@ -45,7 +45,9 @@ class Pty {
     ws.ws_row = static_cast<unsigned short>(rows);
     ::ioctl(master_, TIOCSWINSZ, &ws);
   }
-  void type(std::string_view bytes) const { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // Everything the program side has written so far.
   std::string output() const {
     std::string out;
@@ -74,7 +76,9 @@ class Pipe {
   }
   int readEnd() const { return fds_[0]; }
   int writeEnd() const { return fds_[1]; }
-  void write(std::string_view bytes) const { ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void write(std::string_view bytes) const {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   void closeRead() { closeFd(fds_[0]); }
   void closeWrite() { closeFd(fds_[1]); }
   std::string readAll() {

@@ -27,6 +27,8 @@ namespace {
 using platform::Keystroke;
 using platform::MouseState;
 
+std::string glyph(uint8_t code) { return std::string(platform::cp437ToUtf8(code)); }
+
 std::string at(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 class CheckView final : public platform::TerminalView {
@@ -35,18 +37,12 @@ class CheckView final : public platform::TerminalView {
     std::string out;
     if (full) {
       ++fullRedraws_;
-      const std::string horizontal = [] {
-        std::string s;
-        for (int i = 0; i < 78; ++i) s += platform::cp437ToUtf8(0xC4);
-        return s;
-      }();
+      std::string horizontal;
+      for (int i = 0; i < 78; ++i) horizontal += glyph(0xC4);
       out += "\x1b[0;37;44m";
-      out += at(1, 1) + std::string(platform::cp437ToUtf8(0xDA)) + horizontal + std::string(platform::cp437ToUtf8(0xBF));
-      for (int row = 2; row <= 24; ++row) {
-        out += at(row, 1) + std::string(platform::cp437ToUtf8(0xB3)) + std::string(78, ' ') +
-               std::string(platform::cp437ToUtf8(0xB3));
-      }
-      out += at(25, 1) + std::string(platform::cp437ToUtf8(0xC0)) + horizontal + std::string(platform::cp437ToUtf8(0xD9));
+      out += at(1, 1) + glyph(0xDA) + horizontal + glyph(0xBF);
+      for (int row = 2; row <= 24; ++row) out += at(row, 1) + glyph(0xB3) + std::string(78, ' ') + glyph(0xB3);
+      out += at(25, 1) + glyph(0xC0) + horizontal + glyph(0xD9);
       out += at(2, 3) + "Korvo terminal check";
       out += at(24, 3) + "F10 or the key asked for ends";
     }
@@ -99,10 +95,12 @@ int main(int argc, char** argv) {
   platform::BiosKeyboard keyboard(area);
   MouseState mouseState;
   console.refresh(true);
-  if (readyFile) {
-    if (FILE* f = std::fopen(readyFile, "w")) {
+  if (readyFile) {  // written whole, then renamed, so a reader never sees half of it
+    const std::string partial = std::string(readyFile) + ".part";
+    if (FILE* f = std::fopen(partial.c_str(), "w")) {
       std::fprintf(f, "%ld\n", static_cast<long>(::getpid()));
       std::fclose(f);
+      std::rename(partial.c_str(), readyFile);
     }
   }
 

@@ -119,16 +119,24 @@ class TmuxPane {
   std::string socket_;
 };
 
+// tmux takes in what the program writes on its own time: wait for it.
+bool reachesModes(const TmuxPane& pane, const std::string& modes) {
+  return waitUntil([&] { return pane.modes() == modes; });
+}
+bool shows(const TmuxPane& pane, const std::string& text) {
+  return waitUntil([&] { return pane.screen().find(text) != std::string::npos; });
+}
+
 bool haveTmux() { return run({"tmux", "-V"}).status == 0; }
 
 // The pane after the program: the stty settings as before, the modes of a
 // plain shell, and a prompt that runs and echoes a typed command.
 void expectTerminalBack(const TmuxPane& pane, const testing_support::TempFolder& dir) {
   EXPECT_EQ(readFile(dir.path() / "after"), readFile(dir.path() / "before")) << "stty -g differs";
-  EXPECT_EQ(pane.modes(), "0 0 0 1") << "alternate screen, mouse, SGR mouse, cursor shown";
+  EXPECT_TRUE(reachesModes(pane, "0 0 0 1")) << "alternate screen, mouse, SGR mouse, cursor shown: " << pane.modes();
   pane.type("echo ok-$((40+2))");
   pane.press("Enter");
-  EXPECT_TRUE(waitUntil([&] { return pane.screen().find("\nok-42") != std::string::npos; })) << pane.screen();
+  EXPECT_TRUE(shows(pane, "\nok-42")) << pane.screen();
   EXPECT_NE(pane.screen().find("$ echo ok-$((40+2))"), std::string::npos) << pane.screen();
 }
 
@@ -175,8 +183,9 @@ TEST_P(TerminalComesBack, AfterTheProgramEnds) {
 
   const pid_t pid = startCheck(pane, dir, way.action);
   ASSERT_NE(pid, 0) << pane.screen();
-  EXPECT_EQ(pane.modes(), "1 1 1 0") << "alternate screen, mouse, SGR mouse, cursor hidden while it runs";
-  EXPECT_NE(pane.screen().find("Korvo terminal check"), std::string::npos) << pane.screen();
+  EXPECT_TRUE(reachesModes(pane, "1 1 1 0"))
+      << "alternate screen, mouse, SGR mouse, cursor hidden while it runs: " << pane.modes();
+  EXPECT_TRUE(shows(pane, "Korvo terminal check")) << pane.screen();
 
   if (way.key[0]) {
     pane.press(way.key);
@@ -184,6 +193,7 @@ TEST_P(TerminalComesBack, AfterTheProgramEnds) {
     ::kill(pid, way.signal);
   }
   ASSERT_TRUE(afterCheck(pane, dir, pid)) << pane.screen();
+  ASSERT_TRUE(shows(pane, "status=")) << pane.screen();
   const std::string screen = pane.screen();
   EXPECT_NE(screen.find(way.printed), std::string::npos) << screen;
   if (way.status >= 0) {
@@ -217,30 +227,28 @@ TEST(TerminalSession, GivesTheTerminalBackWhileSuspendedAndRedrawsOnContinue) {
   testing_support::TempFolder dir;
   const pid_t pid = startCheck(pane, dir, "key");
   ASSERT_NE(pid, 0) << pane.screen();
-  ASSERT_NE(pane.screen().find("full redraws: 1 "), std::string::npos) << pane.screen();
+  ASSERT_TRUE(shows(pane, "full redraws: 1 ")) << pane.screen();
 
   pane.press("C-z");
-  ASSERT_TRUE(waitUntil([&] { return pane.screen().find("Stopped") != std::string::npos; })) << pane.screen();
-  EXPECT_EQ(pane.modes(), "0 0 0 1");
+  ASSERT_TRUE(shows(pane, "Stopped")) << pane.screen();
+  EXPECT_TRUE(reachesModes(pane, "0 0 0 1")) << pane.modes();
   pane.type("stty -g > " + dir.path().string() + "/stopped; fg");
   pane.press("Enter");
-  EXPECT_TRUE(waitUntil([&] { return pane.screen().find("full redraws: 2 ") != std::string::npos; })) << pane.screen();
-  EXPECT_EQ(pane.modes(), "1 1 1 0");
+  EXPECT_TRUE(shows(pane, "full redraws: 2 ")) << pane.screen();
+  EXPECT_TRUE(reachesModes(pane, "1 1 1 0")) << pane.modes();
   EXPECT_EQ(readFile(dir.path() / "stopped"), readFile(dir.path() / "before"));
 
   // Too small a terminal shows the request; the picture returns in full.
   pane.tmux({"resize-window", "-t", "t", "-x", "60", "-y", "20"});
-  EXPECT_TRUE(waitUntil([&] {
-    return pane.screen().find("Please enlarge the terminal to at least 80 x 25") != std::string::npos;
-  })) << pane.screen();
+  EXPECT_TRUE(shows(pane, "Please enlarge the terminal to at least 80 x 25")) << pane.screen();
   EXPECT_EQ(pane.screen().find("Korvo terminal check"), std::string::npos);
   pane.tmux({"resize-window", "-t", "t", "-x", "80", "-y", "25"});
-  EXPECT_TRUE(waitUntil([&] { return pane.screen().find("full redraws: 3 ") != std::string::npos; })) << pane.screen();
+  EXPECT_TRUE(shows(pane, "full redraws: 3 ")) << pane.screen();
   EXPECT_EQ(pane.screen().find("Please enlarge"), std::string::npos);
 
   pane.press("Escape");
   ASSERT_TRUE(afterCheck(pane, dir, pid)) << pane.screen();
-  EXPECT_NE(pane.screen().find("key 1B 01\n"), std::string::npos) << pane.screen();
+  EXPECT_TRUE(shows(pane, "key 1B 01\n")) << pane.screen();
   expectTerminalBack(pane, dir);
 }
 
