@@ -1,0 +1,70 @@
+#pragma once
+// The real console: the keyboard and mouse from standard input, the
+// picture on standard output.
+//
+// On a terminal the view is drawn on the alternate screen, at most about 30
+// times a second unless a refresh is forced, and in full after a resize or
+// a return from suspension; a terminal smaller than 80 x 25 shows a
+// one-line request to enlarge it instead. When standard output is not a
+// terminal no escape sequence is ever written: each refresh writes the
+// view's plain lines (code page 437 as UTF-8), one per line.
+//
+// Input is read without blocking beyond the wait the caller gives. At the
+// end of standard input (a pipe, /dev/null) or when the terminal hangs up,
+// inputAtEnd() turns true, so key waits never hang a script.
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal.h"
+#include "platform/terminal_input.h"
+
+namespace platform {
+
+class HostConsole final : public Console {
+ public:
+  // Korvo wants no mouse, Kgui does; KORVO_MOUSE=off turns it off.
+  explicit HostConsole(bool wantMouse, int inputFd = 0, int outputFd = 1);
+  ~HostConsole() override;
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  void pump(BiosKeyboard& keyboard, MouseState& mouse, int waitMs) override;
+  bool inputAtEnd() const override { return atEnd_ && pending_.empty(); }
+  void refresh(bool force) override;
+  bool outputIsTerminal() const override { return session_.outputIsTerminal(); }
+  bool mouseAvailable() const override { return mouse_; }
+  void setView(TerminalView* view) override;
+
+  // A last forced refresh, then the terminal is put back. Later refreshes
+  // still write plain lines but draw nothing on a terminal.
+  void finish();
+
+  // The text shown in place of the picture on a terminal that is too small.
+  static constexpr const char* kEnlargeRequest = "Please enlarge the terminal to at least 80 x 25";
+
+ private:
+  void readInput(int waitMs);
+  bool deliver(BiosKeyboard& keyboard, MouseState& mouse);
+  void takeEvents();
+  void writePlainLines();
+  void draw(bool full);
+
+  int inputFd_, outputFd_;
+  TerminalSession session_;
+  bool mouse_;
+  TerminalInputParser parser_;
+  std::deque<TerminalEvent> pending_;  // decoded, not yet delivered
+  bool atEnd_ = false;
+  int64_t lastInputMs_ = 0;
+  int64_t lastDrawMs_ = 0;
+  bool drawnOnce_ = false;
+  bool needFull_ = true;
+  bool showingRequest_ = false;
+  bool finished_ = false;
+  bool outputLost_ = false;
+  TerminalSize size_;
+};
+
+}  // namespace platform
