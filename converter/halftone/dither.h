@@ -4,6 +4,7 @@
 // into its ink bytes, so no error buffer is needed.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/tone_tables.h"
@@ -19,8 +20,12 @@ struct DitherState {
 
 class Ditherer {
  public:
-  // Pre: tables built for this width; width 0..kMaxLineWidth.
-  Ditherer(const ToneTables& tables, int32_t width);
+  // Both give the same bytes; the portable one needs no vector unit.
+  enum class Loop { kFastest, kPortable };
+
+  // Pre: tables built for this width; width 0..kMaxLineWidth. The tables
+  // must outlive the ditherer.
+  Ditherer(const ToneTables& tables, int32_t width, Loop loop = Loop::kFastest);
 
   // Dithers `current` into `planes` (C, M, Y, K; ceil(W / 8) bytes each),
   // adds the error shares for the row below into `next`, then copies `next`
@@ -34,11 +39,27 @@ class Ditherer {
   DitherState& state() { return state_; }
 
  private:
-  template <bool kReverse>
+  // What an ink value v = level + carried share + noise leads to, for every
+  // v from kMinValue to kMaxValue: its error e (0 in the dead zone |v| <= 9,
+  // v - 255 for a dot above 128, v otherwise; held in -128..128) and the
+  // four shares of e. Values beyond the ends give the same e as the ends.
+  static constexpr int kMinValue = -128, kMaxValue = 384;
+  struct Outcome {
+    std::array<int16_t, 4> shares;  // next pixel, behind below, below, ahead below
+  };
+
+  template <bool kReverse, bool kHoldValues, typename NextLine>
   void scanRow(const uint8_t* current, uint8_t* next, PlaneRows& planes);
+  template <typename NextLine>
+  void scanRow(bool reverse, const uint8_t* current, uint8_t* next, PlaneRows& planes);
 
   const ToneTables& tables_;
   int32_t width_;
+  Loop loop_;
+  bool valuesCanLeaveTable_ = false;
+  std::vector<Outcome> outcomes_;  // by v - kMinValue
+  std::vector<int16_t> errors_;    // e, by v - kMinValue
+  std::vector<int16_t> noiseRun_;  // the noise table twice over
   DitherState state_;
 };
 

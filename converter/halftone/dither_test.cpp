@@ -117,8 +117,14 @@ TEST(Dither, TheLastPixelsErrorEntersTheNextRowsFirstPixel) {
 }
 
 TEST(Dither, NoiseIndexRunsAcrossRowsAndWrapsAfterWidthPlusTwenty) {
-  Rig rig(2);
-  rig.tables.noise[22] = 5;
+  ToneTables tables = plainTables(2);
+  tables.noise[22] = 5;
+  struct {
+    Ditherer ditherer;
+    CmykLine current, next;
+    PlaneRows planes;
+    void row() { ditherer.ditherRow(current, next, planes); }
+  } rig{Ditherer(tables, 2), CmykLine(2), CmykLine(2), PlaneRows(1)};
   rig.current.setCell(1, 124, 0, 0, 0);
   rig.ditherer.state().noiseIndex = 21;
   rig.row();
@@ -160,8 +166,9 @@ TEST(Dither, PixelZeroNeverGetsADot) {
   }
 }
 
-// The diffusion written out as plainly as the rules read, in 16-bit
-// arithmetic, to hold the fast loop to them on busy content.
+// The diffusion written out as plainly as the rules read, to hold the fast
+// loop to them on busy content. Errors outside -128..128 (gamma below 0.49
+// only) are held at the ends of the share table and counted.
 class ReferenceDither {
  public:
   ReferenceDither(const ToneTables& tables, int32_t width) : t_(tables), w_(width) {}
@@ -183,24 +190,22 @@ class ReferenceDither {
       } else {
         for (int ink = 0; ink < 4; ++ink) {
           int16_t& c = carried_[static_cast<size_t>(ink)];
-          const auto v = static_cast<int16_t>(t_.inkLevels(ink, current[at(x, ink)]) + t_.errorWeights(c, 0) +
-                                              t_.noise[static_cast<size_t>(j_)]);
+          const int v = t_.inkLevels(ink, current[at(x, ink)]) + t_.errorWeights(c, 0) + t_.noise[static_cast<size_t>(j_)];
           if (std::abs(v) <= 9) {
             c = 0;
             continue;
           }
-          int16_t e = v;
+          int e = v;
           if (v > 128) {
             planes[static_cast<size_t>(ink)][static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            e = static_cast<int16_t>(v - 255);
+            e = v - 255;
           }
-          EXPECT_GE(e, -128);
-          EXPECT_LE(e, 128);
-          c = e;
+          if (e < -128 || e > 128) ++errorsOutOfRange;
+          c = static_cast<int16_t>(std::clamp(e, -128, 128));
           const int32_t cells[3] = {behind, x, ahead};
           for (int n = 1; n <= 3; ++n) {
             uint8_t& b = next[at(cells[n - 1], ink)];
-            b = static_cast<uint8_t>(std::clamp(b + t_.errorWeights(e, n), 0, 255));
+            b = static_cast<uint8_t>(std::clamp(b + t_.errorWeights(c, n), 0, 255));
           }
         }
       }
@@ -210,6 +215,7 @@ class ReferenceDither {
     return planes;
   }
   const std::array<int16_t, 4>& carried() const { return carried_; }
+  int errorsOutOfRange = 0;
 
  private:
   const ToneTables& t_;
@@ -235,10 +241,11 @@ void photoLine(std::mt19937& random, int row, CmykLine& line) {
 }
 
 TEST(Dither, MatchesThePlainRulesOnPhotoLikeContent) {
-  for (float gamma : {1.0f, 0.6f, 3.5f}) {
+  for (const auto loop : {Ditherer::Loop::kFastest, Ditherer::Loop::kPortable})
+  for (float gamma : {1.0f, 0.49f, 3.5f, 0.1f, 0.01f, -1.0f, -0.05f}) {
     const int32_t width = 203;
     const ToneTables tables = buildToneTables(gamma, 1.0f, width, ColorTable::identity());
-    Ditherer ditherer(tables, width);
+    Ditherer ditherer(tables, width, loop);
     ReferenceDither reference(tables, width);
     CmykLine current(width), next(width);
     PlaneRows planes((width + 7) / 8);
@@ -258,25 +265,8 @@ TEST(Dither, MatchesThePlainRulesOnPhotoLikeContent) {
           << "gamma " << gamma << " row " << row;
       ASSERT_EQ(ditherer.state().carried, reference.carried());
     }
-  }
-}
-
-TEST(Dither, ErrorsOfTinyOrNegativeGammaAreHeldInTheTableRange) {
-  for (float gamma : {0.1f, 0.01f, -1.0f, -0.05f}) {
-    const int32_t width = 64;
-    const ToneTables tables = buildToneTables(gamma, 1.0f, width, ColorTable::identity());
-    Ditherer ditherer(tables, width);
-    CmykLine current(width), next(width);
-    PlaneRows planes(8);
-    std::mt19937 random(3);
-    for (int row = 0; row < 30; ++row) {
-      photoLine(random, row, next);
-      ditherer.ditherRow(current, next, planes);
-      for (int16_t c : ditherer.state().carried) {
-        ASSERT_GE(c, -128) << gamma;
-        ASSERT_LE(c, 128) << gamma;
-      }
-    }
+    // Only a gamma below 0.49 in size makes errors leave the share table.
+    EXPECT_EQ(reference.errorsOutOfRange == 0, std::abs(gamma) >= 0.49f) << gamma;
   }
 }
 
