@@ -1,0 +1,61 @@
+#include <benchmark/benchmark.h>
+
+#include "bench/photo_lines.h"
+#include "converter/halftone/dither.h"
+#include "converter/halftone/scaling.h"
+#include "converter/halftone/tone_tables.h"
+#include "converter/printer/raster_row.h"
+
+namespace {
+
+constexpr int32_t kWidth = 7200;
+constexpr int kLines = 64;
+
+// Counts the bytes and keeps nothing.
+class NullSink final : public printer::ByteSink {
+ public:
+  bool write(const uint8_t* data, size_t n) override {
+    benchmark::DoNotOptimize(data);
+    bytes += n;
+    return true;
+  }
+  uint64_t bytes = 0;
+};
+
+// Dithered planes of photo-like lines, made once.
+std::vector<halftone::PlaneRows> ditheredRows() {
+  const auto lines = bench::photoLines(kWidth, kLines);
+  const halftone::ToneTables tables = halftone::buildToneTables(1.0f, 1.0f, kWidth, halftone::ColorTable::identity());
+  halftone::Ditherer ditherer(tables, kWidth);
+  halftone::CmykLine current(kWidth), next(kWidth);
+  std::vector<halftone::PlaneRows> rows;
+  for (int i = 0; i < kLines + 1; ++i) {
+    halftone::PlaneRows planes((kWidth + 7) / 8);
+    next.copyFrom(lines[static_cast<size_t>(i % kLines)]);
+    ditherer.ditherRow(current, next, planes);
+    if (i > 0) rows.push_back(std::move(planes));
+  }
+  return rows;
+}
+
+// Arguments: printer model, quality, resolution with the side-by-side layout (0: none).
+void BM_SendRasterRow(benchmark::State& state) {
+  const auto printerModel = static_cast<int16_t>(state.range(0));
+  const auto quality = static_cast<int16_t>(state.range(1));
+  const auto duplexResolution = static_cast<int16_t>(state.range(2));
+  const auto rows = ditheredRows();
+  const auto planeRowBytes = static_cast<int16_t>((kWidth + 7) / 8);
+  const halftone::AcrossLayout layout =
+      halftone::layoutAcross(planeRowBytes, duplexResolution > 0 ? duplexResolution : int16_t{300}, duplexResolution > 0);
+  printer::RasterRowWriter writer(printerModel, quality, layout.acrossCount, layout.gapBytes, planeRowBytes);
+  NullSink sink;
+  printer::OutputChannel channel(sink);
+  size_t row = 0;
+  for (auto _ : state) writer.sendRasterRow(rows[row++ % rows.size()], channel);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth);
+  state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
+  state.counters["across"] = layout.acrossCount;
+}
+BENCHMARK(BM_SendRasterRow)->Args({1, 1, 0})->Args({2, 1, 0})->Args({1, 3, 0})->Args({1, 1, 600});
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The colour-table loader on the machine's DOS drives.
+#include <memory>
+
+#include "converter/driver/helpers/dos_services.h"
+#include "converter/halftone/color_table.h"
+#include "platform/machine.h"
+
+namespace halftone {
+namespace {
+
+class MachineColorTableFiles final : public ColorTableFiles {
+ public:
+  explicit MachineColorTableFiles(platform::Machine& machine) : machine_(machine) {}
+
+  bool exists(std::string_view name) override { return helpers::fileExists(machine_, name) != 0; }
+  int32_t firstSize(std::string_view name) override { return helpers::firstFileSize(machine_, name); }
+  size_t read(std::string_view name, std::span<uint8_t> destination) override {
+    const std::unique_ptr<platform::File> file = machine_.drives().openRead(name);
+    if (!file) return 0;
+    size_t done = 0;
+    while (done < destination.size()) {
+      const int32_t got = file->read(destination.data() + done, static_cast<int32_t>(destination.size() - done));
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    file->close();
+    return done;
+  }
+
+ private:
+  platform::Machine& machine_;
+};
+
+}  // namespace
+
+ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name) {
+  MachineColorTableFiles files(machine);
+  return loadColorTable(files, name);
+}
+
+}  // namespace halftone

@@ -1,0 +1,66 @@
+#pragma once
+// Serpentine error diffusion with noise: one scanline of CMYK bytes becomes
+// four one-bit ink planes. The row below receives its error shares straight
+// into its ink bytes, so no error buffer is needed.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "converter/halftone/cmyk_line.h"
+#include "converter/halftone/tone_tables.h"
+
+namespace halftone {
+
+// Kept for the whole job, never reset between rows.
+struct DitherState {
+  int16_t rowCounter = 0;                    // every third row runs right to left
+  std::array<int16_t, kInkCount> carried{};  // error of the last pixel visited, per ink
+  int16_t noiseIndex = 0;                    // runs on across rows, wraps after W + 20
+};
+
+class Ditherer {
+ public:
+  // Both give the same bytes; the portable one needs no vector unit.
+  enum class Loop { kFastest, kPortable };
+
+  // Pre: tables built for this width; width 0..kMaxLineWidth. The tables
+  // must outlive the ditherer.
+  Ditherer(const ToneTables& tables, int32_t width, Loop loop = Loop::kFastest);
+
+  // Dithers `current` into `planes` (C, M, Y, K; ceil(W / 8) bytes each),
+  // adds the error shares for the row below into `next`, then copies `next`
+  // into `current`. Cells 1..W-1 are visited; pixel 0 never gets a dot.
+  // Errors are held in -128..128 before their shares are looked up (they
+  // leave that range only for gamma below 0.49).
+  // Pre: both lines and the planes have this ditherer's width.
+  void ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes);
+
+  const DitherState& state() const { return state_; }
+  DitherState& state() { return state_; }
+
+ private:
+  // What an ink value v = level + carried share + noise leads to, for every
+  // v from kMinValue to kMaxValue: its error e (0 in the dead zone |v| <= 9,
+  // v - 255 for a dot above 128, v otherwise; held in -128..128) and the
+  // four shares of e. Values beyond the ends give the same e as the ends.
+  static constexpr int kMinValue = -128, kMaxValue = 384;
+  struct Outcome {
+    std::array<int16_t, 4> shares;  // next pixel, behind below, below, ahead below
+  };
+
+  template <bool kReverse, bool kHoldValues, typename NextLine>
+  void scanRow(const uint8_t* current, uint8_t* next, PlaneRows& planes);
+  template <typename NextLine>
+  void scanRow(bool reverse, const uint8_t* current, uint8_t* next, PlaneRows& planes);
+
+  const ToneTables& tables_;
+  int32_t width_;
+  Loop loop_;
+  bool valuesCanLeaveTable_ = false;
+  std::vector<Outcome> outcomes_;  // by v - kMinValue
+  std::vector<int16_t> errors_;    // e, by v - kMinValue
+  std::vector<int16_t> noiseRun_;  // the noise table twice over
+  DitherState state_;
+};
+
+}  // namespace halftone

@@ -1,0 +1,70 @@
+#include "converter/printer/output_channel.h"
+
+#include <algorithm>
+
+#include "platform/dos_files.h"
+
+namespace printer {
+
+bool MemorySink::write(const uint8_t* data, size_t n) {
+  const bool ok = calls_++ < failFrom_;
+  if (ok) writes_.emplace_back(reinterpret_cast<const char*>(data), n);
+  return ok;
+}
+
+bool MemorySink::close() {
+  closed_ = true;
+  return true;
+}
+
+std::string MemorySink::bytes() const {
+  std::string all;
+  for (const auto& w : writes_) all += w;
+  return all;
+}
+
+FileSink::FileSink(std::unique_ptr<platform::File> file) : file_(std::move(file)) {}
+
+FileSink::~FileSink() { close(); }
+
+bool FileSink::write(const uint8_t* data, size_t n) {
+  if (!file_) return false;
+  // DOS writes take 32-bit counts; a larger string goes in pieces.
+  constexpr size_t kPiece = size_t{1} << 30;
+  while (n > 0) {
+    const auto piece = static_cast<int32_t>(std::min(n, kPiece));
+    if (file_->write(data, piece) != piece) return false;
+    data += piece;
+    n -= static_cast<size_t>(piece);
+  }
+  return true;
+}
+
+bool FileSink::close() {
+  if (!file_) return true;
+  const bool ok = file_->close();
+  file_.reset();
+  return ok;
+}
+
+OutputTarget chooseOutputTarget(std::string_view outputFile, int16_t copies, bool duplex) {
+  if (copies > 1) return {std::string(kTemporaryJobFile), true};
+  return {std::string(outputFile), duplex};
+}
+
+void OutputChannel::sendToOutput(const uint8_t* data, size_t n) {
+  if (n == 0) return;
+  if (closed_ || !sink_->write(data, n)) {
+    failed_ = true;
+    return;
+  }
+  bytesSent_ += n;
+}
+
+void OutputChannel::close() {
+  if (closed_) return;
+  closed_ = true;
+  if (!sink_->close()) failed_ = true;
+}
+
+}  // namespace printer

@@ -1,0 +1,103 @@
+#include "converter/printer/raster_row.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "converter/driver/helpers/number_text.h"
+#include "converter/printer/pcl_commands.h"
+
+namespace printer {
+namespace {
+
+// ESC*b, up to 11 digits, and V or W.
+constexpr size_t kPlaneCommandBytes = 3 + 11 + 1;
+
+}  // namespace
+
+std::vector<uint8_t> tilePlaneRow(std::span<const uint8_t> plane, int16_t acrossCount, int32_t gapBytes) {
+  std::vector<uint8_t> tiled;
+  const size_t gap = static_cast<size_t>(std::max(gapBytes, int32_t{0}));
+  for (int16_t copy = 0; copy < acrossCount; ++copy) {
+    tiled.insert(tiled.end(), gap, 0);
+    tiled.insert(tiled.end(), plane.begin(), plane.end());
+  }
+  return tiled;
+}
+
+std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == 0) --end;
+  return bytes.first(end);
+}
+
+RasterRowWriter::RasterRowWriter(int16_t printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
+                                 int32_t planeRowBytes)
+    : printerModel_(printerModel),
+      repetitions_(quality > 1 ? quality : 1),
+      acrossCount_(std::max<int32_t>(acrossCount, 0)),
+      gapBytes_(std::max(gapBytes, int32_t{0})),
+      cutBytes_(std::max(planeRowBytes - 1, int32_t{0})) {
+  if (printerModel_ != kHpDesignJet650C && printerModel_ != kEncadNovaJet) return;
+  const size_t tiled = static_cast<size_t>(acrossCount_) * static_cast<size_t>(gapBytes_ + cutBytes_);
+  buffer_.resize(static_cast<size_t>(repetitions_) * halftone::kInkCount * (kPlaneCommandBytes + tiled));
+}
+
+uint8_t* RasterRowWriter::appendPlane(uint8_t* out, std::span<const uint8_t> plane, char terminator) const {
+  const auto cut = trimTrailingZeros(plane.first(std::min(plane.size(), static_cast<size_t>(cutBytes_))));
+  // Tiled and trimmed: the copies before the last in full, the last up to
+  // its final dot byte; nothing at all when the plane is blank.
+  int32_t count = 0;
+  if (!cut.empty() && acrossCount_ > 0) {
+    count = (acrossCount_ - 1) * (gapBytes_ + cutBytes_) + gapBytes_ + static_cast<int32_t>(cut.size());
+  }
+  const std::string number = helpers::trimmedNumberText(count);
+  *out++ = static_cast<uint8_t>(kEsc);
+  *out++ = '*';
+  *out++ = 'b';
+  out = std::copy(number.begin(), number.end(), out);
+  *out++ = static_cast<uint8_t>(terminator);
+  if (count == 0) return out;
+  const auto gap = static_cast<size_t>(gapBytes_);
+  for (int32_t copy = 0; copy < acrossCount_; ++copy) {
+    const bool last = copy == acrossCount_ - 1;
+    std::memset(out, 0, gap);
+    out += gap;
+    const size_t bytes = last ? cut.size() : static_cast<size_t>(cutBytes_);
+    std::memcpy(out, plane.data(), bytes);
+    out += bytes;
+  }
+  return out;
+}
+
+std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& planes) {
+  using namespace halftone;
+  if (buffer_.empty()) return {};
+  assert(planes.bytesPerPlane() == static_cast<size_t>(cutBytes_) + 1 ||
+         (cutBytes_ == 0 && planes.bytesPerPlane() == 0));
+  uint8_t* const start = buffer_.data();
+  uint8_t* out = start;
+  if (printerModel_ == kHpDesignJet650C) {
+    out = appendPlane(out, planes.plane(kCyan), 'V');
+    out = appendPlane(out, planes.plane(kMagenta), 'V');
+    out = appendPlane(out, planes.plane(kYellow), 'V');
+    out = appendPlane(out, planes.plane(kBlack), 'W');
+  } else {
+    out = appendPlane(out, planes.plane(kBlack), 'V');
+    out = appendPlane(out, planes.plane(kCyan), 'V');
+    out = appendPlane(out, planes.plane(kMagenta), 'V');
+    out = appendPlane(out, planes.plane(kYellow), 'W');
+  }
+  const auto rowBytes = static_cast<size_t>(out - start);
+  for (int32_t copy = 1; copy < repetitions_; ++copy) {
+    std::memcpy(out, start, rowBytes);
+    out += rowBytes;
+  }
+  return {start, static_cast<size_t>(out - start)};
+}
+
+void RasterRowWriter::sendRasterRow(const halftone::PlaneRows& planes, OutputChannel& channel) {
+  channel.sendToOutput(rasterRow(planes));
+}
+
+}  // namespace printer
