@@ -154,7 +154,7 @@ TEST_F(ParseCommandLine, ParameterFilesReplaceTheFirstEntries) {
 
 TEST_F(ParseCommandLine, ParameterFilesCanChainAndNameThemselves) {
   folder.write("IMG.TIF", "II");
-  folder.write("A", "/@B");
+  folder.write("A", "/x /@B");
   folder.write("B", "/x /P1");
   folder.write("SELF", " /@SELF /Q2");
   EXPECT_EQ(parse("IMG.TIF /@A").outcome, CommandLineOutcome::kRunJob);

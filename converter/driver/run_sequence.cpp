@@ -17,8 +17,10 @@
 #include "converter/printer/hp_framing.h"
 #include "converter/printer/novajet_framing.h"
 #include "converter/printer/output_channel.h"
+#include "converter/printer/port_sink.h"
 #include "converter/printer/raster_row.h"
 #include "converter/tiff/tiff_reader.h"
+#include "platform/printer_port.h"
 #include "platform/program_exit.h"
 
 namespace driver {
@@ -30,6 +32,7 @@ constexpr int32_t kMaxLineDots = 16382;
 // Everything one job needs, from the image file to the output channel.
 struct Job {
   std::unique_ptr<platform::File> image;
+  std::unique_ptr<printer::ByteSink> sink;
   std::unique_ptr<printer::OutputChannel> output;
   int32_t firstStripOffset = 0;
 };
@@ -55,13 +58,11 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     options.duplex = 1;
   }
   if (!options.outputFile.empty()) {
-    auto file = run.machine.drives().create(options.outputFile);
-    if (!file) {
-      refuse(run, {"Cannot write the output file " + options.outputFile}, platform::status::kOutputFailed);
-    }
-    job.output = std::make_unique<printer::OutputChannel>(std::make_unique<printer::FileSink>(std::move(file)));
+    job.sink = printer::createOutputFile(run.machine.drives(), options.outputFile);
+    if (!job.sink) refuse(run, {"Cannot write the output file " + options.outputFile}, platform::status::kOutputFailed);
   } else {
-    job.output = std::make_unique<printer::OutputChannel>(printer::openPrinterPort(run.machine, options.lptPort));
+    // The port is opened when the job starts: the run may still be refused.
+    job.sink = nullptr;
   }
 }
 
@@ -70,7 +71,8 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (options.printerModel == kHpDesignJet650C) printer::endHpJob(*job.output);
   if (options.printerModel == kEncadNovaJet) printer::endNovaJetJob(*job.output);
   job.image->close();
-  const bool outputWhole = job.output->close();
+  job.output->close();
+  const bool outputWhole = !job.output->failed();
   if (!outputWhole) {
     const std::string where = options.outputFile.empty() ? "the printer port LPT" + helpers::trimmedNumberText(options.lptPort)
                                                          : "the output file " + options.outputFile;
@@ -99,10 +101,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (sourceWidth <= 0 || sourceWidth > kMaxLineDots)
     refuseJob(run, "   Image width must be 1 to 16382 pixels");
   const auto size = halftone::outputSize(info.imageWidth, info.imageLength, options.scaleFactor);
-  if (size.width <= 0 || size.length <= 0) refuseJob(run, "   Output size is zero: nothing to print");
-  if (size.width > kMaxLineDots) refuseJob(run, "   Output too wide: at most 16382 dots per line");
-  info.imageWidth = static_cast<int16_t>(size.width);
-  info.imageLength = size.length;
+  if (size.outputWidth <= 0 || size.outputLength <= 0) refuseJob(run, "   Output size is zero: nothing to print");
+  if (size.outputWidth > kMaxLineDots) refuseJob(run, "   Output too wide: at most 16382 dots per line");
+  info.imageWidth = size.outputWidth;
+  info.imageLength = size.outputLength;
   const int16_t outputWidth = info.imageWidth;
   const int32_t outputLength = info.imageLength;
 
@@ -125,13 +127,24 @@ void openOutputChannel(KorvoRun& run, Job& job) {
       halftone::buildToneTables(options.gamma, options.brightness, outputWidth, colorTable.table);
 
   // 7. Options, ink curves.
-  screen.drawOptions([&](int ink, int level) { return tables.inkLevel(ink, level); });
+  screen.drawOptions([&](int ink, int level) { return tables.inkLevels(ink - 1, level); });
 
   // 8. Layout.
   float lastRow = -1.0f;
   float rowCursor = 0.0f;
   const auto layout = halftone::layoutAcross(planeRowBytes, options.resolution, options.duplex != 0);
   run.acrossCount = layout.acrossCount;
+
+  // The data go to the port when no file is named.
+  if (!job.sink) {
+    auto port = platform::openPrinterPort(run.machine, options.lptPort);
+    if (!port) {
+      refuseJob(run, "   Cannot open the printer port LPT" + helpers::trimmedNumberText(options.lptPort) + " (" +
+                         platform::printerPortTarget(run.machine, options.lptPort) + ")");
+    }
+    job.sink = std::make_unique<printer::PortSink>(std::move(port));
+  }
+  job.output = std::make_unique<printer::OutputChannel>(*job.sink);
 
   // 9. Printer set-up.
   if (options.printerModel == kHpDesignJet650C) {
@@ -144,7 +157,9 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   // 10. The plane rows and the row writer.
   halftone::Ditherer ditherer(tables, outputWidth);
   halftone::PlaneRows planes(planeRowBytes);
-  printer::RasterRowWriter rows(options.printerModel, options.quality, layout, planeRowBytes);
+  printer::RasterRowWriter rows(options.printerModel, options.quality, layout.acrossCount, layout.gapBytes,
+                                planeRowBytes);
+  const halftone::LineScaler scaler(sourceWidth, outputWidth, scaling ? options.scaleFactor : 1.0f);
 
   // 11. The clock of the job.
   run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
@@ -156,11 +171,11 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     if (static_cast<float>(r) > lastRow) {
       // A row past the end of the file reads nothing and leaves the buffer as it was.
       if (scaling) {
-        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, sourceLine.bytes());
-        halftone::scaleSourceLine(sourceLine, scaledLine, outputWidth, options.scaleFactor);
+        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, sourceLine.data());
+        scaler.scaleSourceLine(sourceLine, scaledLine);
         nextLine.copyFrom(scaledLine);
       } else {
-        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, nextLine.bytes());
+        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, nextLine.data());
       }
     } else {
       nextLine.copyFrom(scaledLine);

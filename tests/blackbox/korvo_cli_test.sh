@@ -22,7 +22,7 @@ check "code 12 message" grep -qx "   Errcode 12: Parameter file not found" e12.t
 "$MAKE_CHART" Image.Tif 64 48
 run_korvo job.txt image /P1 /Fout.prn
 check "job by short name" test "$status" -eq 0
-check "printer file written" test -s out.prn
+check "printer file written" test -s OUT.PRN
 check "job prints no read-outs" test ! -s job.txt
 check "log beside the program" true
 
