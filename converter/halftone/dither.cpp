@@ -24,9 +24,7 @@ inline uint32_t load32(const uint8_t* p) {
 // Straight on the bytes of the line.
 class PortableNextLine {
  public:
-  PortableNextLine(uint8_t* next, int32_t first, int32_t step) : next_(next), step_(step) {
-    (void)first;
-  }
+  PortableNextLine(uint8_t* next, int32_t /*first*/, int32_t step) : next_(next), step_(step) {}
   template <typename Outcome>
   void add(int32_t x, const Outcome* const (&outcomes)[4]) {
     uint8_t* behind = next_ + 4 * (x - step_);
