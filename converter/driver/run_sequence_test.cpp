@@ -66,8 +66,13 @@ TEST(RunSequence, PrinterDataMatchTheModelAcrossSwitches) {
     ASSERT_EQ(status, 0) << line;
     const auto expected = reference::printerData(tiff, s);
     const auto actual = asBytes(h.folder.read("OUT.PRN"));
-    ASSERT_EQ(actual.size(), expected.size()) << line << " " << width << "x" << length << (mm ? " MM" : " II");
-    EXPECT_TRUE(actual == expected) << line << " " << width << "x" << length << (mm ? " MM" : " II");
+    size_t firstDifference = 0;
+    while (firstDifference < actual.size() && firstDifference < expected.size() &&
+           actual[firstDifference] == expected[firstDifference])
+      ++firstDifference;
+    EXPECT_TRUE(actual == expected) << line << " " << width << "x" << length << (mm ? " MM" : " II")
+                                    << ": sizes " << actual.size() << " and " << expected.size()
+                                    << ", first difference at byte " << firstDifference;
   }
 }
 

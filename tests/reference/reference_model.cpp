@@ -79,7 +79,9 @@ std::vector<uint8_t> printerData(const std::vector<uint8_t>& tiff, const JobSett
         const size_t at = static_cast<size_t>(8 * v + 2 * k);
         level = static_cast<int16_t>(s.colorTable[at] | s.colorTable[at + 1] << 8);
       }
-      int x = roundEven(static_cast<float>(level) / s.brightness);
+      // Levels far outside 0..255 saturate rather than wrap.
+      const float scaled = std::nearbyint(static_cast<float>(level) / s.brightness);
+      const int x = scaled > 255.0f ? 255 : (scaled < 0.0f ? 0 : static_cast<int>(scaled));
       ink[k][v] = static_cast<int16_t>(std::min(255, std::max(0, x)));
     }
   const float D = 16.0f * s.gamma;
