@@ -37,7 +37,7 @@ TEST(SplitFields, KeepsEntriesItDoesNotReachAndNeverWritesPastTheTable) {
   splitFields("X", " ", table);
   EXPECT_EQ(fieldsOf(table, 4), (std::vector<std::string>{"X", "B", "C", "D"}));
   std::string many;
-  for (int i = 0; i < 40; ++i) many += "F" + std::to_string(i) + " ";
+  for (int i = 0; i < 40; ++i) many.append("F").append(std::to_string(i)).append(" ");
   EXPECT_EQ(splitFields(many, " ", table), 41);
   EXPECT_EQ(table[30], "F29");
 }
