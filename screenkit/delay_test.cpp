@@ -30,20 +30,20 @@ TEST(Delay, NoUnitsReturnAtOnce) {
   TestScreen s;
   const int32_t calibration = calibrateDelay(s.machine);
   const uint32_t before = s.machine.ticks();
-  const int refreshes = s.console.refreshes;
+  const int refreshes = s.console.script.refreshes;
   delayUnits(s.machine, 0, calibration);
   delayUnits(s.machine, -5, calibration);
   EXPECT_EQ(s.machine.ticks(), before);
-  EXPECT_EQ(s.console.refreshes, refreshes);
+  EXPECT_EQ(s.console.script.refreshes, refreshes);
 }
 
 TEST(Delay, TheScreenAndTheInputGoOnDuringADelay) {
   TestScreen s;
   const int32_t calibration = calibrateDelay(s.machine);
   s.keys("ab");
-  const int refreshes = s.console.refreshes;
+  const int refreshes = s.console.script.refreshes;
   delayUnits(s.machine, 222, calibration);
-  EXPECT_GT(s.console.refreshes, refreshes);
+  EXPECT_GT(s.console.script.refreshes, refreshes);
   EXPECT_EQ(s.machine.keyboard().count(), 2);
 }
 

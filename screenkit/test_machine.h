@@ -2,6 +2,7 @@
 // The toolkit's tests run on a machine of test forms: a fake clock, a
 // scripted console (keys and mouse states queued), drives over an empty
 // temporary folder and a text video adapter of the chosen kind.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,30 @@
 
 namespace screenkit::testing {
 
+// The scripted console with a probe: onPump runs each time the machine takes
+// in input, so a test sees the screen as it stood while a routine waited.
+class ProbeConsole final : public platform::Console {
+ public:
+  void pump(platform::BiosKeyboard& keyboard, platform::MouseState& mouse, int waitMs) override {
+    if (onPump && !script.events.empty()) onPump();
+    script.pump(keyboard, mouse, waitMs);
+  }
+  bool inputAtEnd() const override { return script.inputAtEnd(); }
+  void refresh(bool force) override { script.refresh(force); }
+  bool outputIsTerminal() const override { return false; }
+  bool mouseAvailable() const override { return script.mouseAvailable(); }
+
+  platform::ScriptedConsole script;
+  std::function<void()> onPump;
+};
+
 struct TestScreen {
   explicit TestScreen(std::string_view adapter = "vga", bool withMouse = false)
       : drives({{'C', folder.path().string()}}, 'C', "\\"),
         machine(clock, drives, console),
         video(machine.biosData(), *platform::findAdapterModel(adapter)),
         kit(machine, video) {
-    console.hasMouse = withMouse;
+    console.script.hasMouse = withMouse;
   }
 
   // What the screen holds, (row, column) 1-based, on the given page.
@@ -39,16 +57,18 @@ struct TestScreen {
   }
   // Key presses for the script.
   void keys(std::string_view text) {
-    for (char c : text) console.key(static_cast<uint8_t>(c));
+    for (char c : text) console.script.key(static_cast<uint8_t>(c));
   }
+  void key(uint8_t character) { console.script.key(character); }
+  void extended(uint8_t scanCode) { console.script.extended(scanCode); }
   // A mouse state at the cell (row, column), 8 driver units to a cell.
   void mouseAt(int row, int column, uint16_t buttons) {
-    console.mouseAt(static_cast<int16_t>(8 * (column - 1)), static_cast<int16_t>(8 * (row - 1)), buttons);
+    console.script.mouseAt(static_cast<int16_t>(8 * (column - 1)), static_cast<int16_t>(8 * (row - 1)), buttons);
   }
 
   testing_support::TempFolder folder;
   platform::FakeClock clock;
-  platform::ScriptedConsole console;
+  ProbeConsole console;
   platform::DosDrives drives;
   platform::Machine machine;
   platform::TextVideo video;
