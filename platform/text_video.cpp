@@ -69,7 +69,7 @@ const AdapterModel* findAdapterModel(std::string_view name) {
   return nullptr;
 }
 
-const AdapterModel& selectAdapterModel(const std::optional<std::string_view>& setting) {
+const AdapterModel& selectAdapterModel(const std::optional<std::string>& setting) {
   if (setting)
     if (const AdapterModel* m = findAdapterModel(*setting)) return *m;
   return kModels[0];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::span<const AdapterModel> adapterModels();
 // The adapter a KORVO_VIDEO value names (case aside); nullptr when none.
 const AdapterModel* findAdapterModel(std::string_view name);
 // The adapter for a KORVO_VIDEO setting: VGA colour when unset or unknown.
-const AdapterModel& selectAdapterModel(const std::optional<std::string_view>& setting);
+const AdapterModel& selectAdapterModel(const std::optional<std::string>& setting);
 
 constexpr uint16_t kMonoSegment = 0xB000, kColorSegment = 0xB800;
 constexpr uint16_t kMonoStatusPort = 0x3BA, kColorStatusPort = 0x3DA;

@@ -158,10 +158,13 @@ class Edit {
       return input;
     }
     // With a mouse: keys and buttons are watched together, the pointer shown.
+    // Every pass first takes in what has arrived, so a button that was down
+    // when the wait began is read as it is now.
     mouseShow(kit_);
     kit_.machine.console().refresh(true);
     const FieldMemory& f = kit_.lastField;
     for (;;) {
+      kit_.machine.idle();
       if ((input.key = kit_.machine.keyboard().pop())) {
         mouseHide(kit_);
         return input;
@@ -177,7 +180,6 @@ class Edit {
         input.ended = true;
         return input;
       }
-      kit_.machine.idle();
     }
   }
 

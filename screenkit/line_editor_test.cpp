@@ -319,6 +319,20 @@ TEST(EditFieldWithMouse, ButtonCodesAndTheClickedCell) {
   }
 }
 
+TEST(EditFieldWithMouse, APressReleasedBeforeTheWaitDoesNotEndIt) {
+  // The click that led to the field is down in the mouse state; its release
+  // has arrived but not yet been taken in when the edit begins.
+  TestScreen s("vga", true);
+  mouseReset(s.kit);
+  s.mouseAt(12, 40, 1);
+  s.machine.idle();
+  s.mouseAt(12, 40, 0);
+  s.keys("x\r");
+  const MouseEdit e = editWithMouse(s, "ABCDE", kColumn);
+  EXPECT_EQ(e.code, 13);
+  EXPECT_EQ(e.text, "xBCDE");
+}
+
 TEST(EditFieldWithMouse, CursorColumnIsHeldInsideTheFieldAndKeysWorkWithoutAMouse) {
   struct Case {
     int16_t start;

@@ -100,6 +100,7 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selecti
   kit.machine.console().refresh(true);
   for (;;) {
     if (doubleClick) return finish(kDoubleClick);
+    kit.machine.idle();  // what has arrived first, so each reading is current
     const int shownSelection = sel, shownTop = first;
     if (const auto key = kit.machine.keyboard().pop()) {
       if (key->character != 0) return finish(key->character);
@@ -166,7 +167,6 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selecti
     } else if (!doubleClick && kit.machine.keyboard().count() == 0 && kit.machine.console().inputAtEnd()) {
       return finish(kEscape);
     }
-    kit.machine.idle();
   }
 }
 

@@ -240,6 +240,17 @@ TEST(PickList, AListOpenedWithTheButtonDownTakesNoDoubleClick) {
   EXPECT_EQ(p.selection, 2);
 }
 
+TEST(PickList, AClickReleasedBeforeTheListOpenedIsNoPressInIt) {
+  MouseList m;
+  m.s.mouseAt(2, 70, 2);  // the right click that ended the last wait...
+  m.s.machine.idle();
+  m.s.mouseAt(2, 70, 0);  // ...released, not yet taken in
+  m.s.key(13);
+  const Picked p = pick(m.s, numberedItems(5), 3, 1);
+  EXPECT_EQ(p.code, 13);
+  EXPECT_EQ(p.selection, 3);
+}
+
 TEST(PickList, WithoutAMouseClicksDoNothingAndTheEndOfInputIsEscape) {
   TestScreen s("vga", false);
   mouseReset(s.kit);
