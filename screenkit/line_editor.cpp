@@ -71,8 +71,8 @@ class Edit {
         const MouseCell cell = mouseCell(input.mouse, mouseCellSize(kit_));
         const FieldMemory& f = kit_.lastField;
         if ((input.mouse.buttons & 1) && cell.row == f.row && cell.column >= f.column && cell.column < f.column + width()) {
-          // Moving the cursor by a click; the wait then goes on (a click on
-          // the cursor's own cell came back from the wait already handled).
+          // A click moves the cursor and the wait goes on (the wait itself
+          // passes over clicks on the cursor's own cell).
           mouseHide(kit_);
           kit_.lastField.cursor = cell.column - f.column;
           setShape();
