@@ -1,0 +1,32 @@
+#pragma once
+// The pick list: equal-width strings in a grid of rows and columns on the
+// text screen, a highlight moved with the arrow keys or the left mouse
+// button, scrolling by whole grid columns. Item top + k x rows + r stands in
+// grid column k and row r (both from 0), at screen row row + r and column
+// column + k x (width + gap), width being the length of item 1. It ends on
+// any other key or click and reports how in code:
+//   1-255             the character of an ordinary key (Enter 13, Escape 27)
+//   minus a scan code an extended key other than the four arrows
+//   1000              left button pressed outside every item cell
+//   1001, 1002        right or middle button pressed anywhere
+//   1003              a double click on an item (two clicks less than 8
+//                     timer ticks apart; the opening counts as a click)
+// When no more input can come (standard input at its end) it ends as if
+// Escape had been pressed.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "screenkit/toolkit.h"
+
+namespace screenkit {
+
+// items[0] is item 1. selection and top are 1-based item numbers; top is
+// first moved down to the form 1 + a multiple of rows. On return selection,
+// top and code are written; row and column only for codes 1000 to 1002
+// (the clicked cell).
+void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selection, int16_t& top, int16_t count,
+              int16_t& code, uint8_t normalAttribute, uint8_t highlightAttribute, int16_t rows, int16_t columns,
+              int16_t gap, int16_t& row, int16_t& column);
+
+}  // namespace screenkit
