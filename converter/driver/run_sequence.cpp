@@ -1,5 +1,6 @@
 #include "converter/driver/run_sequence.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
 #include "converter/printer/raster_row.h"
+#include "converter/tiff/row_prefetcher.h"
 #include "converter/tiff/tiff_reader.h"
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"
@@ -32,6 +34,7 @@ constexpr int32_t kMaxLineDots = 16382;
 // Everything one job needs, from the image file to the output channel.
 struct Job {
   std::unique_ptr<platform::File> image;
+  std::unique_ptr<tiff::RowPrefetcher> rows;
   std::unique_ptr<printer::ByteSink> sink;
   std::unique_ptr<printer::OutputChannel> output;
   int32_t firstStripOffset = 0;
@@ -70,6 +73,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   if (options.printerModel == kHpDesignJet650C) printer::endHpJob(*job.output);
   if (options.printerModel == kEncadNovaJet) printer::endNovaJetJob(*job.output);
+  if (job.rows) job.rows->stop();
   job.image->close();
   job.output->close();
   const bool outputWhole = !job.output->failed();
@@ -103,6 +107,8 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   const auto size = halftone::outputSize(info.imageWidth, info.imageLength, options.scaleFactor);
   if (size.outputWidth <= 0 || size.outputLength <= 0) refuseJob(run, "   Output size is zero: nothing to print");
   if (size.outputWidth > kMaxLineDots) refuseJob(run, "   Output too wide: at most 16382 dots per line");
+  // The line counter runs on past the last line by up to one quality step.
+  if (size.outputLength > INT32_MAX - options.quality) refuseJob(run, "   Output too long to count its lines");
   info.imageWidth = size.outputWidth;
   info.imageLength = size.outputLength;
   const int16_t outputWidth = info.imageWidth;
@@ -116,6 +122,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   halftone::CmykLine sourceLine(scaling ? sourceWidth : 0);
   halftone::CmykLine scaledLine(outputWidth), nextLine(outputWidth), currentLine(outputWidth);
   const int16_t planeRowBytes = size.planeRowBytes;
+  const size_t sourceRowBytes = 4 * static_cast<size_t>(sourceWidth);
   const float step = static_cast<float>(options.quality) / options.scaleFactor;
 
   // 6. Colour table and tone tables.
@@ -161,6 +168,23 @@ void openOutputChannel(KorvoRun& run, Job& job) {
                                 planeRowBytes);
   const halftone::LineScaler scaler(sourceWidth, outputWidth, scaling ? options.scaleFactor : 1.0f);
 
+  // The source rows the loop will ask for, read ahead on a thread of their own.
+  job.rows = std::make_unique<tiff::RowPrefetcher>(
+      *job.image, job.firstStripOffset, sourceWidth,
+      [quality = options.quality, step, outputLength, counter = int32_t{0}, cursor = 0.0f, last = -1.0f,
+       started = false]() mutable -> int32_t {
+        for (;;) {
+          if (started && counter >= outputLength) return -1;
+          started = true;
+          counter += quality;
+          const auto r = static_cast<int32_t>(std::floor(cursor));
+          const bool read = static_cast<float>(r) > last;
+          last = static_cast<float>(r);
+          cursor += step;
+          if (read) return r;
+        }
+      });
+
   // 11. The clock of the job.
   run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
 
@@ -171,16 +195,22 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     if (static_cast<float>(r) > lastRow) {
       // A row past the end of the file reads nothing and leaves the buffer as it was.
       if (scaling) {
-        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, sourceLine.data());
+        job.rows->readSourceLine(r, sourceLine.data());
         scaler.scaleSourceLine(sourceLine, scaledLine);
         nextLine.copyFrom(scaledLine);
       } else {
-        tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, nextLine.data());
+        // The buffer is the line before the current one; the bytes a short
+        // read leaves out must be what the next line held: the current line.
+        const auto got = static_cast<size_t>(job.rows->readSourceLine(r, nextLine.data()));
+        if (got < sourceRowBytes)
+          std::memcpy(nextLine.data() + got, currentLine.data() + got, sourceRowBytes - got);
       }
     } else {
       nextLine.copyFrom(scaledLine);
     }
-    ditherer.ditherRow(currentLine, nextLine, planes);
+    // The next line becomes the current one by a swap of the two buffers.
+    ditherer.diffuseRow(currentLine, nextLine, planes);
+    std::swap(currentLine, nextLine);
     rows.sendRasterRow(planes, *job.output);
     lastRow = static_cast<float>(r);
     rowCursor += step;

@@ -23,11 +23,15 @@ TEST(RunSequence, PrinterDataMatchTheModelAcrossSwitches) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const float gammas[] = {1.0f, 0.5f, 2.0f, 1.5f, 4.0f, 0.3f, -1.0f};
   const float brightnesses[] = {1.0f, 2.0f, 0.5f, 1.2f};
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 300; ++round) {
     KorvoHarness h;
     const int width = 1 + pick(40), length = 1 + pick(30);
     const bool mm = pick(2) == 1;
+    // Some images claim more rows than the file holds: the rows past the
+    // end read short and leave stale bytes, as they must.
+    const int claimed = pick(4) == 0 ? length + 1 + pick(5) : length;
     auto tiff = CmykTiff{width, length}
+                    .entry(testing_support::TiffEntry::longs(257, {static_cast<uint32_t>(claimed)}))
                     .bigEndian(mm)
                     .rowsPerStrip(1 + pick(length))
                     .cmykPixels([&](int x, int y) {

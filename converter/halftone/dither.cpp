@@ -141,6 +141,11 @@ Ditherer::Ditherer(const ToneTables& tables, int32_t width, Loop loop)
 }
 
 void Ditherer::ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes) {
+  diffuseRow(current, next, planes);
+  current.copyFrom(next);
+}
+
+void Ditherer::diffuseRow(const CmykLine& current, CmykLine& next, PlaneRows& planes) {
   assert(current.width() == width_ && next.width() == width_);
   assert(planes.bytesPerPlane() == static_cast<size_t>((width_ + 7) / 8));
 
@@ -156,7 +161,6 @@ void Ditherer::ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes) {
   } else {
     scanRow<FastNextLine>(reverse, current.data(), next.data(), planes);
   }
-  current.copyFrom(next);
 }
 
 template <typename NextLine>

@@ -34,6 +34,9 @@ class Ditherer {
   // leave that range only for gamma below 0.49).
   // Pre: both lines and the planes have this ditherer's width.
   void ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes);
+  // ditherRow without the hand-over: the caller makes `next` the current
+  // line itself (by swapping the two buffers, which saves the block copy).
+  void diffuseRow(const CmykLine& current, CmykLine& next, PlaneRows& planes);
 
   const DitherState& state() const { return state_; }
   DitherState& state() { return state_; }

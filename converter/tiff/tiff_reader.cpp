@@ -176,11 +176,11 @@ bool isCmykLayout(const TiffImageInfo& info) {
   return int32_t{info.bitsPerSample} * int32_t{info.samplesPerPixel} == 32;
 }
 
-void readSourceLine(File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row, uint8_t* buffer) {
-  if (sourceWidth <= 0) return;
+int32_t readSourceLine(File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row, uint8_t* buffer) {
+  if (sourceWidth <= 0) return 0;
   const int32_t lineBytes = int32_t{sourceWidth} * 4;
-  if (!seekTo(image, int64_t{firstStripOffset} + int64_t{row} * lineBytes)) return;
-  image.read(buffer, lineBytes);
+  if (!seekTo(image, int64_t{firstStripOffset} + int64_t{row} * lineBytes)) return 0;
+  return std::max(image.read(buffer, lineBytes), int32_t{0});
 }
 
 }  // namespace tiff

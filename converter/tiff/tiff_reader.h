@@ -59,7 +59,8 @@ bool isCmykLayout(const TiffImageInfo& info);
 // that many bytes: one seek to firstStripOffset + row x sourceWidth x 4 and one
 // read. A row whose offset lies outside the 32-bit file range cannot be read
 // and leaves the buffer as it is; so do the bytes a short read leaves out.
-void readSourceLine(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row,
+// Returns the number of bytes delivered into the buffer.
+int32_t readSourceLine(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row,
                     uint8_t* buffer);
 
 }  // namespace tiff
