@@ -38,3 +38,29 @@ finish() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
 }
+
+# tmux helpers: a private server per test script, 80 x 25.
+tmux_socket="korvo-test-$$"
+tmux_start() {
+  command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+  tmux -L "$tmux_socket" new-session -d -x 80 -y 25 -s t "env -i PATH=$PATH HOME=$work TERM=xterm-256color KORVO_DRIVES=C=$work bash --norc --noprofile"
+  tmux -L "$tmux_socket" set-option -t t status off >/dev/null
+  trap 'tmux -L "$tmux_socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+  tmux_type "cd $work; PS1='$ '; clear"
+}
+tmux_type() { tmux -L "$tmux_socket" send-keys -t t "$1" Enter; }
+tmux_keys() { tmux -L "$tmux_socket" send-keys -t t "$@"; }
+tmux_screen() { tmux -L "$tmux_socket" capture-pane -t t -p; }
+# tmux_wait TEXT [SECONDS]: waits until the screen shows TEXT.
+tmux_wait() {
+  local deadline=$((SECONDS + ${2:-5}))
+  while [ $SECONDS -lt $deadline ]; do
+    tmux_screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "--- screen while waiting for: $1"
+  tmux_screen
+  return 1
+}
+# The text of screen row N (1-based).
+tmux_row() { tmux_screen | sed -n "${1}p"; }

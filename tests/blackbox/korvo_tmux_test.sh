@@ -1,0 +1,48 @@
+# Korvo in a real terminal: the help, the numbered refusals, the status
+# screen and Escape, and the terminal given back as it was every time.
+source "$(dirname "$0")/lib.sh"
+tmux_start
+cp "$KORVO" "$work/Korvo"
+tmux_type "stty -g > before.txt; clear"
+
+tmux_type "./Korvo /?; echo STATUS=\$?"
+check "help shown" tmux_wait " Command line usage : Korvo Filename.tif switches"
+check "help from the top" test "$(tmux_row 2)" = " Korvo Ver 1.52"
+check "help line 19" test "$(tmux_row 19)" = " /? or /h Display this help screen"
+tmux_keys x
+check "one key ends the help" tmux_wait "STATUS=0"
+tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
+check "terminal back after help" tmux_wait "SAME-TERMINAL"
+
+tmux_type "clear; ./Korvo nothing.tif /P1; echo STATUS=\$?"
+check "code 7 at row 10" tmux_wait "   Errcode 7: File not found"
+check "code 7 on row 10" test "$(tmux_row 10)" = "   Errcode 7: File not found"
+check "empty row 11" test -z "$(tmux_row 11)"
+check "prompt on row 12" test "$(tmux_row 12)" = "   Press any key to Quit - Thank you for using Korvo!"
+sleep 0.3
+check "it waits for a key" bash -c "! tmux -L $tmux_socket capture-pane -t t -p | grep -q STATUS="
+tmux_keys Enter
+check "code 7 status" tmux_wait "STATUS=7"
+
+tmux_type "clear; ./Korvo /@MISSING; echo STATUS=\$?"
+check "code 12 shown" tmux_wait "   Errcode 12: Parameter file not found"
+tmux_keys Escape
+check "code 12 status" tmux_wait "STATUS=12"
+tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
+check "terminal back after the refusals" tmux_wait "SAME-TERMINAL"
+
+# A job long enough to watch: its status screen, then Escape.
+"$MAKE_CHART" "$work/CHART.TIF" 1200 1500
+tmux_type "clear; ./Korvo CHART.TIF /P1 /FJOB.PRN /S40x50 /Q1; echo STATUS=\$?"
+check "status screen title" tmux_wait "Korvo Ver 1.52"
+check "image data" tmux_wait "[PC Tiff Data]"
+check "progress" tmux_wait "Scanline Number  :"
+check "time remaining" tmux_wait "Time remaining"
+tmux_keys Escape
+check "Escape stops the job" tmux_wait "STATUS=2" 10
+check "abort logged" grep -q "Processing Aborted at" Korvo.log
+check "trailer sent after Escape" bash -c "tail -c 9 JOB.PRN | grep -q 'PG;'"
+tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
+check "terminal back after the job" tmux_wait "SAME-TERMINAL"
+
+finish
