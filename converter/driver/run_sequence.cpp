@@ -1,5 +1,6 @@
 #include "converter/driver/run_sequence.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -168,22 +169,37 @@ void openOutputChannel(KorvoRun& run, Job& job) {
                                 planeRowBytes);
   const halftone::LineScaler scaler(sourceWidth, outputWidth, scaling ? options.scaleFactor : 1.0f);
 
-  // The source rows the loop will ask for, read ahead on a thread of their own.
-  job.rows = std::make_unique<tiff::RowPrefetcher>(
-      *job.image, job.firstStripOffset, sourceWidth,
-      [quality = options.quality, step, outputLength, counter = int32_t{0}, cursor = 0.0f, last = -1.0f,
-       started = false]() mutable -> int32_t {
-        for (;;) {
-          if (started && counter >= outputLength) return -1;
-          started = true;
-          counter += quality;
-          const auto r = static_cast<int32_t>(std::floor(cursor));
-          const bool read = static_cast<float>(r) > last;
-          last = static_cast<float>(r);
-          cursor += step;
-          if (read) return r;
-        }
-      });
+  // The source rows the loop will read, in order (-1 after the last): the
+  // loop's own row choice run ahead, so each read can start one row early
+  // on the reading thread, straight into the buffer that receives it.
+  auto rowsToRead = [quality = options.quality, step, outputLength, counter = int32_t{0}, cursor = 0.0f,
+                     last = -1.0f, started = false]() mutable -> int32_t {
+    for (;;) {
+      if (started && counter >= outputLength) return -1;
+      started = true;
+      counter += quality;
+      const auto r = static_cast<int32_t>(std::floor(cursor));
+      const bool read = static_cast<float>(r) > last;
+      last = static_cast<float>(r);
+      cursor += step;
+      if (read) return r;
+    }
+  };
+  job.rows = std::make_unique<tiff::RowPrefetcher>(*job.image, job.firstStripOffset, sourceWidth);
+  // The buffers of the reads ahead: without scaling rows go straight into
+  // lines that become the next line in turn; with scaling into source lines.
+  // Each read is queued with the buffer that was used last (it is free).
+  std::vector<halftone::CmykLine> readBuffers;
+  for (size_t i = 0; i < tiff::RowPrefetcher::kDepth; ++i)
+    readBuffers.emplace_back(scaling ? sourceWidth : outputWidth);
+  std::array<int32_t, tiff::RowPrefetcher::kDepth> queuedRows{};
+  size_t queueHead = 0;  // the buffer of the oldest outstanding read
+  for (size_t i = 0; i < tiff::RowPrefetcher::kDepth; ++i) {
+    const int32_t row = rowsToRead();
+    if (row < 0) break;
+    queuedRows[i] = row;
+    job.rows->submit(row, readBuffers[i].data());
+  }
 
   // 11. The clock of the job.
   run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
@@ -193,18 +209,36 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     screen.showProgress(run.lineCounter, outputLength, planeRowBytes);
     const int32_t r = static_cast<int32_t>(std::floor(rowCursor));
     if (static_cast<float>(r) > lastRow) {
-      // A row past the end of the file reads nothing and leaves the buffer as it was.
+      // The row read ahead. Bytes a short read leaves out must be what a
+      // single buffer would have held: the previous source line, or, read
+      // straight into the next line, the current line.
+      halftone::CmykLine& read = readBuffers[queueHead];
+      size_t got = 0;
+      if (job.rows->outstanding() > 0 && queuedRows[queueHead] == r) {
+        got = static_cast<size_t>(job.rows->collect());
+      } else {
+        // Not the row read ahead (cannot happen: the queue runs the same
+        // row choice); read it here, the reading thread stopped.
+        job.rows->stop();
+        while (job.rows->outstanding() > 0) job.rows->collect();
+        got = static_cast<size_t>(tiff::readSourceLine(*job.image, job.firstStripOffset, sourceWidth, r, read.data()));
+      }
       if (scaling) {
-        job.rows->readSourceLine(r, sourceLine.data());
+        if (got < sourceRowBytes) std::memcpy(read.data() + got, sourceLine.data() + got, sourceRowBytes - got);
+        std::swap(sourceLine, read);
         scaler.scaleSourceLine(sourceLine, scaledLine);
         nextLine.copyFrom(scaledLine);
       } else {
-        // The buffer is the line before the current one; the bytes a short
-        // read leaves out must be what the next line held: the current line.
-        const auto got = static_cast<size_t>(job.rows->readSourceLine(r, nextLine.data()));
+        std::swap(nextLine, read);
         if (got < sourceRowBytes)
           std::memcpy(nextLine.data() + got, currentLine.data() + got, sourceRowBytes - got);
       }
+      // The buffer just given up takes the next read ahead.
+      if (const int32_t row = rowsToRead(); row >= 0) {
+        queuedRows[queueHead] = row;
+        job.rows->submit(row, read.data());
+      }
+      queueHead = (queueHead + 1) % tiff::RowPrefetcher::kDepth;
     } else {
       nextLine.copyFrom(scaledLine);
     }

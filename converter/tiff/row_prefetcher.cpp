@@ -1,22 +1,14 @@
 #include "converter/tiff/row_prefetcher.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cassert>
 
 #include "converter/tiff/tiff_reader.h"
 
 namespace tiff {
 
-RowPrefetcher::RowPrefetcher(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth,
-                             std::function<int32_t()> nextRow, int depth)
-    : image_(image),
-      firstStripOffset_(firstStripOffset),
-      sourceWidth_(sourceWidth),
-      nextRow_(std::move(nextRow)),
-      slots_(static_cast<size_t>(std::max(depth, 1))) {
-  const size_t lineBytes = sourceWidth > 0 ? static_cast<size_t>(sourceWidth) * 4 : 0;
-  for (auto& slot : slots_) slot.data.resize(lineBytes);
-  thread_ = std::thread([this] { readAhead(); });
+RowPrefetcher::RowPrefetcher(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth)
+    : image_(image), firstStripOffset_(firstStripOffset), sourceWidth_(sourceWidth) {
+  thread_ = std::thread([this] { run(); });
 }
 
 RowPrefetcher::~RowPrefetcher() { stop(); }
@@ -26,70 +18,61 @@ void RowPrefetcher::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  workerWake_.notify_all();
   if (thread_.joinable()) thread_.join();
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
 }
 
-void RowPrefetcher::readAhead() {
+void RowPrefetcher::run() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    const int32_t row = nextRow_();
-    Slot* slot = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      if (row < 0) {
-        finished_ = true;
-        lock.unlock();
-        changed_.notify_all();
-        return;
-      }
-      // A full ring waits until half of it is free again, so the two
-      // threads wake each other once per half ring, not once per row.
-      if (filled_ - taken_ == slots_.size()) {
-        readerWaiting_ = true;
-        changed_.wait(lock, [&] { return stopping_ || filled_ - taken_ <= slots_.size() / 2; });
-        readerWaiting_ = false;
-      }
-      if (stopping_) return;
-      slot = &slots_[filled_ % slots_.size()];
+    while (done_ == submitted_ && !stopping_) {
+      workerSleeping_ = true;
+      workerWake_.wait(lock);
+      workerSleeping_ = false;
     }
-    slot->row = row;
-    slot->bytes = tiff::readSourceLine(image_, firstStripOffset_, sourceWidth_, row, slot->data.data());
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      ++filled_;
-      wake = jobWaiting_;
-    }
-    if (wake) changed_.notify_all();
+    if (done_ == submitted_) return;  // stopping, nothing left
+    Request& request = requests_[done_ % kDepth];
+    lock.unlock();
+    request.bytes = readSourceLine(image_, firstStripOffset_, sourceWidth_, request.row, request.buffer);
+    lock.lock();
+    ++done_;
+    if (jobWaiting_) jobWake_.notify_one();
   }
 }
 
-int32_t RowPrefetcher::readSourceLine(int32_t row, uint8_t* buffer) {
-  Slot* slot = nullptr;
+void RowPrefetcher::submit(int32_t row, uint8_t* buffer) {
+  bool wake = false;
   {
-    std::unique_lock lock(mutex_);
-    if (!(filled_ > taken_ || finished_ || stopping_)) {
-      jobWaiting_ = true;
-      changed_.wait(lock, [&] { return filled_ > taken_ || finished_ || stopping_; });
-      jobWaiting_ = false;
+    std::lock_guard lock(mutex_);
+    assert(submitted_ - collected_ < kDepth);
+    Request& request = requests_[submitted_ % kDepth];
+    request.row = row;
+    request.buffer = buffer;
+    request.bytes = 0;
+    ++submitted_;
+    if (stopped_) {
+      // No thread any more: read here.
+      request.bytes = readSourceLine(image_, firstStripOffset_, sourceWidth_, row, buffer);
+      ++done_;
+      return;
     }
-    if (filled_ > taken_) slot = &slots_[taken_ % slots_.size()];
+    wake = workerSleeping_ && submitted_ - done_ >= kDepth / 2;
   }
-  if (slot && slot->row == row) {
-    std::memcpy(buffer, slot->data.data(), static_cast<size_t>(slot->bytes));
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      ++taken_;
-      wake = readerWaiting_ && filled_ - taken_ <= slots_.size() / 2;
-    }
-    if (wake) changed_.notify_all();
-    return slot->bytes;
+  if (wake) workerWake_.notify_one();
+}
+
+int32_t RowPrefetcher::collect() {
+  std::unique_lock lock(mutex_);
+  if (collected_ == submitted_) return 0;
+  if (done_ == collected_) {
+    if (workerSleeping_) workerWake_.notify_one();
+    jobWaiting_ = true;
+    jobWake_.wait(lock, [&] { return done_ > collected_; });
+    jobWaiting_ = false;
   }
-  // Asked for a row out of the expected order: read it directly, with the
-  // thread stopped so the file has one user.
-  stop();
-  return tiff::readSourceLine(image_, firstStripOffset_, sourceWidth_, row, buffer);
+  return requests_[collected_++ % kDepth].bytes;
 }
 
 }  // namespace tiff

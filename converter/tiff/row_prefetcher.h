@@ -1,15 +1,13 @@
 #pragma once
-// Reading the source rows of a job ahead of the dithering, on a thread of
-// its own, so that the file's reads overlap with the work on earlier rows.
-// Each row is still read with one seek and one read; a row delivers exactly
-// the bytes a direct read would have delivered (a short read leaves the
-// rest of the caller's buffer as it was).
+// Reading a job's source rows on a thread of their own, ahead of the
+// dithering, straight into line buffers the job hands over. Each row is
+// still read with one seek and one read. The two threads wake each other
+// once per half queue, not once per row.
+#include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -17,41 +15,40 @@ namespace tiff {
 
 class RowPrefetcher {
  public:
-  // nextRow yields the rows the job will ask for, in order, and -1 after
-  // the last. It runs on the reading thread.
-  RowPrefetcher(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth,
-                std::function<int32_t()> nextRow, int depth = 16);
+  static constexpr size_t kDepth = 8;  // reads that can be outstanding
+
+  RowPrefetcher(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth);
   ~RowPrefetcher();
   RowPrefetcher(const RowPrefetcher&) = delete;
   RowPrefetcher& operator=(const RowPrefetcher&) = delete;
 
-  // Row `row` into buffer (sourceWidth x 4 bytes). The rows must be asked
-  // for in the order nextRow gives them. Returns the bytes delivered.
-  int32_t readSourceLine(int32_t row, uint8_t* buffer);
-  // Stops the reading thread; the file is free for others afterwards.
+  // Queues the read of `row` (sourceWidth x 4 bytes) into buffer, which the
+  // caller leaves alone until it has collected that read. At most kDepth
+  // reads may be outstanding.
+  void submit(int32_t row, uint8_t* buffer);
+  // Waits for the oldest outstanding read; returns the bytes it delivered
+  // (the rest of its buffer is as it was).
+  int32_t collect();
+  size_t outstanding() const { return submitted_ - collected_; }
+  // Ends the thread after the reads in progress; the file is free then.
   void stop();
 
  private:
-  struct Slot {
-    int32_t row = -1;
+  struct Request {
+    int32_t row = 0;
+    uint8_t* buffer = nullptr;
     int32_t bytes = 0;
-    std::vector<uint8_t> data;
   };
-  void readAhead();
+  void run();
 
   platform::File& image_;
   const int32_t firstStripOffset_;
   const int16_t sourceWidth_;
-  std::function<int32_t()> nextRow_;
-  std::vector<Slot> slots_;
-  size_t filled_ = 0;    // slots written by the thread (counts on, modulo the ring)
-  size_t taken_ = 0;     // slots read by the job
-  bool finished_ = false;  // the thread has no more rows
-  bool stopping_ = false;
-  bool readerWaiting_ = false;  // the thread waits for free slots
-  bool jobWaiting_ = false;     // the job waits for a row
+  std::array<Request, kDepth> requests_{};
+  size_t submitted_ = 0, done_ = 0, collected_ = 0;
+  bool workerSleeping_ = false, jobWaiting_ = false, stopping_ = false, stopped_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable workerWake_, jobWake_;
   std::thread thread_;
 };
 
