@@ -28,23 +28,49 @@ FileSink::FileSink(std::unique_ptr<platform::File> file) : file_(std::move(file)
 FileSink::~FileSink() { close(); }
 
 bool FileSink::write(const uint8_t* data, size_t n) {
-  if (!file_) return false;
+  if (!file_ || failed_) return false;
+  // Small writes are gathered, so a job costs a system call per 64 KB
+  // rather than one per row.
+  if (buffer_.size() + n <= kBufferBytes) {
+    buffer_.insert(buffer_.end(), data, data + n);
+    return true;
+  }
+  if (!flush()) return false;
+  if (n <= kBufferBytes) {
+    buffer_.assign(data, data + n);
+    return true;
+  }
+  return writeThrough(data, n);
+}
+
+bool FileSink::writeThrough(const uint8_t* data, size_t n) {
   // DOS writes take 32-bit counts; a larger string goes in pieces.
   constexpr size_t kPiece = size_t{1} << 30;
   while (n > 0) {
     const auto piece = static_cast<int32_t>(std::min(n, kPiece));
-    if (file_->write(data, piece) != piece) return false;
+    if (file_->write(data, piece) != piece) {
+      failed_ = true;
+      return false;
+    }
     data += piece;
     n -= static_cast<size_t>(piece);
   }
   return true;
 }
 
+bool FileSink::flush() {
+  if (buffer_.empty()) return !failed_;
+  const bool ok = writeThrough(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return ok;
+}
+
 bool FileSink::close() {
-  if (!file_) return true;
+  if (!file_) return !failed_;
+  const bool flushed = flush();
   const bool ok = file_->close();
   file_.reset();
-  return ok;
+  return flushed && ok;
 }
 
 OutputTarget chooseOutputTarget(std::string_view outputFile, int16_t copies, bool duplex) {

@@ -55,7 +55,13 @@ class FileSink final : public ByteSink {
   bool close() override;
 
  private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  bool flush();
+  bool writeThrough(const uint8_t* data, size_t n);
+
   std::unique_ptr<platform::File> file_;
+  std::vector<uint8_t> buffer_;
+  bool failed_ = false;
 };
 
 // The output file of a job, created empty (an existing one is truncated);

@@ -71,6 +71,8 @@ TEST(FileSink, AFullDiskOrAFailedCloseIsAFailedOutput) {
   OutputChannel channel(full);
   channel.sendToOutput(std::string_view("header"));
   channel.sendToOutput(std::string_view("row"));
+  // Writes are gathered: a full disk shows when they reach the file, at the latest on closing.
+  channel.close();
   EXPECT_TRUE(channel.failed());
 
   std::string other;
