@@ -40,7 +40,14 @@ RasterRowWriter::RasterRowWriter(int16_t printerModel, int16_t quality, int16_t 
       cutBytes_(std::max(planeRowBytes - 1, int32_t{0})) {
   if (printerModel_ != kHpDesignJet650C && printerModel_ != kEncadNovaJet) return;
   const size_t tiled = static_cast<size_t>(acrossCount_) * static_cast<size_t>(gapBytes_ + cutBytes_);
-  buffer_.resize(static_cast<size_t>(repetitions_) * halftone::kInkCount * (kPlaneCommandBytes + tiled));
+  // All repetitions go out in one write, unless a huge quality value would
+  // make the buffer grow past kMaxBufferBytes: then the repetitions go in
+  // as few writes of whole rows as fit.
+  const size_t rowCapacity = halftone::kInkCount * (kPlaneCommandBytes + tiled);
+  bufferedRepetitions_ = repetitions_;
+  if (rowCapacity > 0 && static_cast<size_t>(repetitions_) * rowCapacity > kMaxBufferBytes)
+    bufferedRepetitions_ = static_cast<int32_t>(std::max<size_t>(1, kMaxBufferBytes / rowCapacity));
+  buffer_.resize(static_cast<size_t>(bufferedRepetitions_) * rowCapacity);
 }
 
 uint8_t* RasterRowWriter::appendPlane(uint8_t* out, std::span<const uint8_t> plane, char terminator) const {
@@ -89,7 +96,7 @@ std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& p
     out = appendPlane(out, planes.plane(kYellow), 'W');
   }
   const auto rowBytes = static_cast<size_t>(out - start);
-  for (int32_t copy = 1; copy < repetitions_; ++copy) {
+  for (int32_t copy = 1; copy < bufferedRepetitions_; ++copy) {
     std::memcpy(out, start, rowBytes);
     out += rowBytes;
   }
@@ -97,7 +104,11 @@ std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& p
 }
 
 void RasterRowWriter::sendRasterRow(const halftone::PlaneRows& planes, OutputChannel& channel) {
-  channel.sendToOutput(rasterRow(planes));
+  const auto row = rasterRow(planes);
+  if (row.empty()) return;
+  const size_t oneRow = row.size() / static_cast<size_t>(bufferedRepetitions_);
+  for (int32_t left = repetitions_; left > 0; left -= bufferedRepetitions_)
+    channel.sendToOutput(row.first(oneRow * static_cast<size_t>(std::min(left, bufferedRepetitions_))));
 }
 
 }  // namespace printer

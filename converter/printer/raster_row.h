@@ -27,7 +27,8 @@ class RasterRowWriter {
                   int32_t planeRowBytes);
 
   // The bytes of one row, all quality repetitions included (empty for an
-  // unknown printer family). Valid until the next call.
+  // unknown printer family; for a quality so large that they would pass
+  // 4 MB, as many repetitions as fit). Valid until the next call.
   std::span<const uint8_t> rasterRow(const halftone::PlaneRows& planes);
   // Writes rasterRow with one sendToOutput (nothing when it is empty).
   void sendRasterRow(const halftone::PlaneRows& planes, OutputChannel& channel);
@@ -35,7 +36,9 @@ class RasterRowWriter {
  private:
   uint8_t* appendPlane(uint8_t* out, std::span<const uint8_t> plane, char terminator) const;
 
+  static constexpr size_t kMaxBufferBytes = 4 * 1024 * 1024;
   int16_t printerModel_;
+  int32_t bufferedRepetitions_ = 1;
   int32_t repetitions_;
   int32_t acrossCount_;
   int32_t gapBytes_;

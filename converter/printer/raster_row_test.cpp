@@ -108,6 +108,26 @@ TEST(RasterRow, QualityRepeatsTheRowInOneWrite) {
   }
 }
 
+TEST(RasterRow, AHugeQualityKeepsItsBufferBoundedAndSendsEveryRepetition) {
+  // 2000 bytes per plane: a quality of 32767 would need 262 MB in one write.
+  std::vector<uint8_t> wide(2001, 0);
+  wide[0] = 0x40;
+  const PlaneRows planes = planesOf(2001, {{kCyan, wide}});
+  MemorySink sink;
+  OutputChannel channel(sink);
+  RasterRowWriter writer(kHpDesignJet650C, 32767, 1, 0, 2001);
+  writer.sendRasterRow(planes, channel);
+  const std::string row = "\x1B*b1V" + bytes({0x40}) + "\x1B*b0V\x1B*b0V\x1B*b0W";
+  size_t total = 0;
+  for (const auto& write : sink.writes()) {
+    EXPECT_LE(write.size(), size_t{4} * 1024 * 1024);
+    EXPECT_EQ(write.size() % row.size(), 0u);
+    EXPECT_EQ(write.substr(0, row.size()), row);
+    total += write.size();
+  }
+  EXPECT_EQ(total, row.size() * 32767);
+}
+
 TEST(RasterRow, OtherPrinterFamiliesWriteNothing) {
   for (int16_t family : {int16_t{0}, int16_t{3}, int16_t{-1}}) {
     MemorySink sink;
