@@ -25,6 +25,7 @@
 #include "converter/tiff/tiff_reader.h"
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"
+#include "platform/signal_cleanup.h"
 
 namespace driver {
 namespace {
@@ -64,6 +65,8 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (!options.outputFile.empty()) {
     job.sink = printer::createOutputFile(run.machine.drives(), options.outputFile);
     if (!job.sink) refuse(run, {"Cannot write the output file " + options.outputFile}, platform::status::kOutputFailed);
+    // A job cut off by a signal must not leave a printer file that looks finished.
+    if (const auto host = run.machine.drives().hostPath(options.outputFile)) platform::removeFileOnFatalSignal(*host);
   } else {
     // The port is opened when the job starts: the run may still be refused.
     job.sink = nullptr;
@@ -77,6 +80,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (job.rows) job.rows->stop();
   job.image->close();
   job.output->close();
+  platform::releaseFileOnFatalSignal();
   const bool outputWhole = !job.output->failed();
   if (!outputWhole) {
     const std::string where = options.outputFile.empty() ? "the printer port LPT" + helpers::trimmedNumberText(options.lptPort)

@@ -44,4 +44,15 @@ check "not a TIFF message" grep -qx "     File BAD.TIF Is not a TIFF" bad.txt
 "$KORVO" /? | cat >piped.txt
 check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
 
+# A job killed in a script leaves no printer file that looks finished.
+"$MAKE_CHART" BIG.TIF 2000 3000
+"$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x60 </dev/null >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ -s KILLED.PRN ] && break; sleep 0.02; done
+kill -TERM $pid
+wait $pid
+status=$?
+check "SIGTERM status" test "$status" -eq 143
+check "SIGTERM removes the cut-off file" test ! -e KILLED.PRN
+
 finish

@@ -45,4 +45,22 @@ check "trailer sent after Escape" bash -c "tail -c 9 JOB.PRN | grep -q 'PG;'"
 tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
 check "terminal back after the job" tmux_wait "SAME-TERMINAL"
 
+# Signals in the middle of a job: the terminal comes back and no printer
+# file that looks finished is left behind.
+for signal in TERM INT HUP; do
+  rm -f CUT.PRN
+  tmux_type "clear; ./Korvo CHART.TIF /P1 /FCUT.PRN /S40x50; echo STATUS=\$?"
+  check "job under way before SIG$signal" tmux_wait "Scanline Number  :"
+  if [ "$signal" = INT ]; then tmux_keys C-c; else pkill "-$signal" -f "Korvo CHART.TIF /P1 /FCUT.PRN"; fi
+  # (after Ctrl+C the shell drops the rest of the command line, so the
+  # job's end is seen by the process going away)
+  gone() { for _ in $(seq 200); do pgrep -f "Korvo CHART.TIF /P1 /FCUT.PRN" >/dev/null || return 0; sleep 0.05; done; return 1; }
+  check "SIG$signal ends the job" gone
+  check "no cut-off printer file after SIG$signal" test ! -e CUT.PRN
+  if [ "$signal" != HUP ]; then
+    tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
+    check "terminal back after SIG$signal" tmux_wait "SAME-TERMINAL"
+  fi
+done
+
 finish
