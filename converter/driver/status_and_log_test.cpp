@@ -1,0 +1,146 @@
+// The status screen, the log and the refusals of whole runs, in-process.
+#include <gtest/gtest.h>
+
+#include "converter/driver/korvo_harness_test.h"
+#include "converter/driver/messages.h"
+#include "tests/support/tiff_writer.h"
+
+namespace driver {
+namespace {
+
+using testing_support::CmykTiff;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      out.push_back(text.substr(start));
+      break;
+    }
+    out.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}
+
+std::string trimmedRow(const platform::Canvas& canvas, int page, int row) {
+  std::string text = canvas.rowText(page, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TEST(KorvoRun, AFinishedJobDrawsItsScreenAndLogsItsRecords) {
+  KorvoHarness h;
+  CmykTiff{300, 150}.bigEndian().writeFile(h.folder.path() / "IMG.TIF");
+  ASSERT_EQ(h.korvo("img.tif /p1 /fout.prn /q2 /g1.5 /b0.8 /c1"), 0);
+  const auto log = lines(h.folder.read("Korvo.log"));
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0], "06-02-1997:(15:29:00):------Start processing file IMG.TIF-------------");
+  EXPECT_EQ(log[1], "Command line: IMG.TIF /P1 /FOUT.PRN /Q2 /G1.5 /B0.8 /C1");
+  EXPECT_EQ(log[2], "Image size  : 1.00\" X  0.50\"");
+  EXPECT_EQ(log[3], "Color Table : OFF");
+  EXPECT_EQ(log[4], "Total Processing Time :00:00:00");
+
+  const auto& c = h.canvas;
+  EXPECT_EQ(trimmedRow(c, 0, 2), "         Korvo Ver 1.52");
+  EXPECT_EQ(c.rowText(0, 4).substr(7, 21), "[Macintosh Tiff Data]");
+  EXPECT_EQ(c.rowText(0, 5).substr(3, 7), "IMG.TIF");
+  EXPECT_EQ(c.rowText(0, 7).substr(3, 26), "Resolution  300 X 150     ");
+  EXPECT_EQ(c.rowText(0, 8).substr(3, 6), "32 Bit");
+  EXPECT_EQ(c.rowText(0, 10).substr(13, 13), "[Output Data]");
+  EXPECT_EQ(c.rowText(0, 11).substr(3, 34), "Output to HP Design Jet on OUT.PRN");
+  EXPECT_EQ(c.rowText(0, 12).substr(3, 26), "Image size  1.00\" X  0.50\"");
+  EXPECT_EQ(c.rowText(0, 13).substr(3, 24), "Resolution 300 X 150 Dpi");
+  EXPECT_EQ(c.rowText(0, 14).substr(3, 20), "Photo Quality dither");
+  EXPECT_EQ(c.rowText(0, 4).substr(53, 17), "[Current Options]");
+  EXPECT_EQ(c.rowText(0, 5).substr(47, 18), "Gamma       : 1.5 ");
+  EXPECT_EQ(c.rowText(0, 6).substr(47, 17), "Brightness  : .8 ");
+  EXPECT_EQ(c.rowText(0, 7).substr(47, 16), "Copies      : 1 ");
+  EXPECT_EQ(c.rowText(0, 8).substr(47, 17), "Duplex      : OFF");
+  EXPECT_EQ(c.rowText(0, 9).substr(47, 17), "Color Table : OFF");
+  EXPECT_EQ(c.rowText(0, 18).substr(40, 20), "Press Escape to quit");
+  // The last line of a complete job: 150 lines at quality 2.
+  EXPECT_EQ(c.rowText(0, 17).substr(3, 25), "File Size        : 22800 ");
+  EXPECT_EQ(c.rowText(0, 18).substr(3, 23), "Scanline Number  : 150 ");
+  EXPECT_EQ(c.rowText(0, 19).substr(3, 23), "Percent Complete : 100 ");
+  EXPECT_EQ(c.rowText(0, 14).substr(43, 14), "Time remaining");
+  EXPECT_EQ(c.rowText(0, 16).substr(46, 8), "00:00:00");
+  // A frame pixel in the frame colour, the tone graph's box in grey and red.
+  EXPECT_EQ(c.pixel(0, 14, 60), 12);
+  EXPECT_EQ(c.pixel(0, 501, 200), 4);
+  EXPECT_EQ(c.pixel(0, 560, 150), 8);
+}
+
+TEST(KorvoRun, EscapeIsSeenOnEveryFifthLineAndLogsTheAbort) {
+  KorvoHarness h;
+  CmykTiff{16, 1000}.writeFile(h.folder.path() / "IMG.TIF");
+  // 89 other keys, consumed one per fifth line and ignored; Escape at line 450.
+  for (int i = 0; i < 89; ++i) h.console.key('a');
+  h.console.key(27, 1);
+  EXPECT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN /C3"), platform::status::kStopped);
+  const auto log = lines(h.folder.read("Korvo.log"));
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[4], "Processing Aborted at 45%");
+  // The rows sent so far and the trailer; the copies job leaves its file.
+  const std::string job = h.folder.read("~Temp.rle");
+  EXPECT_EQ(job.substr(job.size() - 11), "\x1B*rC\x1B%0BPG;");
+}
+
+TEST(KorvoRun, TheTagReportComesBeforeThePrinterCheck) {
+  KorvoHarness h;
+  CmykTiff{640, 4}.writeFile(h.folder.path() / "IMG.TIF");
+  h.console.key(13);
+  EXPECT_EQ(h.korvo("IMG.TIF /I"), 0);
+  const auto& c = h.canvas;
+  EXPECT_EQ(trimmedRow(c, 0, 1), "   Tag Data             Tag Descriptions");
+  EXPECT_EQ(trimmedRow(c, 0, 2), " ID   Tp ln       data");
+  bool widthLine = false;
+  for (int row = 4; row <= 25; ++row) widthLine |= trimmedRow(c, 0, row) == " 256  3   1        640  Image Width";
+  EXPECT_TRUE(widthLine) << trimmedRow(c, 0, 5);
+  EXPECT_FALSE(h.folder.exists("Korvo.log"));  // nothing logged before the start of processing
+}
+
+TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
+  struct Case {
+    const char* commandLine;
+    int status;
+    int row;
+    const char* line;
+    size_t logLines;
+  } cases[] = {
+      {"IMG.TIF /P1 /S36", 9, 10, "   Errcode 9: Incorrect output size. Format is in inches /S21X35\" with no spaces", 3},
+      {"IMG.TIF /P1 /TC:\\T\\X.TBL", 13, 10, "   Errcode 13: C:\\T\\X.TBL is not a valid ColorTable.", 3},
+      {"RGB.TIF /P1", 10, 10, "   Errcode 10: File is not CMYK Format", 3},
+      {"IMG.TIF", platform::status::kNoPrinter, 5, "No Printer Specified   /P option", 0},
+      {"LZW.TIF /P1 /I", 11, 10, "   Errcode 11: Compressed Tiff not yet supported", 0},
+  };
+  for (const auto& c : cases) {
+    KorvoHarness h;
+    CmykTiff{8, 8}.writeFile(h.folder.path() / "IMG.TIF");
+    CmykTiff{8, 8}.samples(3).writeFile(h.folder.path() / "RGB.TIF");
+    CmykTiff{8, 8}.compression(5).writeFile(h.folder.path() / "LZW.TIF");
+    h.folder.write("T/X.TBL", std::string(2047, '\0'));
+    EXPECT_EQ(h.korvo(c.commandLine), c.status) << c.commandLine;
+    EXPECT_EQ(trimmedRow(h.canvas, 0, c.row), c.line) << c.commandLine;
+    if (c.row == 10) {
+      EXPECT_EQ(trimmedRow(h.canvas, 0, 12), "   Press any key to Quit - Thank you for using Korvo!") << c.commandLine;
+    }
+    const std::string log = h.folder.exists("Korvo.log") ? h.folder.read("Korvo.log") : "";
+    EXPECT_EQ(lines(log).size(), c.logLines) << c.commandLine;
+  }
+}
+
+TEST(KorvoRun, AnEmptyCommandLineHandsOverToTheFrontEnd) {
+  KorvoHarness h;
+  h.console.key('x');
+  EXPECT_EQ(h.korvo("   "), 0);
+  std::string typed;
+  while (auto key = h.machine.keyboard().pop()) typed += static_cast<char>(key->character);
+  EXPECT_EQ(typed, "Kgui\r");
+  EXPECT_EQ(trimmedRow(h.canvas, 0, 4), "   Initializing Tables.........");
+}
+
+}  // namespace
+}  // namespace driver
