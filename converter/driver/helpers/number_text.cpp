@@ -41,8 +41,18 @@ std::string floatingText(double value, int significant, char exponentLetter) {
   if (d.digits.empty()) return out + "0";
   const int n = static_cast<int>(d.digits.size());
   const int p = d.pointPosition;
-  const int places = p >= n ? p : (p <= 0 ? n - p : n);
-  if (places <= significant) {
+  // Fixed form from 0.01 up to the largest integer of `significant` digits;
+  // below 1 at most `significant` places after the point (1/30 gives
+  // .0333333), smaller values and larger ones in exponent form.
+  const bool fixed = p <= significant && p >= -1;
+  if (fixed && p <= 0 && n - p > significant) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", significant, std::fabs(value));
+    std::string text(buffer);
+    while (text.back() == '0') text.pop_back();
+    return out + text.substr(text.find('.'));
+  }
+  if (fixed) {
     if (p >= n) {
       out += d.digits + std::string(static_cast<size_t>(p - n), '0');
     } else if (p <= 0) {
