@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,52 +91,75 @@ class FilePort final : public PrinterPort {
   int error_ = EIO;
 };
 
-// A program fed on its standard input, a socket, so that a program that
-// ends early makes a write fail instead of raising SIGPIPE. Its own output
-// goes into a memory file: it must not draw over the screen, and its last
-// line explains a failure.
+// A program fed on its standard input, a pipe. This end keeps a reader of
+// the pipe open as well, so a program that ends without reading all of its
+// input cannot make the data vanish: writes do not raise SIGPIPE, a full
+// pipe whose program has ended refuses the bytes, and at the end whatever
+// is left unread counts as lost. The program's own output goes into a
+// memory file: it must not draw over the screen, and its last line
+// explains a failure.
 class ProgramPort final : public PrinterPort {
  public:
-  ProgramPort(pid_t pid, int fd, int outputFd, std::string command)
-      : pid_(pid), fd_(fd), outputFd_(outputFd), command_(std::move(command)) {}
+  ProgramPort(pid_t pid, int fd, int readerFd, int outputFd, std::string command)
+      : pid_(pid), fd_(fd), readerFd_(readerFd), outputFd_(outputFd), command_(std::move(command)) {}
   ~ProgramPort() override {
     close();
     if (outputFd_ >= 0) ::close(outputFd_);
   }
 
   PrintAnswer print(const uint8_t* data, size_t n) override {
-    int error = EBADF;
-    const size_t done = fd_ < 0 ? 0 : writeAll(data, n, error, [this](const uint8_t* d, size_t k) {
-      return ::send(fd_, d, k, MSG_NOSIGNAL);
-    });
+    size_t done = 0;
+    while (fd_ >= 0 && done < n) {
+      const ssize_t w = ::write(fd_, data + done, n - done);
+      if (w > 0) {
+        done += static_cast<size_t>(w);
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && errno == EAGAIN && !programEnded()) {
+        pollfd room{fd_, POLLOUT, 0};
+        ::poll(&room, 1, 200);
+      } else {
+        break;
+      }
+    }
     if (done > 0) return {done, lpt::kReady};
     failed_ = true;
-    return {1, static_cast<uint8_t>(lpt::kReady | faultOf(error))};
+    return {1, static_cast<uint8_t>(lpt::kReady | lpt::kIoError)};
   }
   uint8_t status() override { return failed_ ? static_cast<uint8_t>(lpt::kReady | lpt::kIoError) : lpt::kReady; }
   bool close() override {
-    if (fd_ < 0) return !failed_;
+    if (fd_ < 0) return failure_.empty() && !failed_;
     ::close(fd_);
     fd_ = -1;
-    int wstatus = 0;
-    while (::waitpid(pid_, &wstatus, 0) < 0) {
-      if (errno != EINTR) {
-        failed_ = true;
+    while (!ended_) {
+      if (::waitpid(pid_, &waitStatus_, 0) == pid_) {
+        ended_ = true;
+      } else if (errno != EINTR) {
         failure_ = "lost track of the program";
-        return false;
+        break;
       }
     }
-    if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) return !failed_;
-    failed_ = true;
-    failure_ = WIFEXITED(wstatus) ? "exited with status " + std::to_string(WEXITSTATUS(wstatus))
-                                  : "ended by signal " + std::to_string(WTERMSIG(wstatus));
-    if (const std::string said = lastLine(); !said.empty()) failure_ += ": " + said;
-    return false;
+    int unread = 0;
+    if (::ioctl(readerFd_, FIONREAD, &unread) != 0) unread = 0;
+    ::close(readerFd_);
+    readerFd_ = -1;
+    if (ended_ && !(WIFEXITED(waitStatus_) && WEXITSTATUS(waitStatus_) == 0)) {
+      failure_ = WIFEXITED(waitStatus_) ? "exited with status " + std::to_string(WEXITSTATUS(waitStatus_))
+                                        : "ended by signal " + std::to_string(WTERMSIG(waitStatus_));
+      if (const std::string said = lastLine(); !said.empty()) failure_ += ": " + said;
+    } else if (unread > 0) {
+      failure_ = "ended without reading the last " + std::to_string(unread) + " bytes";
+    }
+    return failure_.empty() && !failed_;
   }
   std::string describe() const override { return "|" + command_; }
   std::string failure() const override { return failure_; }
 
  private:
+  bool programEnded() {
+    if (!ended_ && ::waitpid(pid_, &waitStatus_, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+  }
   // The last line the program wrote, without its line end.
   std::string lastLine() const {
     if (outputFd_ < 0) return {};
@@ -153,8 +176,11 @@ class ProgramPort final : public PrinterPort {
 
   pid_t pid_;
   int fd_;
+  int readerFd_;
   int outputFd_;
   std::string command_;
+  bool ended_ = false;
+  int waitStatus_ = 0;
   bool failed_ = false;
   std::string failure_;
 };
@@ -172,15 +198,16 @@ std::unique_ptr<PrinterPort> startProgram(const Machine& machine, const std::str
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int sockets[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
-  // The program only reads.
-  ::shutdown(sockets[1], SHUT_WR);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return nullptr;
+  // Room for a few raster rows at a time; the writing end never blocks.
+  ::fcntl(pipeFds[1], F_SETPIPE_SZ, 1 << 20);
+  ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
   const int output = ::memfd_create("korvo-printer-program", MFD_CLOEXEC);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
   if (output >= 0) {
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
@@ -201,13 +228,13 @@ std::unique_ptr<PrinterPort> startProgram(const Machine& machine, const std::str
   const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  ::close(sockets[1]);
   if (rc != 0) {
-    ::close(sockets[0]);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
     if (output >= 0) ::close(output);
     return nullptr;
   }
-  return std::make_unique<ProgramPort>(pid, sockets[0], output, command);
+  return std::make_unique<ProgramPort>(pid, pipeFds[1], pipeFds[0], output, command);
 }
 
 }  // namespace

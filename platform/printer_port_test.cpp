@@ -128,8 +128,19 @@ TEST_F(PrinterPortTest, AProgramThatFailsSaysWhy) {
   EXPECT_EQ(port->failure(), "exited with status 1: lp: The printer or class does not exist.");
 }
 
-// A print program that stops reading makes the writes fail, and does not
-// end this process with SIGPIPE.
+// A print program that ends without reading all of its input loses the
+// rest, and that is a failure.
+TEST_F(PrinterPortTest, AProgramThatLeavesItsInputUnreadFails) {
+  target(1, "|true");
+  auto port = openPrinterPort(machine, 1);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(print(*port, std::string(1000, 'x')).status, lpt::kReady);
+  EXPECT_FALSE(port->close());
+  EXPECT_EQ(port->failure(), "ended without reading the last 1000 bytes");
+}
+
+// A print program that stops reading makes the writes fail once its pipe is
+// full, and does not end this process with SIGPIPE.
 TEST_F(PrinterPortTest, AProgramThatEndsEarlyRefusesTheRest) {
   target(1, "|head -c 10");
   auto port = openPrinterPort(machine, 1);
