@@ -225,6 +225,11 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine
   }
   Outcome outcome = executeCommand(line, redirection);
   sink_ = outer;
+  if (device.kind == Device::kPrinter && machine_.printerPorts && !machine_.printerPorts->endPortOutput(device.port) &&
+      !portFailed) {
+    portFailed = true;
+    if (output_) output_(writeFault(device.port));
+  }
   if (file && !file->close()) {
     say("Write fault error writing " + redirection.target);
     if (outcome.status == 0) outcome.status = kFailed;
@@ -601,6 +606,11 @@ int CommandInterpreter::copy(std::string_view afterName) {
             if (c != '\n' && c != '\r') line += c;
           }
         }
+      }
+      // Each file copied to a port is one print job.
+      if (device.kind == Device::kPrinter && machine_.printerPorts) {
+        const bool ended = machine_.printerPorts->endPortOutput(device.port);
+        ok = ended && ok;
       }
       if (!ok) {
         say(writeFault(device.port));

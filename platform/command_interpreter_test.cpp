@@ -20,8 +20,14 @@ class RecordingPorts final : public PrinterPortSink {
     received[port] += bytes;
     return accept;
   }
+  bool endPortOutput(int port) override {
+    ++ended[port];
+    return endSucceeds;
+  }
   std::map<int, std::string> received;
+  std::map<int, int> ended;
   bool accept = true;
+  bool endSucceeds = true;
 };
 
 // Drive C: is the folder "c" of a temporary folder, with the current
@@ -292,6 +298,28 @@ TEST_F(InterpreterTest, CopyToPrinterPort) {
   lines.clear();
   EXPECT_NE(interpreter.run("copy /b nosuch.rle lpt1:"), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"File not found - nosuch.rle", "        0 file(s) copied"}));
+}
+
+// Each file copied to a port, and each command sent there, is one print
+// job: the port hears when the writer is done, and a failure then counts.
+TEST_F(InterpreterTest, EachFileCopiedToAPortIsOnePrintJob) {
+  temp.write("c/work/a.rle", "first");
+  temp.write("c/work/b.rle", "second");
+  RecordingPorts ports;
+  machine.printerPorts = &ports;
+  EXPECT_EQ(interpreter.run("copy /b *.rle lpt3:"), 0);
+  EXPECT_EQ(ports.ended[3], 2);
+  EXPECT_EQ(interpreter.run("echo hello>lpt3"), 0);
+  EXPECT_EQ(ports.ended[3], 3);
+  EXPECT_EQ(ports.received[3].substr(ports.received[3].size() - 7), "hello\r\n");
+
+  ports.endSucceeds = false;
+  lines.clear();
+  EXPECT_NE(interpreter.run("copy /b a.rle lpt3:"), 0);
+  EXPECT_EQ(lines.front(), "Write fault error writing device LPT3");
+  lines.clear();
+  EXPECT_NE(interpreter.run("echo again>lpt3"), 0);
+  EXPECT_EQ(lines, std::vector<std::string>{"Write fault error writing device LPT3"});
 }
 
 TEST_F(InterpreterTest, CopyBetweenFiles) {

@@ -9,6 +9,7 @@ namespace platform {
 HostPc::HostPc(bool wantMouse)
     : drives_(DosDrives::fromEnvironment()), console_(wantMouse), machine_(clock_, drives_, console_) {
   machine_.programPath = drives_.dosPathOf(runningProgramHostPath());
+  machine_.printerPorts = &printerPorts_;
 }
 
 void HostPc::releaseTerminal() {

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in PC made from the host: its clock, the drives of
-// KORVO_DRIVES, the terminal (or pipes) as console, and the machine that
-// bundles them for a program.
+// KORVO_DRIVES, the terminal (or pipes) as console, the printer ports of
+// KORVO_LPTn, and the machine that bundles them for a program.
 #include <memory>
 
 #include "platform/clock.h"
@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "platform/host_console.h"
 #include "platform/machine.h"
+#include "platform/printer_port.h"
 
 namespace platform {
 
@@ -30,6 +31,7 @@ class HostPc {
   DosDrives drives_;
   HostConsole console_;
   Machine machine_;
+  HostPrinterPorts printerPorts_{machine_};
 };
 
 }  // namespace platform

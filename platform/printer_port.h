@@ -4,10 +4,15 @@
 // "|command words" (a program started without a shell and fed on its
 // standard input, such as a raw print queue). Unset, LPTn is
 // /dev/usb/lp(n-1) when present, else /dev/lp(n-1).
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/printer_port_sink.h"
 
 namespace platform {
 
@@ -17,27 +22,94 @@ class Machine;
 namespace lpt {
 constexpr uint8_t kTimeOut = 0x01, kIoError = 0x08, kSelected = 0x10, kOutOfPaper = 0x20;
 constexpr uint8_t kAcknowledge = 0x40, kNotBusy = 0x80;
+// What the BIOS answers for a byte the printer took at once.
+constexpr uint8_t kReady = kNotBusy | kSelected;
 }  // namespace lpt
+
+// The INT 17h status of a Linux printer device's LPGETSTATUS byte (the
+// parallel port's status lines): selected, out of paper and not busy as
+// they are, I/O error from the active-low error line, acknowledge from the
+// active-low acknowledge line.
+constexpr uint8_t biosPrinterStatus(int lpStatus) {
+  return static_cast<uint8_t>((lpStatus ^ 0x48) & 0xF8);
+}
+
+// What INT 17h function 0 (print character) answered, for a run of bytes.
+struct PrintAnswer {
+  size_t bytes = 0;    // how many bytes, from the first offered, the answer covers
+  uint8_t status = 0;  // the status byte returned for each of them
+};
 
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
-  // Offers the bytes to the printer; returns how many it accepted, in order.
-  virtual size_t write(const uint8_t* data, size_t n) = 0;
-  // The INT 17h status byte the port reports now.
+  // INT 17h function 0 for the bytes in turn, from the first (n > 0). The
+  // answer covers one byte, or a run of bytes that the printer took one
+  // after the other with the same status (a host port takes a whole string
+  // in one write where it can). A byte the printer did not take is always
+  // answered on its own, with a status that says why (time-out, I/O error,
+  // out of paper, not selected).
+  virtual PrintAnswer print(const uint8_t* data, size_t n) = 0;
+  // INT 17h function 2: the status the port reports now.
   virtual uint8_t status() = 0;
   // Ends the output (waits for a print program to finish); false when the
-  // printer did not take everything.
+  // printer did not take everything or the program failed.
   virtual bool close() = 0;
   // What the port is, for messages ("/dev/usb/lp0", "|lp -d plotter").
   virtual std::string describe() const = 0;
+  // Why the port failed, for messages ("" when it did not): a print
+  // program's exit status and the last line it wrote.
+  virtual std::string failure() const { return {}; }
 };
 
 // The host target of a port (1 to 4): the setting or the default device.
 std::string printerPortTarget(const Machine& machine, int port);
 
-// Opens a port; nullptr when the target cannot be opened. A plain file
-// standing in for a printer collects everything sent to the port, as paper would.
+// Opens a port (1 to 4); nullptr when the target cannot be opened or the
+// number is no port. A plain file standing in for a printer collects
+// everything sent to the port, as paper would.
 std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port);
+
+// The machine's printer ports on the host targets. DOS's printer device
+// (COPY FILE LPT1:, >LPT1) keeps a port open until the writer is done with
+// it, so one copied file is one print job of a print program.
+class HostPrinterPorts final : public PrinterPortSink {
+ public:
+  explicit HostPrinterPorts(const Machine& machine) : machine_(machine) {}
+  ~HostPrinterPorts() override;
+
+  bool writePort(int port, std::string_view bytes) override;
+  bool endPortOutput(int port) override;
+  std::unique_ptr<PrinterPort> openPort(int port) override { return openPrinterPort(machine_, port); }
+
+ private:
+  struct Open {
+    std::unique_ptr<PrinterPort> port;
+    bool failed = false;
+  };
+  const Machine& machine_;
+  std::array<Open, 4> open_;
+};
+
+// A printer for tests: each call of print answers one byte with the next
+// status of the sequence (kReady once the sequence is used up) and keeps
+// the byte offered.
+class ScriptedPrinterPort final : public PrinterPort {
+ public:
+  PrintAnswer print(const uint8_t* data, size_t n) override;
+  uint8_t status() override { return statuses.empty() ? afterwards : statuses.front(); }
+  bool close() override {
+    closed = true;
+    return closeSucceeds;
+  }
+  std::string describe() const override { return "scripted printer"; }
+
+  std::deque<uint8_t> statuses;    // the answers to come, one per call of print
+  uint8_t afterwards = lpt::kReady;
+  std::string offered;             // every byte offered, once per attempt
+  int calls = 0;
+  bool closeSucceeds = true;
+  bool closed = false;
+};
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 #pragma once
-// Where bytes for a parallel printer port go when DOS copies a file to
-// LPTn: (the port service behind INT 17h). The machine holds one sink for
-// all ports, or none.
+// The printer-port service of the machine: where bytes for a parallel
+// printer port go when DOS copies a file to LPTn: (the port service behind
+// INT 17h), and the ports a program drives itself. The machine holds one
+// service for all ports, or none.
+#include <memory>
 #include <string_view>
 
 namespace platform {
+
+class PrinterPort;
 
 class PrinterPortSink {
  public:
@@ -12,6 +16,15 @@ class PrinterPortSink {
   // Sends the bytes to port 1 to 4 (LPT1 to LPT4); false when the port did
   // not take all of them (missing, off line, write error).
   virtual bool writePort(int port, std::string_view bytes) = 0;
+  // The writer is done with the port for now (a copied file or a
+  // redirected command has ended): a print program gets the end of its
+  // input, so that each copied file is one print job. False when the port
+  // failed on the way (the program reported an error).
+  virtual bool endPortOutput(int /*port*/) { return true; }
+  // A port (1 to 4) opened for a program that sends its data byte by byte
+  // through INT 17h; nullptr when it cannot be opened (platform/printer_port.h
+  // has the port; by default there is none).
+  virtual std::unique_ptr<PrinterPort> openPort(int port);
 };
 
 }  // namespace platform

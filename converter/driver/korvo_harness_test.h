@@ -1,6 +1,7 @@
 #pragma once
 // Runs the converter in-process on a test machine: a temporary folder as
-// drive C:, a scripted keyboard, a fake clock, a canvas in memory.
+// drive C:, a scripted keyboard, a fake clock, a canvas in memory, and the
+// printer ports LPT1 to LPT4 as the files lpt1 to lpt4 of the folder.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "platform/printer_port.h"
 #include "platform/program_exit.h"
 #include "tests/support/temp_folder.h"
 
@@ -26,6 +28,7 @@ class KorvoHarness {
     machine.setEnvironment("KORVO_SCREENSHOT", std::nullopt);
     for (int port = 1; port <= 4; ++port)
       machine.setEnvironment("KORVO_LPT" + std::to_string(port), (folder.path() / ("lpt" + std::to_string(port))).string());
+    machine.printerPorts = &ports;
   }
 
   // Runs Korvo with the arguments (one string, split at blanks) and returns the exit status.
@@ -51,6 +54,7 @@ class KorvoHarness {
   platform::ScriptedConsole console;
   platform::DosDrives drives;
   platform::Machine machine;
+  platform::HostPrinterPorts ports{machine};
   platform::Canvas canvas;
   KorvoRun run;
 };

@@ -34,6 +34,8 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
               helpers::clockText(helpers::secondsOfDay(helpers::timeText(now)) - run.jobStartSeconds)};
     case LogRecordKind::kCopyPrinted:
       return {"Printed Copy " + std::string(text) + " (" + helpers::timeText(now) + ") "};
+    case LogRecordKind::kDataLost:
+      return {std::string(text)};
   }
   return {};
 }

@@ -9,7 +9,16 @@
 
 namespace driver {
 
-enum class LogRecordKind { kStart = 1, kColorTable = 2, kAborted = 3, kFinished = 4, kCopyPrinted = 5 };
+// Kind 6 records data that did not reach the printer or the output file;
+// its line is the text given.
+enum class LogRecordKind {
+  kStart = 1,
+  kColorTable = 2,
+  kAborted = 3,
+  kFinished = 4,
+  kCopyPrinted = 5,
+  kDataLost = 6
+};
 
 // The log's DOS path: the program's folder and "Korvo.log", or "Korvo.log"
 // in the current directory when the program's path is unknown.

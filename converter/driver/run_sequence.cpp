@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "converter/driver/command_line.h"
+#include "converter/driver/copies.h"
+#include "converter/driver/data_loss.h"
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/number_text.h"
 #include "converter/driver/messages.h"
@@ -38,13 +40,15 @@ struct Job {
   std::unique_ptr<platform::File> image;
   std::unique_ptr<tiff::RowPrefetcher> rows;
   std::unique_ptr<printer::ByteSink> sink;
+  printer::PortSink* port = nullptr;  // the sink, when the data go straight to the port
   std::unique_ptr<printer::OutputChannel> output;
+  std::unique_ptr<DataLossWatch> losses;
   int32_t firstStripOffset = 0;
 };
 
 // A refusal of a job that cannot be printed sensibly: shown like the
 // numbered errors, then the key wait.
-[[noreturn]] void refuseJob(KorvoRun& run, const std::string& line) {
+[[noreturn]] void refuseJob(KorvoRun& run, const std::string& line, int exitStatus = platform::status::kNoJobRoom) {
   run.canvas.setTextColor(15);
   run.canvas.clear();
   run.canvas.locate(10, 1);
@@ -53,11 +57,16 @@ struct Job {
   run.canvas.printMessage("   Press any key to Quit - Thank you for using Korvo!");
   waitForAnyKey(run);
   returnToTextMode(run);
-  platform::exitProgram(platform::status::kNoJobRoom);
+  platform::exitProgram(exitStatus);
 }
 
 void openOutputChannel(KorvoRun& run, Job& job) {
   auto& options = run.options;
+  // The port is used by the job or its copies: LPT1 to LPT4 (0 means LPT1).
+  if ((options.outputFile.empty() || options.copies > 1) && (options.lptPort < 0 || options.lptPort > 4)) {
+    refuse(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
+           platform::status::kOutputFailed);
+  }
   if (options.copies > 1) {
     options.outputFile = "~Temp.rle";
     options.duplex = 1;
@@ -77,24 +86,29 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   if (options.printerModel == kHpDesignJet650C) printer::endHpJob(*job.output);
   if (options.printerModel == kEncadNovaJet) printer::endNovaJetJob(*job.output);
+  job.losses->check(run.lineCounter);
   if (job.rows) job.rows->stop();
   job.image->close();
   job.output->close();
   platform::releaseFileOnFatalSignal();
-  const bool outputWhole = !job.output->failed();
-  if (!outputWhole) {
-    const std::string where = options.outputFile.empty() ? "the printer port LPT" + helpers::trimmedNumberText(options.lptPort)
-                                                         : "the output file " + options.outputFile;
-    run.farewell.push_back("Korvo: " + where + " could not be written whole");
-  }
+  const bool lost = job.losses->finish();
+  int exitStatus = platform::status::kSuccess;
+  if (lost) exitStatus = job.port ? platform::status::kPrinterDataLost : platform::status::kOutputFailed;
   if (run.lineCounter < outputLength) {
     writeLogRecord(run, LogRecordKind::kAborted);
     returnToTextMode(run);
     platform::exitProgram(platform::status::kStopped);
   }
   writeLogRecord(run, LogRecordKind::kFinished);
+  if (options.copies > 1) {
+    if (lost) {
+      run.farewell.push_back("Korvo: no copies printed: the temporary job file " + options.outputFile + " is incomplete");
+    } else if (!printCopies(run, options.copies, run.acrossCount, options.lptPort)) {
+      exitStatus = platform::status::kPrinterDataLost;
+    }
+  }
   returnToTextMode(run);
-  platform::exitProgram(outputWhole ? platform::status::kSuccess : platform::status::kOutputFailed);
+  platform::exitProgram(exitStatus);
 }
 
 [[noreturn]] void runJob(KorvoRun& run, Job& job) {
@@ -146,17 +160,28 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   float rowCursor = 0.0f;
   const auto layout = halftone::layoutAcross(planeRowBytes, options.resolution, options.duplex != 0);
   run.acrossCount = layout.acrossCount;
+  // Copies of an image wider than the paper would be blank sheets.
+  if (options.copies > 1 && layout.acrossCount < 1) {
+    job.sink->close();
+    run.machine.drives().remove(options.outputFile);
+    refuseJob(run, "   Image wider than the paper: no copy fits across");
+  }
 
   // The data go to the port when no file is named.
   if (!job.sink) {
-    auto port = platform::openPrinterPort(run.machine, options.lptPort);
+    auto port = run.machine.printerPorts ? run.machine.printerPorts->openPort(options.lptPort) : nullptr;
     if (!port) {
-      refuseJob(run, "   Cannot open the printer port LPT" + helpers::trimmedNumberText(options.lptPort) + " (" +
-                         platform::printerPortTarget(run.machine, options.lptPort) + ")");
+      refuseJob(run,
+                "   Cannot open the printer port LPT" + helpers::trimmedNumberText(options.lptPort) + " (" +
+                    platform::printerPortTarget(run.machine, options.lptPort) + ")",
+                platform::status::kOutputFailed);
     }
-    job.sink = std::make_unique<printer::PortSink>(std::move(port));
+    auto portSink = std::make_unique<printer::PortSink>(std::move(port));
+    job.port = portSink.get();
+    job.sink = std::move(portSink);
   }
   job.output = std::make_unique<printer::OutputChannel>(*job.sink);
+  job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
 
   // 9. Printer set-up.
   if (options.printerModel == kHpDesignJet650C) {
@@ -165,6 +190,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   } else if (options.printerModel == kEncadNovaJet) {
     printer::beginNovaJetJob(*job.output, layout.rasterWidth, outputLength, options.resolution);
   }
+  job.losses->check(0);
 
   // 10. The plane rows and the row writer.
   halftone::Ditherer ditherer(tables, outputWidth);
@@ -250,6 +276,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     ditherer.diffuseRow(currentLine, nextLine, planes);
     std::swap(currentLine, nextLine);
     rows.sendRasterRow(planes, *job.output);
+    job.losses->check(run.lineCounter);
     lastRow = static_cast<float>(r);
     rowCursor += step;
     if (run.lineCounter % 5 == 0) {

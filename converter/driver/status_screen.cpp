@@ -143,4 +143,9 @@ void StatusScreen::penTestScreen() {
   item(22, 4, std::string(20, ' '));
 }
 
+void StatusScreen::showMessage(int row, const std::string& text) {
+  constexpr size_t kBandWidth = 74;  // columns 4 to 77, inside the frame
+  readout(row, 4, text.substr(0, kBandWidth));
+}
+
 }  // namespace driver

@@ -47,6 +47,9 @@ class StatusScreen {
   bool showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor);
   // The HP pen-test messages with their waits.
   void penTestScreen();
+  // A line of the message band (row 21 or 22), from column 4, cut to the
+  // band's width; only what changed is drawn again.
+  void showMessage(int row, const std::string& text);
 
  private:
   void item(int row, int column, const std::string& text);

@@ -82,6 +82,7 @@ void OutputChannel::sendToOutput(const uint8_t* data, size_t n) {
   if (n == 0) return;
   if (closed_ || !sink_->write(data, n)) {
     failed_ = true;
+    ++failedWrites_;
     return;
   }
   bytesSent_ += n;

@@ -97,6 +97,9 @@ class OutputChannel {
   // Some data did not reach the destination: the job must not be reported
   // as done.
   bool failed() const { return failed_; }
+  // Writes that did not reach the destination whole (a close that failed
+  // not included): cheap to watch after every piece of the job.
+  uint32_t failedWrites() const { return failedWrites_; }
   // Bytes handed to the destination so far.
   uint64_t bytesSent() const { return bytesSent_; }
 
@@ -104,6 +107,7 @@ class OutputChannel {
   ByteSink* sink_;
   bool failed_ = false;
   bool closed_ = false;
+  uint32_t failedWrites_ = 0;
   uint64_t bytesSent_ = 0;
 };
 

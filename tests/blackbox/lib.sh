@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The programs see the test folder as drive C:.
 export KORVO_DRIVES="C=$work"
-unset KORVO_SCREENSHOT KORVO_LPT1 KORVO_LPT2 COMSPEC
+unset KORVO_SCREENSHOT KORVO_LPT1 KORVO_LPT2 KORVO_LPT3 KORVO_LPT4 COMSPEC
 cd "$work"
 
 check() {
