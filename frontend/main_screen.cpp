@@ -340,7 +340,7 @@ bool isValidSizeText(std::string_view text) {
 
 void runMainScreen(FrontEnd& frontEnd) { MainScreen(frontEnd).run(); }
 
-void runKgui(FrontEnd& frontEnd) {
+void startKgui(FrontEnd& frontEnd) {
   Toolkit& kit = frontEnd.kit;
   platform::Machine& machine = frontEnd.machine();
   frontEnd.calibration = calibrateDelay(machine);
@@ -356,6 +356,10 @@ void runKgui(FrontEnd& frontEnd) {
   fillArea(kit, 1, 1, 25, 80, 0x01, 176);
   clearArea(kit, 1, 1, 2, 80, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
+}
+
+void runKgui(FrontEnd& frontEnd) {
+  startKgui(frontEnd);
   runMainScreen(frontEnd);
 }
 

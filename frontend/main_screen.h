@@ -31,9 +31,12 @@ MainScreenClick mainScreenClick(int16_t row, int16_t column);
 // must both have a numeric value greater than 0.
 bool isValidSizeText(std::string_view text);
 
-// Kgui from its start: the delay calibrated, the start drive noted, the
-// settings loaded, the background drawn, then the main screen. Ends the
-// program (platform::ProgramExit) and never returns.
+// Kgui's start-up: the delay calibrated, the start drive noted, the
+// settings loaded, the screen cleared and the background drawn.
+void startKgui(FrontEnd& frontEnd);
+
+// Kgui from its start: startKgui, then the main screen. Ends the program
+// (platform::ProgramExit) and never returns.
 [[noreturn]] void runKgui(FrontEnd& frontEnd);
 
 // Builds the main screen and runs its loop of drawing pass and input wait.
