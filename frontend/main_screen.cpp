@@ -164,11 +164,15 @@ class MainScreen {
         mouseHide(kit_);
         pickFile(frontEnd_, s_.colorTablePath, "Select Color Table");
         return PassEnd::kRebuild;
+      // The lists clear their box when they close, and with it the field's
+      // own box: it is drawn again, as for Quality.
       case 7:
         chooseFromList({14, 57, 17, 72}, 1, kDuplexModes, 15, 59, 2, s_.duplexChoice, false, {14, 57, 16, 72});
+        drawBox(kit_, kFields[7].box, styleOf(7));
         break;
       case 8:
         chooseFromList({17, 17, 20, 32}, 1, kPrinters, 18, 18, 2, s_.printer, false, {17, 17, 20, 32});
+        drawBox(kit_, kFields[8].box, styleOf(8));
         break;
       case 9: editFileName(); break;
       case 10:

@@ -6,6 +6,7 @@
 // files, the settings and the screen as it stood when the script ran out.
 #include <array>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,18 @@
 #include "platform/text_video.h"
 #include "screenkit/test_machine.h"
 #include "tests/support/temp_folder.h"
+
+namespace frontend {
+
+inline void PrintTo(const FrontEndSettings& s, std::ostream* os) {
+  *os << "{tiff \"" << s.tiffPath << "\", size \"" << s.sizeText << "\", table \"" << s.colorTablePath
+      << "\", output \"" << s.outputFileName << "\", focus " << s.focusField << ", printer " << s.printer
+      << ", resolution " << s.resolutionChoice << ", duplex " << s.duplexChoice << ", copies " << s.copies
+      << ", gamma " << s.gamma << ", brightness " << s.brightness << ", port " << s.lptPort << ", quality "
+      << s.quality << "}";
+}
+
+}  // namespace frontend
 
 namespace frontend::testing {
 
