@@ -102,9 +102,10 @@ FrontEndSettings settingsFromText(std::string_view text) {
 }
 
 FrontEndSettings loadSettings(platform::Machine& machine) {
-  const std::string name = settingsFileName(machine);
-  if (helpers::fileExists(machine, name) == 0) return {};
-  auto file = machine.drives().openRead(name);
+  // Opened directly rather than searched for first: a search finds nothing
+  // beyond 64 characters, and a program in a deep folder would then save
+  // its settings without ever reading them back.
+  auto file = machine.drives().openRead(settingsFileName(machine));
   if (!file) return {};
   std::string text;
   char buffer[4096];

@@ -119,6 +119,17 @@ TEST(Settings, TheFileLiesBesideTheProgram) {
   EXPECT_EQ(loadSettings(k.machine).tiffPath, "C:\\X.TIF");
   k.machine.dosMajorVersion = 2;  // no program path before DOS 3
   EXPECT_EQ(loadSettings(k.machine).tiffPath, "C:\\Y.TIF");
+
+  KguiMachine deep;  // a program path of more than 64 characters
+  deep.machine.programPath = "C:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" + std::string(8, 'C') +
+                             "\\" + std::string(8, 'D') + "\\" + std::string(8, 'E') + "\\" + std::string(8, 'F') +
+                             "\\KGUI.EXE";
+  std::filesystem::create_directories(deep.c.path() / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF");
+  FrontEndSettings s;
+  s.copies = 3;
+  ASSERT_TRUE(saveSettings(deep.machine, s));
+  EXPECT_GT(settingsFileName(deep.machine).size(), 64u);
+  EXPECT_EQ(loadSettings(deep.machine).copies, 3);
 }
 
 TEST(Settings, SavingReplacesTheFileWholeOrLeavesItAsItWas) {
