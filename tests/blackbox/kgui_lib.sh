@@ -13,6 +13,8 @@ socket="korvo-blackbox-$$-0"
 stop_servers() {
   local i
   for ((i = 1; i <= panes; i++)); do tmux -L "korvo-blackbox-$$-$i" kill-server >/dev/null 2>&1; done
+  # a killed server may leave its socket file behind
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/korvo-blackbox-$$-"*
 }
 trap 'stop_servers; rm -rf "$work"' EXIT
 
