@@ -1,1 +1,31 @@
-int main() { return 0; }
+// Kgui, the front end: the selections of the next Korvo job in a text-mode
+// dialog; a print hands the job to Korvo through "do_kor.bat".
+#include <cstdio>
+
+#include "frontend/front_end.h"
+#include "frontend/main_screen.h"
+#include "platform/host_pc.h"
+#include "platform/program_exit.h"
+#include "platform/text_video.h"
+#include "platform/text_video_view.h"
+#include "screenkit/toolkit.h"
+
+int main() {
+  platform::HostPc pc(/*wantMouse=*/true);
+  platform::Machine& machine = pc.machine();
+  platform::TextVideo video(machine.biosData(), platform::selectAdapterModel(machine.environment("KORVO_VIDEO")));
+  platform::TextVideoView view(video, &machine.mouse());
+  pc.console().setView(&view);
+
+  screenkit::Toolkit kit(machine, video);
+  frontend::FrontEnd frontEnd(kit);
+  int status = platform::status::kSuccess;
+  try {
+    frontend::runKgui(frontEnd);
+  } catch (const platform::ProgramExit& exit) {
+    status = exit.status;
+  }
+  pc.releaseTerminal();
+  for (const auto& line : frontEnd.farewell) std::fprintf(stderr, "%s\n", line.c_str());
+  return pc.handOver(status);
+}

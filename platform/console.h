@@ -48,6 +48,8 @@ class Console {
   virtual bool outputIsTerminal() const = 0;
   // Whether a mouse can report here (a terminal, KORVO_MOUSE not "off").
   virtual bool mouseAvailable() const = 0;
+  // The PC speaker's beep: the terminal bell, where there is a terminal.
+  virtual void beep() {}
   // The picture this console shows (none: nothing is drawn).
   virtual void setView(TerminalView* view) { view_ = view; }
 
@@ -69,6 +71,7 @@ class ScriptedConsole final : public Console {
   void refresh(bool) override { ++refreshes; }
   bool outputIsTerminal() const override { return false; }
   bool mouseAvailable() const override { return hasMouse; }
+  void beep() override { ++beeps; }
 
   void key(uint8_t character, uint8_t scanCode = 0) { events.push_back({true, {character, scanCode}, {}}); }
   void extended(uint8_t scanCode) { key(0, scanCode); }
@@ -85,6 +88,7 @@ class ScriptedConsole final : public Console {
   bool endWhenEmpty = true;
   bool hasMouse = false;
   int refreshes = 0;
+  int beeps = 0;
 };
 
 }  // namespace platform

@@ -125,6 +125,12 @@ bool HostConsole::deliver(BiosKeyboard& keyboard, MouseState& mouse) {
   return delivered;
 }
 
+void HostConsole::beep() {
+  // Only while the program holds the terminal: a bell is no escape
+  // sequence, but output that is not a terminal gets nothing but lines.
+  if (!finished_ && session_.holdsScreen() && !outputLost_) writeAllBytes(outputFd_, "\a");
+}
+
 void HostConsole::refresh(bool force) {
   if (!view_) return;
   if (!session_.outputIsTerminal() || finished_) {

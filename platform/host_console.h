@@ -35,6 +35,7 @@ class HostConsole final : public Console {
   void refresh(bool force) override;
   bool outputIsTerminal() const override { return session_.outputIsTerminal(); }
   bool mouseAvailable() const override { return mouse_; }
+  void beep() override;
   void setView(TerminalView* view) override;
 
   // A last forced refresh, then the terminal is put back. Later refreshes

@@ -25,6 +25,7 @@ class ProbeConsole final : public platform::Console {
   void refresh(bool force) override { script.refresh(force); }
   bool outputIsTerminal() const override { return false; }
   bool mouseAvailable() const override { return script.mouseAvailable(); }
+  void beep() override { script.beep(); }
 
   platform::ScriptedConsole script;
   std::function<void()> onPump;

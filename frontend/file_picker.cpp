@@ -1,0 +1,285 @@
+#include "frontend/file_picker.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "converter/driver/helpers/dos_services.h"
+#include "converter/driver/helpers/dos_text.h"
+#include "screenkit/dos_queries.h"
+#include "screenkit/line_editor.h"
+#include "screenkit/mouse.h"
+#include "screenkit/pick_list.h"
+#include "screenkit/strings.h"
+#include "screenkit/video.h"
+
+namespace frontend {
+
+using namespace screenkit;
+
+namespace {
+
+constexpr int16_t kEnter = 13, kTab = 9, kEscape = 27;
+constexpr int32_t kColorTableSize = 2048;
+constexpr int16_t kListRows = 12;
+const std::string kBlankItem(12, ' ');
+const std::string kParentEntry = "..          ";
+constexpr std::string_view kForbidden = "/,][:\\+=()!#%^<>\"";
+
+bool isClick(int16_t code) { return code == kLeftClick || code == kRightClick || code == kMiddleClick; }
+bool between(int16_t value, int16_t low, int16_t high) { return value >= low && value <= high; }
+
+int16_t countOf(const std::vector<std::string>& list) {
+  return static_cast<int16_t>(std::min<size_t>(list.size(), INT16_MAX));
+}
+
+std::string withoutTrailingBlanks(const std::string& text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// One column of 12 names back; to the first page from the first two.
+void pageBack(int16_t& top) { top = top <= kListRows ? int16_t{1} : static_cast<int16_t>(top - kListRows); }
+// One column of 12 names on; past the last item back to the first.
+void pageOn(int16_t& top, int16_t count) {
+  if (top >= count) return;
+  top = static_cast<int16_t>(top + kListRows);
+  if (top > count) top = 1;
+}
+
+class Picker {
+ public:
+  Picker(FrontEnd& frontEnd, std::string& target, std::string_view title)
+      : frontEnd_(frontEnd), kit_(frontEnd.kit), machine_(frontEnd.machine()), target_(target), title_(title),
+        colorTable_(title == "Select Color Table") {}
+
+  void run() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      if (driveIsValid(machine_, std::string(1, letter)) != 0) driveLetters_ += letter;
+    drawDialog(kit_, title_);
+    writeAt(kit_, 23, 37, "<Cancel>", kRedText);
+    drawAreas(Area::kFiles);
+    listingPath_ = currentDirectory(machine_, "");
+    if (listingPath_ == "\\") listingPath_.clear();
+    rebuild();
+    for (Area area = Area::kFiles; area != Area::kDone;) {
+      switch (area) {
+        case Area::kFiles: area = inFiles(); break;
+        case Area::kDirectories: area = inDirectories(); break;
+        case Area::kSpecification: area = inSpecification(); break;
+        case Area::kDone: break;
+      }
+    }
+  }
+
+ private:
+  // Where the user works next; kDone ends the dialog (a choice or a cancel).
+  enum class Area { kFiles, kDirectories, kSpecification, kDone };
+
+  void drawAreas(Area active) {
+    const auto style = [active](Area area) -> int16_t { return active == area ? 2 : 1; };
+    writeAt(kit_, 6, 5, "FileSpec:", kBlueText);
+    drawFrame(kit_, 5, 17, 7, 32, style(Area::kSpecification), kDialog);
+    writeAt(kit_, 8, 5, "File:", kBlueText);
+    drawFrame(kit_, 9, 5, 22, 57, style(Area::kFiles), kDialog);
+    writeAt(kit_, 8, 59, "Dirs/Drives:", kBlueText);
+    drawFrame(kit_, 9, 59, 22, 74, style(Area::kDirectories), kDialog);
+    // Scroll marks on the active list's border; the blank covers the corner.
+    const int16_t markColumn = active == Area::kFiles ? 56 : active == Area::kDirectories ? 73 : 0;
+    if (markColumn != 0) {
+      writeAt(kit_, 9, markColumn, "\x1E ", kDialog);
+      writeAt(kit_, 22, markColumn, "\x1F ", kDialog);
+    }
+  }
+
+  std::string listingPrefix() const { return std::string(1, drive_) + ":" + listingPath_; }
+
+  // The listings of the listing directory read again.
+  void rebuild() {
+    selection_ = fileTop_ = directoryTop_ = 1;
+    drive_ = static_cast<char>(currentDriveLetter(machine_));
+    const std::string listing = listingPrefix() + "\\*.*";
+    writeAt(kit_, 6, 35, std::string(30, ' '), kDialog);
+    writeAt(kit_, 6, 35, listing, kDialog);
+
+    std::vector<std::string> names(static_cast<size_t>(countSubdirectories(machine_, listing)) + 1, kBlankItem);
+    names.front() = listing;
+    readDirectoryNames(machine_, names);
+    directories_.assign(names.begin() + 1, names.end());
+    directories_.push_back(kParentEntry);
+    for (const char letter : driveLetters_) directories_.push_back("[" + std::string(1, letter) + "]         ");
+    sortStrings(directories_, 0, countOf(directories_), 0);
+    writeAt(kit_, 6, 18, specification_, kDialog);
+    for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
+      writeAt(kit_, static_cast<int16_t>(10 + i), 61, directories_[i], kDialog);
+
+    const std::string files = listingPrefix() + "\\" + specification_;
+    const int16_t m = std::max<int16_t>(countFiles(machine_, files), 1);
+    names.assign(static_cast<size_t>(m) + 1, kBlankItem);
+    names.front() = files;
+    readFileNames(machine_, names);
+    files_.assign(names.begin() + 1, names.end());
+    sortStrings(files_, 0, countOf(files_), 0);
+  }
+
+  Area inFiles() {
+    drawAreas(Area::kFiles);
+    mouseShow(kit_);
+    const int16_t m = countOf(files_);
+    if (selection_ == 0) selection_ = 1;
+    if (selection_ > m) selection_ = fileTop_ = 1;
+    int16_t code = 0, row = 10, column = 8;
+    pickList(kit_, files_, selection_, fileTop_, m, code, kDialog, kHighlight, kListRows, 3, 5, row, column);
+    mouseHide(kit_);
+    if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
+    if (code == kTab) {
+      drawAreas(Area::kDirectories);
+      return Area::kDirectories;
+    }
+    if (code == kEscape) return Area::kDone;
+    if (!isClick(code)) return Area::kFiles;
+    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kSpecification : Area::kFiles;
+    if (row <= 4 || row == 8 || row == 9) {
+      pause(frontEnd_, kListPause);
+      pageBack(fileTop_);
+      selection_ = fileTop_;
+      return Area::kFiles;
+    }
+    if (row <= 21) return between(column, 5, 57) ? Area::kFiles : Area::kDirectories;
+    if (row == 22) {
+      if (between(column, 5, 57)) {
+        pause(frontEnd_, kListPause);
+        pageOn(fileTop_, m);
+        selection_ = fileTop_;
+      }
+      return Area::kFiles;
+    }
+    if (row == 23 && between(column, 37, 44)) return Area::kDone;
+    return Area::kDirectories;
+  }
+
+  Area choose(const std::string& item) {
+    if (item == kBlankItem) return Area::kFiles;  // an empty listing offers nothing
+    target_ = listingPrefix() + "\\" + item;
+    if (colorTable_ && helpers::firstFileSize(machine_, target_) != kColorTableSize) {
+      showMessageBox(frontEnd_, {12, 24, 15, 55}, "Invalid ColorTable");
+      target_.clear();
+    }
+    return target_.empty() ? Area::kFiles : Area::kDone;
+  }
+
+  Area inDirectories() {
+    drawAreas(Area::kDirectories);
+    clearArea(kit_, 10, 60, 21, 73, kDialog);
+    const int16_t count = countOf(directories_);
+    if (selection_ == 0) selection_ = 1;
+    if (selection_ > count) selection_ = directoryTop_ = 1;
+    mouseShow(kit_);
+    int16_t code = 0, row = 10, column = 61;
+    pickList(kit_, directories_, selection_, directoryTop_, count, code, kDialog, kHighlight, kListRows, 1, 1, row,
+             column);
+    mouseHide(kit_);
+    if (code == kEnter || code == kDoubleClick) {
+      for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
+        writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
+      enter(directories_[static_cast<size_t>(selection_ - 1)]);
+      rebuild();
+      return Area::kFiles;
+    }
+    if (code == kTab) {
+      drawAreas(Area::kSpecification);
+      selection_ = 1;
+      return Area::kSpecification;
+    }
+    if (code == kEscape) return Area::kDone;
+    if (!isClick(code)) {
+      selection_ = 1;
+      return Area::kFiles;
+    }
+    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kSpecification : Area::kDirectories;
+    if (row <= 4 || row == 8 || row == 9) {
+      pause(frontEnd_, kListPause);
+      pageBack(directoryTop_);
+      selection_ = directoryTop_;
+      return Area::kDirectories;
+    }
+    if (row <= 21) return between(column, 5, 57) ? Area::kFiles : Area::kDirectories;
+    if (row == 22) {
+      if (between(column, 60, 74)) {
+        pause(frontEnd_, kListPause);
+        pageOn(directoryTop_, count);
+        selection_ = directoryTop_;
+      }
+      return Area::kDirectories;
+    }
+    if (row == 23) return between(column, 37, 44) ? Area::kDone : Area::kSpecification;
+    return Area::kDirectories;
+  }
+
+  // The parent entry, a drive or a subdirectory becomes the listing directory.
+  void enter(const std::string& item) {
+    if (item == kParentEntry) {
+      if (!listingPath_.empty())
+        listingPath_.resize(static_cast<size_t>(helpers::findLastPattern(-1, listingPath_, "\\") - 1));
+    } else if (item.find('[') != std::string::npos) {
+      changeDrive(frontEnd_, item[item.find('[') + 1]);
+      listingPath_.clear();
+    } else {
+      listingPath_ += "\\" + withoutTrailingBlanks(item);
+    }
+  }
+
+  Area inSpecification() {
+    for (;;) {
+      drawAreas(Area::kSpecification);
+      std::string text = specification_;
+      text.resize(13, ' ');
+      mouseShow(kit_);
+      int16_t length = 0, code = 0, row = 6, column = 18, cursorColumn = 18;
+      editFieldWithMouse(kit_, text, length, code, 0, 0, kDialog, kBlueText, row, column, cursorColumn);
+      mouseHide(kit_);
+      // Nothing more can be typed: the dialog is cancelled.
+      if (code == kEscape && machine_.keyboard().count() == 0 && machine_.console().inputAtEnd()) return Area::kDone;
+      specification_ = checkedFileSpecification(text);
+      if (!specification_.empty()) break;
+      writeAt(kit_, 8, 18, "Invalid Filespec", kDialog);
+    }
+    writeAt(kit_, 8, 18, std::string(16, ' '), kDialog);
+    drawAreas(Area::kFiles);
+    // The whole field, so that no typed character stays beside a shorter
+    // specification.
+    writeAt(kit_, 6, 18, std::string(13, ' '), kDialog);
+    rebuild();
+    return Area::kFiles;
+  }
+
+  FrontEnd& frontEnd_;
+  Toolkit& kit_;
+  platform::Machine& machine_;
+  std::string& target_;
+  std::string title_;
+  bool colorTable_;
+  std::string driveLetters_;
+  char drive_ = 'C';
+  std::string listingPath_;  // "" for the root, else "\ART\PLOTS"
+  std::string specification_ = "*.*";
+  std::vector<std::string> directories_, files_;
+  int16_t selection_ = 1, fileTop_ = 1, directoryTop_ = 1;
+};
+
+}  // namespace
+
+std::string checkedFileSpecification(std::string_view typed) {
+  const std::string text = removeUnquotedBlanks(typed);
+  const size_t point = text.find('.');
+  if (point == std::string::npos || point + 1 > 9) return "";
+  if (text.find_first_of(kForbidden) != std::string::npos) return "";
+  std::string extension = text.substr(point + 1, 3);
+  if (extension.find('*') != std::string::npos) extension = "*";
+  return text.substr(0, point + 1) + extension;
+}
+
+void pickFile(FrontEnd& frontEnd, std::string& target, std::string_view title) {
+  Picker(frontEnd, target, title).run();
+}
+
+}  // namespace frontend

@@ -1,0 +1,31 @@
+#pragma once
+// The file and colour-table picker: a dialog over the main screen with a
+// file specification field, a three-column list of the matching files of
+// the listing directory, and a list of its subdirectories, the parent entry
+// and the drives. Tab and the mouse move between the three areas; Enter or
+// a double click chooses; Escape or <Cancel> leaves.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frontend/front_end.h"
+
+namespace frontend {
+
+// Lets the user choose a file. On a choice the target becomes the drive
+// letter, ":", the listing path, a backslash and the chosen 12-character
+// item, blanks included. The title "Select Color Table" admits only files of
+// exactly 2048 bytes: another one shows "Invalid ColorTable" and leaves the
+// target "" (also if the dialog is then cancelled). A cancel leaves the
+// target as it was otherwise. The blank item of an empty listing is no
+// choice: Enter on it stays in the list.
+void pickFile(FrontEnd& frontEnd, std::string& target, std::string_view title);
+
+// A specification typed into the field, checked and shortened: the blanks
+// outside quotes removed; invalid ("") without a point, with more than 8
+// characters before its first point, or with any of / , ] [ : \ + = ( ) ! #
+// % ^ < > or a double quote; an extension cut to 3 characters, and one that
+// holds "*" made a lone "*".
+std::string checkedFileSpecification(std::string_view typed);
+
+}  // namespace frontend

@@ -1,0 +1,47 @@
+#pragma once
+// Kgui's main selection screen: the twelve fields of the selections in a
+// dialog, the focus moved with Tab, Shift+Tab, Up and Down, a field's
+// action started with Enter or a click, Escape or a click on <Print> to
+// print, Alt+Q or a click on <Quit> to quit without saving.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "frontend/front_end.h"
+
+namespace frontend {
+
+// The option lists, item 1 first; their texts are exact, trailing blanks
+// included. Ports and quality levels run from 4 down to 1 (value = 5 - item).
+std::span<const std::string> printerItems();
+std::span<const std::string> duplexItems();
+std::span<const std::string> resolutionItems();
+std::span<const std::string> portItems();
+std::span<const std::string> qualityItems();
+
+// What a mouse button pressed on the main screen at (row, column) does.
+struct MainScreenClick {
+  enum Kind { kNothing, kField, kPrint, kQuit } kind = kNothing;
+  int16_t field = 0;  // for kField: the field's focus index, 1-12
+};
+MainScreenClick mainScreenClick(int16_t row, int16_t column);
+
+// The Size field's check: cut at every "x" and "X", the first two pieces
+// must both have a numeric value greater than 0.
+bool isValidSizeText(std::string_view text);
+
+// Kgui's start-up: the delay calibrated, the start drive noted, the
+// settings loaded, the screen cleared and the background drawn.
+void startKgui(FrontEnd& frontEnd);
+
+// Kgui from its start: startKgui, then the main screen. Ends the program
+// (platform::ProgramExit) and never returns.
+[[noreturn]] void runKgui(FrontEnd& frontEnd);
+
+// Builds the main screen and runs its loop of drawing pass and input wait.
+// Ends the program on a quit and on a print; never returns. When no more
+// input can come (standard input at its end) it ends as a quit does.
+[[noreturn]] void runMainScreen(FrontEnd& frontEnd);
+
+}  // namespace frontend

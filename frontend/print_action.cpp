@@ -1,0 +1,36 @@
+#include "frontend/print_action.h"
+
+#include <algorithm>
+
+#include "converter/driver/helpers/dos_services.h"
+#include "frontend/command_text.h"
+#include "frontend/whole_file.h"
+#include "platform/program_exit.h"
+
+namespace frontend {
+namespace {
+constexpr Box kMessageBox{12, 20, 15, 60};
+}  // namespace
+
+void printSelections(FrontEnd& frontEnd) {
+  if (frontEnd.settings.tiffPath.empty()) {
+    showMessageBox(frontEnd, kMessageBox, "No Tif File Selected");
+    return;
+  }
+  platform::Machine& machine = frontEnd.machine();
+  changeDrive(frontEnd, frontEnd.startDrive);
+  const std::string command = commandText(frontEnd.settings);
+  if (!saveSettings(machine, frontEnd.settings)) {
+    const std::string line = "Kgui: " + settingsFileName(machine) + " could not be written; the selections were not kept";
+    if (std::find(frontEnd.farewell.begin(), frontEnd.farewell.end(), line) == frontEnd.farewell.end())
+      frontEnd.farewell.push_back(line);
+  }
+  if (!writeWholeFile(machine, "do_kor.bat", "DO_KOR.$$$", batchFileText(command))) {
+    showMessageBox(frontEnd, kMessageBox, "Cannot write do_kor.bat");
+    return;
+  }
+  helpers::stuffKeyboard(machine, "do_kor\r");
+  platform::exitProgram(platform::status::kSuccess);
+}
+
+}  // namespace frontend

@@ -1,0 +1,152 @@
+#include "frontend/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/test_front_end.h"
+
+namespace frontend {
+namespace {
+
+using testing::KguiMachine;
+
+const std::string kNineOnes = " 1\r\n 1\r\n 1\r\n 1\r\n 1\r\n 1\r\n 1\r\n 1\r\n 1\r\n";
+
+TEST(Settings, MissingFileGivesTheDefaults) {
+  KguiMachine k;
+  const FrontEndSettings s = loadSettings(k.machine);
+  EXPECT_EQ(s, FrontEndSettings{});
+  EXPECT_EQ(s.tiffPath, "");
+  EXPECT_EQ(s.sizeText, "Default Size");
+  EXPECT_EQ(s.colorTablePath, "None");
+  EXPECT_EQ(s.focusField, 1);
+  EXPECT_EQ(s.gamma, 1.0f);
+}
+
+TEST(Settings, FileTextWithATiffChosenAndEverythingElseAtItsDefault) {
+  FrontEndSettings s;
+  s.tiffPath = "C:\\ART\\POSTER.TIF  ";
+  EXPECT_EQ(settingsFileText(s), "C:\\ART\\POSTER.TIF\r\nDefault Size\r\nNone\r\n\r\n" + kNineOnes);
+}
+
+TEST(Settings, SavedAndReadBackTheSameButForTheBlanksOfTheTiffPath) {
+  KguiMachine k;
+  FrontEndSettings s;
+  s.tiffPath = "C:\\ART\\IMG.TIF     ";
+  s.sizeText = "20x30        ";
+  s.colorTablePath = "C:\\TBL\\PHOTO.TBL   ";
+  s.outputFileName = " out.prn";
+  s.focusField = 9;
+  s.printer = 2;
+  s.resolutionChoice = 3;
+  s.duplexChoice = 2;
+  s.copies = -3;
+  s.gamma = 1.5f;
+  s.brightness = 0.8f;
+  s.lptPort = 4;
+  s.quality = 3;
+  ASSERT_TRUE(saveSettings(k.machine, s));
+  EXPECT_EQ(k.c.read("Kgui.dat"),
+            "C:\\ART\\IMG.TIF\r\n20x30        \r\nC:\\TBL\\PHOTO.TBL   \r\n out.prn\r\n 9\r\n 2\r\n 3\r\n 2\r\n-3\r\n"
+            " 1.5\r\n .8\r\n 4\r\n 3\r\n");
+  FrontEndSettings expected = s;
+  expected.tiffPath = "C:\\ART\\IMG.TIF";
+  EXPECT_EQ(loadSettings(k.machine), expected);
+  EXPECT_FALSE(k.c.exists("KGUI.$$$"));
+}
+
+TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
+  struct Case {
+    const char* what;
+    std::string text;
+    FrontEndSettings expected;
+  };
+  const auto with = [](auto change) {
+    FrontEndSettings s;
+    change(s);
+    return s;
+  };
+  const std::string head = "C:\\A.TIF\r\nDefault Size\r\nNone\r\n\r\n";
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"only a TIFF path", "C:\\A.TIF\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"lines end at LF too, blanks kept", "C:\\A.TIF\n 20x30 \n",
+       with([](auto& s) { s.tiffPath = "C:\\A.TIF"; s.sizeText = " 20x30 "; })},
+      {"half the numbers", head + " 3\r\n 2\r\n", with([](auto& s) {
+         s.tiffPath = "C:\\A.TIF";
+         s.focusField = 3;
+         s.printer = 2;
+       })},
+      {"a numeric line without a number reads as 0", head + "x\r\n 1\r\n 1\r\n 1\r\nabc\r\nabc\r\n 1\r\n 1\r\n 1\r\n",
+       with([](auto& s) {
+         s.tiffPath = "C:\\A.TIF";
+         s.focusField = 0;
+         s.copies = 0;
+         s.gamma = 0.0f;
+       })},
+      {"values outside their lists take the defaults", head + " 1\r\n 3\r\n 4\r\n 0\r\n 1\r\n 1\r\n 1\r\n 5\r\n-1\r\n",
+       with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a focus index above 12 is kept", head + " 13\r\n", with([](auto& s) {
+         s.tiffPath = "C:\\A.TIF";
+         s.focusField = 13;
+       })},
+      {"numbers beyond their widths", head + " 1E9\r\n 1\r\n 1\r\n 1\r\n 40000\r\n 1E300\r\n-1E300\r\n",
+       with([](auto& s) {
+         s.tiffPath = "C:\\A.TIF";
+         s.focusField = 32767;
+       })},
+      {"halves round to even", head + " 2.5\r\n 1.5\r\n 2.5\r\n 1\r\n 6.5\r\n", with([](auto& s) {
+         s.tiffPath = "C:\\A.TIF";
+         s.focusField = 2;
+         s.printer = 2;
+         s.resolutionChoice = 2;
+         s.copies = 6;
+       })},
+      {"a very long line is cut", std::string(300, 'A') + "\r\nX\r\n", with([](auto& s) {
+         s.tiffPath = std::string(255, 'A');
+         s.sizeText = "X";
+       })},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settingsFromText(c.text), c.expected) << c.what;
+}
+
+TEST(Settings, TheFileLiesBesideTheProgram) {
+  KguiMachine k;
+  EXPECT_EQ(settingsFileName(k.machine), "Kgui.dat") << "program path unknown: the current directory";
+  k.machine.programPath = "C:\\BIN\\KGUI.EXE";
+  EXPECT_EQ(settingsFileName(k.machine), "C:\\BIN\\Kgui.dat");
+  k.c.write("BIN/Kgui.dat", "C:\\X.TIF\r\n");
+  k.c.write("Kgui.dat", "C:\\Y.TIF\r\n");
+  EXPECT_EQ(loadSettings(k.machine).tiffPath, "C:\\X.TIF");
+  k.machine.dosMajorVersion = 2;  // no program path before DOS 3
+  EXPECT_EQ(loadSettings(k.machine).tiffPath, "C:\\Y.TIF");
+
+  KguiMachine deep;  // a program path of more than 64 characters
+  deep.machine.programPath = "C:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" + std::string(8, 'C') +
+                             "\\" + std::string(8, 'D') + "\\" + std::string(8, 'E') + "\\" + std::string(8, 'F') +
+                             "\\KGUI.EXE";
+  std::filesystem::create_directories(deep.c.path() / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF");
+  FrontEndSettings s;
+  s.copies = 3;
+  ASSERT_TRUE(saveSettings(deep.machine, s));
+  EXPECT_GT(settingsFileName(deep.machine).size(), 64u);
+  EXPECT_EQ(loadSettings(deep.machine).copies, 3);
+}
+
+TEST(Settings, SavingReplacesTheFileWholeOrLeavesItAsItWas) {
+  KguiMachine k;
+  k.c.write("Kgui.dat", "an old file that is longer than the new one will be, by quite a few characters\r\n");
+  FrontEndSettings s;
+  ASSERT_TRUE(saveSettings(k.machine, s));
+  EXPECT_EQ(k.c.read("Kgui.dat"), "\r\nDefault Size\r\nNone\r\n\r\n" + kNineOnes);
+
+  k.machine.programPath = "C:\\GONE\\KGUI.EXE";  // a folder that is not there
+  EXPECT_FALSE(saveSettings(k.machine, s));
+
+  KguiMachine blocked;
+  std::filesystem::create_directory(blocked.c.path() / "Kgui.dat");  // a folder in the file's place
+  EXPECT_FALSE(saveSettings(blocked.machine, s));
+  EXPECT_FALSE(blocked.c.exists("KGUI.$$$"));
+}
+
+}  // namespace
+}  // namespace frontend

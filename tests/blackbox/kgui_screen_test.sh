@@ -1,0 +1,68 @@
+# Kgui in a real terminal, by keys: the dialog, the focus, field edits and
+# lists, quitting without saving; settings read back; other video adapters.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/kgui_lib.sh"
+
+start_pane "$KGUI"
+check "dialog shown" wait_for "[Current Selections]"
+check "title line" test "$(row 2)" = "          Korvo V1.5"
+check "first field framed double" wait_row 5 "║              ╔═════"
+check "footer" wait_row 23 "<Quit> Alt-Q═══════════════════════════════Press Escape to <Print>"
+check "defaults shown" wait_row 18 "Printer     │ HP 650C      │"
+
+keys Tab
+check "Tab moves the focus" wait_row 8 "║              ╔══════════════╗"
+keys Enter
+type_text "20x30"
+keys Enter
+check "size edited" wait_row 9 "║ 20x30        ║"
+keys Tab Tab Enter
+type_text "2"
+keys Enter
+check "copies edited" wait_row 12 "Copies      ║ 2            ║"
+keys BTab BTab BTab Enter
+check "Shift+Tab back to the TIFF: the picker" wait_for "[Select Tif File]"
+keys Escape
+check "cancel: the main screen again" wait_for "[Current Selections]"
+keys Up Enter
+check "Up wraps to Resolution: its list" wait_row 22 "│ 75 "
+keys Down Enter
+check "150 dots per inch" wait_row 21 "Resolution  ║ 150          ║"
+check "footer whole after the list" wait_row 23 "Press Escape to <Print>════╝"
+keys Up Enter
+check "Quality list opens" wait_row 17 "╔═══╗"
+keys Up Enter
+check "quality 2" wait_row 21 "║ 2 ║   Resolution"
+keys Escape
+check "no TIFF: the message" wait_for "No Tif File Selected"
+check "message box text" wait_for "Press any key to Continue..."
+keys x
+check "message gone" wait_row 12 "Copies      │ 2            │            Gamma       │ 1            │"
+keys M-q
+check "Alt+Q ends with status 0" test "$(exit_status)" = 0
+check "quit saves nothing" test ! -e Kgui.dat
+check "no batch left" test ! -e do_kor.bat
+check "terminal back: the shell line" wait_for "EXIT=0"
+
+# Settings read back: a short file and values outside their lists.
+printf 'C:\\ART\\IMG.TIF\r\n  6x4x9\r\nNone\r\n\r\n 9\r\n 7\r\n' >Kgui.dat
+start_pane "$KGUI"
+check "settings shown" wait_row 6 "│ C:\\ART\\IMG.TIF"
+check "size as stored" wait_row 9 "│   6x4x9      │"
+check "focus from the file" wait_row 17 "╔══════════════╗"
+check "printer outside its list shows the first" wait_row 18 "│ HP 650C      │"
+keys M-q
+check "quit again" test "$(exit_status)" = 0
+
+# The monochrome adapter and no mouse: the same dialog.
+start_pane "KORVO_VIDEO=mono KORVO_MOUSE=off $KGUI"
+check "mono: dialog shown" wait_for "[Current Selections]"
+keys M-q
+check "mono: quit" test "$(exit_status)" = 0
+
+# No more input (a hung-up terminal, a pipe at its end): Kgui ends.
+"$KGUI" </dev/null >kgui.out 2>&1
+check "end of input ends Kgui" test $? -eq 0
+check "nothing printed without a terminal" test ! -s kgui.out
+
+finish
