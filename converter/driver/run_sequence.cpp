@@ -146,7 +146,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
 
   // 6. Colour table and tone tables.
   const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
-  if (!colorTable.valid) errorExit(run, 13);
+  if (!colorTable.valid) {
+    options.colorTableFile = colorTable.name;  // the default name when none was given
+    errorExit(run, 13);
+  }
   run.colorTableName = colorTable.name;
   writeLogRecord(run, LogRecordKind::kColorTable);
   const auto tables =

@@ -1,0 +1,112 @@
+// One table of hostile and broken inputs through whole runs of the
+// converter: each gets its answer and its exit status, and a printer file is
+// either a whole job (header to trailer) or not there / empty.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "converter/driver/korvo_harness_test.h"
+#include "tests/support/tiff_writer.h"
+
+namespace driver {
+namespace {
+
+using testing_support::CmykTiff;
+using testing_support::TiffEntry;
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(std::min(bytes.size(), size));
+  return bytes;
+}
+
+std::vector<uint8_t> withIfdOffset(std::vector<uint8_t> bytes, uint32_t offset) {
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(offset >> (8 * i));
+  return bytes;
+}
+
+struct BadInput {
+  const char* name;
+  std::function<std::vector<uint8_t>()> tiff;  // written as IMG.TIF
+  std::string extraFile, extraBytes;           // another file in the folder
+  const char* commandLine;
+  int status;
+  const char* line;  // shown on the screen, "" for none checked
+};
+
+TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
+  const auto good = [] { return CmykTiff{16, 8}.bytes(); };
+  const BadInput cases[] = {
+      {"empty file", [] { return std::vector<uint8_t>{}; }, "", "", "IMG.TIF /P1 /FOUT.PRN", 6, "     File IMG.TIF Is not a TIFF"},
+      {"one byte", [] { return std::vector<uint8_t>{'I'}; }, "", "", "IMG.TIF /P1 /FOUT.PRN", 6, ""},
+      {"header only", [=] { return cut(good(), 8); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, "   Errcode 10: File is not CMYK Format"},
+      {"directory past the end", [=] { return withIfdOffset(good(), 0x7FFFFFF0); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"directory offset negative", [=] { return withIfdOffset(good(), 0xFFFFFFF0); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"entry count 0", [] { return CmykTiff{16, 8}.entryCount(0).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"entry count -1", [] { return CmykTiff{16, 8}.entryCount(0xFFFF).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"entry count beyond the file", [] { return CmykTiff{16, 8}.entryCount(3000).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 0, ""},
+      {"width 0", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(256, {0})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 15, "   Image width must be 1 to 16382 pixels"},
+      {"length 0", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(257, {0})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 15, "   Output size is zero: nothing to print"},
+      {"width negative as 16 bits", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(256, {0x8000})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 15, ""},
+      {"width above the line limit", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(256, {16383})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 15, ""},
+      {"length negative", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(257, {0x80000000u})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 15, ""},
+      {"scaled past the line limit", good, "", "", "IMG.TIF /P1 /FOUT.PRN /S100x100", 15, "   Output too wide: at most 16382 dots per line"},
+      {"scaled to nothing", good, "", "", "IMG.TIF /P1 /FOUT.PRN /S.001x.001 /R75", 15, ""},
+      {"2 samples", [] { return CmykTiff{16, 8}.samples(2).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"5 samples", [] { return CmykTiff{16, 8}.samples(5).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 5, "Cannot handle multi channel Tifs"},
+      {"16-bit samples", [] { return CmykTiff{16, 8}.bits(16).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"compressed", [] { return CmykTiff{16, 8}.compression(5).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 11, "   Errcode 11: Compressed Tiff not yet supported"},
+      {"repeated width tag: the later wins", [] { return CmykTiff{16, 8}.appendEntry(TiffEntry::longs(256, {0})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 15, ""},
+      {"strip offsets past the end", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(273, {0x7FFFFF00})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 0, ""},
+      {"rows past the end of the file", [] { return CmykTiff{16, 8}.entry(TiffEntry::longs(257, {4000})).bytes(); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 0, ""},
+      {"pixels cut off", [=] { return cut(CmykTiff{16, 8}.rowsPerStrip(8).bytes(), 200); }, "", "", "IMG.TIF /P1 /FOUT.PRN", 10, ""},
+      {"colour table of 2047 bytes", good, "T.TBL", std::string(2047, 'x'), "IMG.TIF /P1 /FOUT.PRN /TT.TBL", 13, "   Errcode 13: T.TBL is not a valid ColorTable."},
+      {"colour table of 2049 bytes", good, "T.TBL", std::string(2049, 'x'), "IMG.TIF /P1 /FOUT.PRN /TT.TBL", 13, ""},
+      {"colour table of 0 bytes", good, "T.TBL", "", "IMG.TIF /P1 /FOUT.PRN /TT.TBL", 13, ""},
+      {"colour table missing", good, "", "", "IMG.TIF /P1 /FOUT.PRN /TMISSING.TBL", 13, "   Errcode 13: MISSING.TBL is not a valid ColorTable."},
+      {"default colour table wrong size", good, "Korvo.Tbl", std::string(100, 'x'), "IMG.TIF /P1 /FOUT.PRN", 13, "   Errcode 13: Korvo.Tbl is not a valid ColorTable."},
+      {"parameter file empty", good, "PAR", "", "IMG.TIF /@PAR /P1 /FOUT.PRN", 0, ""},
+      {"parameter file naming itself", good, "PAR", " /@PAR /P2 /FOUT.PRN", "IMG.TIF /@PAR", 0, ""},
+      {"parameter file huge", good, "PAR", " /P1 /FOUT.PRN /" + std::string(200000, 'A') + "\r\n", "IMG.TIF /@PAR", 0, ""},
+      {"parameter file missing", good, "", "", "IMG.TIF /@NOPE", 12, "   Errcode 12: Parameter file not found"},
+      {"more than 30 fields", good, "", "", "IMG.TIF /P1 /FOUT.PRN /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x", 0, ""},
+      {"huge 16-bit values", good, "", "", "IMG.TIF /P99999 /L99999 /R99999 /Q99999 /C-99999 /FOUT.PRN", 0, ""},
+      {"port out of range", good, "", "", "IMG.TIF /P1 /L9", 3, "There is no printer port LPT9: use /L1 to /L4"},
+      {"output name outside every drive", good, "", "", "IMG.TIF /P1 /FZ:\\OUT.PRN", 3, "Cannot write the output file Z:\\OUT.PRN"},
+      {"output name climbing above the drive", good, "", "", "IMG.TIF /P1 /F..\\..\\OUT.PRN", 0, ""},
+      {"odd characters in the names", good, "", "", "IMG.TIF /P1 /F\"<>|*?.PRN", 3, ""},
+  };
+  for (const auto& c : cases) {
+    KorvoHarness h;
+    h.folder.write("IMG.TIF", c.tiff());
+    if (!c.extraFile.empty()) h.folder.write(c.extraFile, c.extraBytes);
+    const int status = h.korvo(c.commandLine);
+    EXPECT_EQ(status, c.status) << c.name;
+    if (*c.line) {
+      bool shown = false;
+      for (int row = 1; row <= 25; ++row) {
+        std::string text = h.canvas.rowText(0, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        shown |= text == c.line;
+      }
+      EXPECT_TRUE(shown) << c.name << ": " << c.line;
+    }
+    // Nothing is ever written outside the drive's folder, and a printer
+    // file is a whole job or empty.
+    EXPECT_FALSE(std::filesystem::exists(h.folder.path().parent_path() / "OUT.PRN")) << c.name;
+    if (h.folder.exists("OUT.PRN")) {
+      const std::string job = h.folder.read("OUT.PRN");
+      if (status == 0 && !job.empty()) {
+        EXPECT_EQ(job[0], '\x1B') << c.name;
+        const bool hpTrailer = job.size() > 11 && job.substr(job.size() - 11) == "\x1B*rC\x1B%0BPG;";
+        const bool novaJetTrailer = job.size() > 6 && job.substr(job.size() - 6) == "\x1B*rC\x1B" "E";
+        EXPECT_TRUE(hpTrailer || novaJetTrailer) << c.name;
+      } else if (status != 0) {
+        EXPECT_TRUE(job.empty()) << c.name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace driver
