@@ -65,7 +65,7 @@ class Picker {
       switch (area) {
         case Area::kFiles: area = inFiles(); break;
         case Area::kDirectories: area = inDirectories(); break;
-        case Area::kSpecification: area = inSpecification(); break;
+        case Area::kFileSpec: area = inFileSpec(); break;
         case Area::kDone: break;
       }
     }
@@ -73,12 +73,12 @@ class Picker {
 
  private:
   // Where the user works next; kDone ends the dialog (a choice or a cancel).
-  enum class Area { kFiles, kDirectories, kSpecification, kDone };
+  enum class Area { kFiles, kDirectories, kFileSpec, kDone };
 
   void drawAreas(Area active) {
     const auto style = [active](Area area) -> int16_t { return active == area ? 2 : 1; };
     writeAt(kit_, 6, 5, "FileSpec:", kBlueText);
-    drawFrame(kit_, 5, 17, 7, 32, style(Area::kSpecification), kDialog);
+    drawFrame(kit_, 5, 17, 7, 32, style(Area::kFileSpec), kDialog);
     writeAt(kit_, 8, 5, "File:", kBlueText);
     drawFrame(kit_, 9, 5, 22, 57, style(Area::kFiles), kDialog);
     writeAt(kit_, 8, 59, "Dirs/Drives:", kBlueText);
@@ -108,11 +108,11 @@ class Picker {
     directories_.push_back(kParentEntry);
     for (const char letter : driveLetters_) directories_.push_back("[" + std::string(1, letter) + "]         ");
     sortStrings(directories_, 0, countOf(directories_), 0);
-    writeAt(kit_, 6, 18, specification_, kDialog);
+    writeAt(kit_, 6, 18, fileSpec_, kDialog);
     for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
       writeAt(kit_, static_cast<int16_t>(10 + i), 61, directories_[i], kDialog);
 
-    const std::string files = listingPrefix() + "\\" + specification_;
+    const std::string files = listingPrefix() + "\\" + fileSpec_;
     const int16_t m = std::max<int16_t>(countFiles(machine_, files), 1);
     names.assign(static_cast<size_t>(m) + 1, kBlankItem);
     names.front() = files;
@@ -137,7 +137,7 @@ class Picker {
     }
     if (code == kEscape) return Area::kDone;
     if (!isClick(code)) return Area::kFiles;
-    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kSpecification : Area::kFiles;
+    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kFileSpec : Area::kFiles;
     if (row <= 4 || row == 8 || row == 9) {
       pause(frontEnd_, kListPause);
       pageBack(fileTop_);
@@ -186,16 +186,16 @@ class Picker {
       return Area::kFiles;
     }
     if (code == kTab) {
-      drawAreas(Area::kSpecification);
+      drawAreas(Area::kFileSpec);
       selection_ = 1;
-      return Area::kSpecification;
+      return Area::kFileSpec;
     }
     if (code == kEscape) return Area::kDone;
     if (!isClick(code)) {
       selection_ = 1;
       return Area::kFiles;
     }
-    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kSpecification : Area::kDirectories;
+    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kFileSpec : Area::kDirectories;
     if (row <= 4 || row == 8 || row == 9) {
       pause(frontEnd_, kListPause);
       pageBack(directoryTop_);
@@ -211,7 +211,7 @@ class Picker {
       }
       return Area::kDirectories;
     }
-    if (row == 23) return between(column, 37, 44) ? Area::kDone : Area::kSpecification;
+    if (row == 23) return between(column, 37, 44) ? Area::kDone : Area::kFileSpec;
     return Area::kDirectories;
   }
 
@@ -228,10 +228,10 @@ class Picker {
     }
   }
 
-  Area inSpecification() {
+  Area inFileSpec() {
     for (;;) {
-      drawAreas(Area::kSpecification);
-      std::string text = specification_;
+      drawAreas(Area::kFileSpec);
+      std::string text = fileSpec_;
       text.resize(13, ' ');
       mouseShow(kit_);
       int16_t length = 0, code = 0, row = 6, column = 18, cursorColumn = 18;
@@ -239,14 +239,14 @@ class Picker {
       mouseHide(kit_);
       // Nothing more can be typed: the dialog is cancelled.
       if (code == kEscape && machine_.keyboard().count() == 0 && machine_.console().inputAtEnd()) return Area::kDone;
-      specification_ = checkedFileSpecification(text);
-      if (!specification_.empty()) break;
+      fileSpec_ = checkedFileSpec(text);
+      if (!fileSpec_.empty()) break;
       writeAt(kit_, 8, 18, "Invalid Filespec", kDialog);
     }
     writeAt(kit_, 8, 18, std::string(16, ' '), kDialog);
     drawAreas(Area::kFiles);
     // The whole field, so that no typed character stays beside a shorter
-    // specification.
+    // fileSpec.
     writeAt(kit_, 6, 18, std::string(13, ' '), kDialog);
     rebuild();
     return Area::kFiles;
@@ -261,14 +261,14 @@ class Picker {
   std::string driveLetters_;
   char drive_ = 'C';
   std::string listingPath_;  // "" for the root, else "\ART\PLOTS"
-  std::string specification_ = "*.*";
+  std::string fileSpec_ = "*.*";
   std::vector<std::string> directories_, files_;
   int16_t selection_ = 1, fileTop_ = 1, directoryTop_ = 1;
 };
 
 }  // namespace
 
-std::string checkedFileSpecification(std::string_view typed) {
+std::string checkedFileSpec(std::string_view typed) {
   const std::string text = removeUnquotedBlanks(typed);
   const size_t point = text.find('.');
   if (point == std::string::npos || point + 1 > 9) return "";

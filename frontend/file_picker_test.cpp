@@ -42,7 +42,7 @@ struct PickerRun {
   std::string activeArea() const {
     if (screen().character(9, 5) == kDoubleTopLeft) return "files";
     if (screen().character(9, 59) == kDoubleTopLeft) return "directories";
-    if (screen().character(5, 17) == kDoubleTopLeft) return "specification";
+    if (screen().character(5, 17) == kDoubleTopLeft) return "fileSpec";
     return "none";
   }
   KguiMachine k;
@@ -161,7 +161,7 @@ TEST(FilePicker, ADriveChosenStaysCurrentAndNoDirectoryChanges) {
   EXPECT_EQ(inFolder.screen().text(10, 8, 12), "X.TIF       ");
 }
 
-TEST(FilePicker, SpecificationsAreCheckedAndShortened) {
+TEST(FilePicker, FileSpecsAreCheckedAndShortened) {
   struct Case {
     std::string typed, checked;
   };
@@ -172,13 +172,13 @@ TEST(FilePicker, SpecificationsAreCheckedAndShortened) {
       {"A+B.TIF", ""},          {"A\"B.TIF", ""},           {"[A].TIF", ""},          {"A.TIF%", ""},
       {"?.TIF", "?.TIF"},       {".TIF", ".TIF"},           {"A.", "A."},             {"A.B.C", "A.B.C"},
   };
-  for (const auto& c : cases) EXPECT_EQ(checkedFileSpecification(c.typed), c.checked) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(checkedFileSpec(c.typed), c.checked) << c.typed;
 }
 
-TEST(FilePicker, TheSpecificationFieldFiltersTheListing) {
+TEST(FilePicker, TheFileSpecFieldFiltersTheListing) {
   PickerRun p;
   p.k.key(kTab);
-  p.k.key(kTab);  // the folders, then the specification field
+  p.k.key(kTab);  // the folders, then the file specification field
   p.k.extended(scan::kAltC);
   p.k.keys("*.TXTX\r");
   p.pick();
@@ -294,13 +294,13 @@ TEST(FilePicker, ClicksOutsideTheItemsMoveBetweenTheAreas) {
     std::string area;  // "cancel" when the dialog ended
   };
   const Case cases[] = {
-      {false, 6, 20, 1, "specification"}, {false, 6, 40, 1, "files"},       {false, 15, 21, 1, "files"},
+      {false, 6, 20, 1, "fileSpec"}, {false, 6, 40, 1, "files"},       {false, 15, 21, 1, "files"},
       {false, 15, 58, 1, "directories"},  {false, 15, 70, 1, "directories"}, {false, 22, 60, 1, "files"},
       {false, 23, 40, 1, "cancel"},       {false, 23, 10, 1, "directories"}, {false, 24, 40, 1, "directories"},
       {false, 25, 1, 1, "directories"},   {false, 11, 10, 2, "files"},       {false, 2, 2, 4, "files"},
-      {true, 6, 32, 1, "specification"},  {true, 6, 33, 1, "directories"},   {true, 15, 21, 1, "files"},
+      {true, 6, 32, 1, "fileSpec"},  {true, 6, 33, 1, "directories"},   {true, 15, 21, 1, "files"},
       {true, 15, 58, 1, "directories"},   {true, 22, 65, 1, "directories"},  {true, 22, 40, 1, "directories"},
-      {true, 23, 37, 1, "cancel"},        {true, 23, 10, 1, "specification"}, {true, 23, 45, 1, "specification"},
+      {true, 23, 37, 1, "cancel"},        {true, 23, 10, 1, "fileSpec"}, {true, 23, 45, 1, "fileSpec"},
       {true, 24, 40, 1, "directories"},   {true, 12, 65, 2, "directories"},
   };
   for (const auto& c : cases) {

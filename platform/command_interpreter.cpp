@@ -56,12 +56,12 @@ std::vector<std::string> namesOf(std::string_view text) {
   return names;
 }
 
-// The part of a DOS specification before its last name: "C:\ART\" of
+// The part of a DOS fileSpec before its last name: "C:\ART\" of
 // "C:\ART\*.TIF", "C:" of "C:*.TIF", "" of "*.TIF".
-std::string folderPrefix(std::string_view specification) {
-  const size_t slash = specification.rfind('\\');
-  if (slash != std::string_view::npos) return std::string(specification.substr(0, slash + 1));
-  if (specification.size() >= 2 && specification[1] == ':') return std::string(specification.substr(0, 2));
+std::string folderPrefix(std::string_view fileSpec) {
+  const size_t slash = fileSpec.rfind('\\');
+  if (slash != std::string_view::npos) return std::string(fileSpec.substr(0, slash + 1));
+  if (fileSpec.size() >= 2 && fileSpec[1] == ':') return std::string(fileSpec.substr(0, 2));
   return "";
 }
 
@@ -267,7 +267,7 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
 
   if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])) && trimmed(tail).empty()) {
     if (machine_.drives().setCurrentDrive(name[0])) return {};
-    say("Invalid drive specification");
+    say("Invalid drive fileSpec");
     return {kFailed, false};
   }
 
@@ -472,7 +472,7 @@ int CommandInterpreter::changeDirectory(std::string_view afterName) {
   if (target.empty() || (target.size() == 2 && target[1] == ':')) {
     const char drive = target.empty() ? drives.currentDrive() : upper(target[0]);
     if (!drives.driveIsValid(drive)) {
-      say("Invalid drive specification");
+      say("Invalid drive fileSpec");
       return kFailed;
     }
     say(std::string(1, drive) + ":" + drives.currentDirectory(drive));
@@ -511,11 +511,11 @@ int CommandInterpreter::del(std::string_view afterName) {
     return kFailed;
   }
   DosDrives& drives = machine_.drives();
-  std::string specification = names[0];
-  if (isFolder(specification)) specification = joinDos(specification, "*.*");
-  const std::string prefix = folderPrefix(specification);
-  if (matchesEverything(std::string_view(specification).substr(prefix.size())) && !confirm()) return 0;
-  const auto matches = drives.find(specification, 0);
+  std::string fileSpec = names[0];
+  if (isFolder(fileSpec)) fileSpec = joinDos(fileSpec, "*.*");
+  const std::string prefix = folderPrefix(fileSpec);
+  if (matchesEverything(std::string_view(fileSpec).substr(prefix.size())) && !confirm()) return 0;
+  const auto matches = drives.find(fileSpec, 0);
   if (matches.empty()) {
     say("File not found");
     return kFailed;

@@ -31,7 +31,7 @@ class RecordingPorts final : public PrinterPortSink {
 };
 
 // Drive C: is the folder "c" of a temporary folder, with the current
-// directory C:\WORK; the running program is C:\PROG\KORVO; PATH is the
+// directory C:\JOBS; the running program is C:\PROG\KORVO; PATH is the
 // host folder "path" beside the drive.
 class InterpreterTest : public ::testing::Test {
  protected:
@@ -39,11 +39,11 @@ class InterpreterTest : public ::testing::Test {
       : drives({{'C', (temp.path() / "c").string()}, {'D', (temp.path() / "d").string()}}, 'C', "\\"),
         machine(clock, drives, console),
         interpreter(machine) {
-    fs::create_directories(temp.path() / "c/work");
+    fs::create_directories(temp.path() / "c/jobs");
     fs::create_directories(temp.path() / "c/prog");
     fs::create_directories(temp.path() / "d");
     fs::create_directories(temp.path() / "path");
-    EXPECT_TRUE(drives.setCurrentDirectory("\\WORK"));
+    EXPECT_TRUE(drives.setCurrentDirectory("\\JOBS"));
     machine.programPath = "C:\\PROG\\KORVO";
     machine.setEnvironment("PATH", (temp.path() / "path").string());
     interpreter.setOutput([this](std::string_view line) { lines.emplace_back(line); });
@@ -88,80 +88,80 @@ TEST_F(InterpreterTest, DriveChange) {
   EXPECT_EQ(drives.currentDrive(), 'D');
   EXPECT_EQ(interpreter.run("  c:  "), 0);
   EXPECT_EQ(drives.currentDrive(), 'C');
-  EXPECT_EQ(drives.currentDirectory('C'), "\\WORK");  // each drive keeps its directory
+  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS");  // each drive keeps its directory
   EXPECT_NE(interpreter.run("X:"), 0);
   EXPECT_EQ(drives.currentDrive(), 'C');
-  EXPECT_EQ(lines, std::vector<std::string>{"Invalid drive specification"});
+  EXPECT_EQ(lines, std::vector<std::string>{"Invalid drive fileSpec"});
 }
 
 TEST_F(InterpreterTest, DelRemovesOnlyMatchingFiles) {
-  for (const char* f : {"c/work/~Temp.rle", "c/work/~Old.rle", "c/work/keep.rle", "c/work/~Temp.tif",
-                        "c/work/ART/~Temp.rle", "c/work/.~hidden.rle"})
+  for (const char* f : {"c/jobs/~Temp.rle", "c/jobs/~Old.rle", "c/jobs/keep.rle", "c/jobs/~Temp.tif",
+                        "c/jobs/ART/~Temp.rle", "c/jobs/.~hidden.rle"})
     temp.write(f, "x");
-  fs::create_directories(temp.path() / "c/work/~dir.rle");
+  fs::create_directories(temp.path() / "c/jobs/~dir.rle");
   EXPECT_EQ(interpreter.run("del ~*.rle"), 0);
-  EXPECT_FALSE(temp.exists("c/work/~Temp.rle"));
-  EXPECT_FALSE(temp.exists("c/work/~Old.rle"));
-  for (const char* kept : {"c/work/keep.rle", "c/work/~Temp.tif", "c/work/ART/~Temp.rle", "c/work/~dir.rle",
-                           "c/work/.~hidden.rle"})
+  EXPECT_FALSE(temp.exists("c/jobs/~Temp.rle"));
+  EXPECT_FALSE(temp.exists("c/jobs/~Old.rle"));
+  for (const char* kept : {"c/jobs/keep.rle", "c/jobs/~Temp.tif", "c/jobs/ART/~Temp.rle", "c/jobs/~dir.rle",
+                           "c/jobs/.~hidden.rle"})
     EXPECT_TRUE(temp.exists(kept)) << kept;
   EXPECT_TRUE(lines.empty());
 
   EXPECT_NE(interpreter.run("del ~*.rle"), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"File not found"});
   EXPECT_EQ(interpreter.run("erase ART\\~TEMP.RLE"), 0);
-  EXPECT_FALSE(temp.exists("c/work/ART/~Temp.rle"));
-  EXPECT_EQ(interpreter.run("del C:\\WORK\\KEEP.RLE"), 0);
-  EXPECT_FALSE(temp.exists("c/work/keep.rle"));
+  EXPECT_FALSE(temp.exists("c/jobs/ART/~Temp.rle"));
+  EXPECT_EQ(interpreter.run("del C:\\JOBS\\KEEP.RLE"), 0);
+  EXPECT_FALSE(temp.exists("c/jobs/keep.rle"));
 }
 
 TEST_F(InterpreterTest, DelOfEverythingAsksFirst) {
-  temp.write("c/work/a.txt", "a");
-  temp.write("c/work/b.txt", "b");
+  temp.write("c/jobs/a.txt", "a");
+  temp.write("c/jobs/b.txt", "b");
   EXPECT_EQ(interpreter.run("del *.*"), 0);  // no answer: nothing deleted
-  EXPECT_TRUE(temp.exists("c/work/a.txt"));
+  EXPECT_TRUE(temp.exists("c/jobs/a.txt"));
   EXPECT_EQ(lines, (std::vector<std::string>{"All files in directory will be deleted!", "Are you sure (Y/N)?"}));
   console.key('y');
   console.key('\r');
-  EXPECT_EQ(interpreter.run("del \\work"), 0);
-  EXPECT_FALSE(temp.exists("c/work/a.txt"));
-  EXPECT_FALSE(temp.exists("c/work/b.txt"));
-  EXPECT_TRUE(fs::is_directory(temp.path() / "c/work"));
+  EXPECT_EQ(interpreter.run("del \\jobs"), 0);
+  EXPECT_FALSE(temp.exists("c/jobs/a.txt"));
+  EXPECT_FALSE(temp.exists("c/jobs/b.txt"));
+  EXPECT_TRUE(fs::is_directory(temp.path() / "c/jobs"));
 }
 
 TEST_F(InterpreterTest, BatchRunsLineByLineAndMayDeleteItself) {
   writeTool("c/prog/Korvo", "korvo", 3);
-  temp.write("c/work/do_kor.bat",
+  temp.write("c/jobs/do_kor.bat",
              "@echo off\r\nKorvo C:\\ART\\POSTER.TIF /P2/D /C2   \r\ndel do_kor.bat >nul\r\necho done\r\n");
   EXPECT_EQ(interpreter.run("do_kor"), 3);  // the program's status; the built-ins after it worked
   EXPECT_EQ(ran(), (std::vector<std::string>{"korvo", "1", "[C:\\ART\\POSTER.TIF /P2/D /C2   ]",
-                                             fs::canonical(temp.path() / "c/work").string()}));
-  EXPECT_FALSE(temp.exists("c/work/do_kor.bat"));
+                                             fs::canonical(temp.path() / "c/jobs").string()}));
+  EXPECT_FALSE(temp.exists("c/jobs/do_kor.bat"));
   EXPECT_EQ(lines, std::vector<std::string>{"done"});
   EXPECT_TRUE(interpreter.echoIsOn());  // ECHO OFF ends with the batch
 }
 
 TEST_F(InterpreterTest, BatchEchoesItsLinesUntilEchoOff) {
-  temp.write("c/work/SHOW.BAT", "echo one\r\n@rem quiet\r\necho off\nREM not shown\necho two\x1A" "echo never\r\n");
+  temp.write("c/jobs/SHOW.BAT", "echo one\r\n@rem quiet\r\necho off\nREM not shown\necho two\x1A" "echo never\r\n");
   EXPECT_EQ(interpreter.run("show.bat"), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\WORK>echo one", "one", "C:\\WORK>echo off", "two"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS>echo one", "one", "C:\\JOBS>echo off", "two"}));
 }
 
 TEST_F(InterpreterTest, BatchStartedFromABatchTakesOver) {
-  temp.write("c/work/FIRST.BAT", "@echo off\r\nsecond\r\necho after second\r\n");
-  temp.write("c/work/SECOND.BAT", "echo in second\r\n");
+  temp.write("c/jobs/FIRST.BAT", "@echo off\r\nsecond\r\necho after second\r\n");
+  temp.write("c/jobs/SECOND.BAT", "echo in second\r\n");
   EXPECT_EQ(interpreter.run("first"), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"in second"});
 }
 
 TEST_F(InterpreterTest, ProgramSearchOrder) {
-  writeTool("c/work/tool", "current");
+  writeTool("c/jobs/tool", "current");
   writeTool("c/prog/TOOL", "beside");
   writeTool("path/Tool", "path");
   EXPECT_EQ(interpreter.run("tool"), 0);
   EXPECT_EQ(whoRan(), "current");
-  fs::remove(temp.path() / "c/work/tool");
-  temp.write("c/work/tool", "not executable");
+  fs::remove(temp.path() / "c/jobs/tool");
+  temp.write("c/jobs/tool", "not executable");
   EXPECT_EQ(interpreter.run("TOOL"), 0);
   EXPECT_EQ(whoRan(), "beside");
   fs::remove(temp.path() / "c/prog/TOOL");
@@ -173,19 +173,19 @@ TEST_F(InterpreterTest, ProgramSearchOrder) {
 }
 
 TEST_F(InterpreterTest, ExtensionOrderInOneFolder) {
-  writeTool("c/work/TOOL.COM", "com");
-  writeTool("c/work/tool.exe", "exe");
-  temp.write("c/work/Tool.Bat", "@echo bat\r\n");
-  writeTool("c/work/tool", "bare");
+  writeTool("c/jobs/TOOL.COM", "com");
+  writeTool("c/jobs/tool.exe", "exe");
+  temp.write("c/jobs/Tool.Bat", "@echo bat\r\n");
+  writeTool("c/jobs/tool", "bare");
   EXPECT_EQ(interpreter.run("tool"), 0);
   EXPECT_EQ(whoRan(), "com");
-  fs::remove(temp.path() / "c/work/TOOL.COM");
+  fs::remove(temp.path() / "c/jobs/TOOL.COM");
   EXPECT_EQ(interpreter.run("tool"), 0);
   EXPECT_EQ(whoRan(), "exe");
-  fs::remove(temp.path() / "c/work/tool.exe");
+  fs::remove(temp.path() / "c/jobs/tool.exe");
   EXPECT_EQ(interpreter.run("tool"), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"bat"});
-  fs::remove(temp.path() / "c/work/Tool.Bat");
+  fs::remove(temp.path() / "c/jobs/Tool.Bat");
   EXPECT_EQ(interpreter.run("tool"), 0);
   EXPECT_EQ(whoRan(), "bare");
   // A name with a folder is looked for there only; other extensions never run.
@@ -194,13 +194,13 @@ TEST_F(InterpreterTest, ExtensionOrderInOneFolder) {
   EXPECT_EQ(whoRan(), "other");
   EXPECT_EQ(interpreter.run("..\\prog\\other x"), 0);
   EXPECT_EQ(ran()[2], "[x]");
-  EXPECT_NE(interpreter.run("\\WORK\\OTHER"), 0);
-  writeTool("c/work/tool.sh", "script");
+  EXPECT_NE(interpreter.run("\\JOBS\\OTHER"), 0);
+  writeTool("c/jobs/tool.sh", "script");
   EXPECT_NE(interpreter.run("tool.sh"), 0);
 }
 
 TEST_F(InterpreterTest, CommandTailIsOneArgumentWithTrailingBlanks) {
-  writeTool("c/work/Show", "show");
+  writeTool("c/jobs/Show", "show");
   struct Case {
     const char* line;
     std::vector<std::string> arguments;
@@ -225,25 +225,25 @@ TEST_F(InterpreterTest, CommandTailIsOneArgumentWithTrailingBlanks) {
 }
 
 TEST_F(InterpreterTest, ProgramStatusAndOutputRedirection) {
-  temp.write("c/work/Loud", "#!/bin/sh\necho \"out $1\"\nexit 7\n");
-  fs::permissions(temp.path() / "c/work/Loud", fs::perms::owner_all);
-  temp.write("c/work/Dies", "#!/bin/sh\nkill -TERM $$\n");
-  fs::permissions(temp.path() / "c/work/Dies", fs::perms::owner_all);
+  temp.write("c/jobs/Loud", "#!/bin/sh\necho \"out $1\"\nexit 7\n");
+  fs::permissions(temp.path() / "c/jobs/Loud", fs::perms::owner_all);
+  temp.write("c/jobs/Dies", "#!/bin/sh\nkill -TERM $$\n");
+  fs::permissions(temp.path() / "c/jobs/Dies", fs::perms::owner_all);
   // The redirection leaves the tail; the blank before it stays, as in DOS.
   EXPECT_EQ(interpreter.run("loud one >OUT.TXT"), 7);
-  EXPECT_EQ(temp.read("c/work/OUT.TXT"), "out one \n");
+  EXPECT_EQ(temp.read("c/jobs/OUT.TXT"), "out one \n");
   EXPECT_EQ(interpreter.run("loud two>>out.txt"), 7);
-  EXPECT_EQ(temp.read("c/work/OUT.TXT"), "out one \nout two\n");
+  EXPECT_EQ(temp.read("c/jobs/OUT.TXT"), "out one \nout two\n");
   EXPECT_EQ(interpreter.run("loud three >nul"), 7);
   EXPECT_EQ(interpreter.run("dies"), 128 + 15);
   EXPECT_TRUE(lines.empty());
   // Programs get the machine's environment, overrides included.
-  temp.write("c/work/Env", "#!/bin/sh\nprintf '%s|%s' \"$GREETING\" \"${HOME-unset}\"\n");
-  fs::permissions(temp.path() / "c/work/Env", fs::perms::owner_all);
+  temp.write("c/jobs/Env", "#!/bin/sh\nprintf '%s|%s' \"$GREETING\" \"${HOME-unset}\"\n");
+  fs::permissions(temp.path() / "c/jobs/Env", fs::perms::owner_all);
   machine.setEnvironment("GREETING", "hi");
   machine.setEnvironment("HOME", std::nullopt);
   EXPECT_EQ(interpreter.run("env >ENV.TXT"), 0);
-  EXPECT_EQ(temp.read("c/work/ENV.TXT"), "hi|unset");
+  EXPECT_EQ(temp.read("c/jobs/ENV.TXT"), "hi|unset");
 }
 
 TEST_F(InterpreterTest, EchoRemAndRedirectedBuiltins) {
@@ -272,13 +272,13 @@ TEST_F(InterpreterTest, EchoRemAndRedirectedBuiltins) {
     interpreter.run(c.line);
     EXPECT_EQ(lines, c.shown) << c.line;
   }
-  EXPECT_EQ(temp.read("c/work/LOG.TXT"), "to file \r\nmore \r\n");
+  EXPECT_EQ(temp.read("c/jobs/LOG.TXT"), "to file \r\nmore \r\n");
 }
 
 TEST_F(InterpreterTest, CopyToPrinterPort) {
   std::string job(100000, '\0');
   for (size_t i = 0; i < job.size(); ++i) job[i] = static_cast<char>(i * 7);
-  temp.write("c/work/~Temp.rle", job);
+  temp.write("c/jobs/~Temp.rle", job);
   EXPECT_NE(interpreter.run("copy /b ~Temp.rle lpt1:"), 0);  // no ports at all
   EXPECT_EQ(lines, (std::vector<std::string>{"Write fault error writing device LPT1", "        0 file(s) copied"}));
 
@@ -303,8 +303,8 @@ TEST_F(InterpreterTest, CopyToPrinterPort) {
 // Each file copied to a port, and each command sent there, is one print
 // job: the port hears when the writer is done, and a failure then counts.
 TEST_F(InterpreterTest, EachFileCopiedToAPortIsOnePrintJob) {
-  temp.write("c/work/a.rle", "first");
-  temp.write("c/work/b.rle", "second");
+  temp.write("c/jobs/a.rle", "first");
+  temp.write("c/jobs/b.rle", "second");
   RecordingPorts ports;
   machine.printerPorts = &ports;
   EXPECT_EQ(interpreter.run("copy /b *.rle lpt3:"), 0);
@@ -323,36 +323,36 @@ TEST_F(InterpreterTest, EachFileCopiedToAPortIsOnePrintJob) {
 }
 
 TEST_F(InterpreterTest, CopyBetweenFiles) {
-  temp.write("c/work/a.txt", "alpha");
-  temp.write("c/work/b.txt", "beta");
-  fs::create_directories(temp.path() / "c/work/ART");
+  temp.write("c/jobs/a.txt", "alpha");
+  temp.write("c/jobs/b.txt", "beta");
+  fs::create_directories(temp.path() / "c/jobs/ART");
   EXPECT_EQ(interpreter.run("copy a.txt C.TXT"), 0);
-  EXPECT_EQ(temp.read("c/work/C.TXT"), "alpha");
+  EXPECT_EQ(temp.read("c/jobs/C.TXT"), "alpha");
   EXPECT_EQ(interpreter.run("copy b.txt c.txt"), 0);  // an existing target is replaced
-  EXPECT_EQ(temp.read("c/work/C.TXT"), "beta");
+  EXPECT_EQ(temp.read("c/jobs/C.TXT"), "beta");
   EXPECT_EQ(interpreter.run("copy *.txt art"), 0);
-  EXPECT_EQ(temp.read("c/work/ART/A.TXT"), "alpha");
-  EXPECT_EQ(temp.read("c/work/ART/C.TXT"), "beta");
+  EXPECT_EQ(temp.read("c/jobs/ART/A.TXT"), "alpha");
+  EXPECT_EQ(temp.read("c/jobs/ART/C.TXT"), "beta");
   EXPECT_EQ(interpreter.run("copy art\\a.txt d:"), 0);
   EXPECT_EQ(temp.read("d/A.TXT"), "alpha");
   lines.clear();
   EXPECT_NE(interpreter.run("copy a.txt A.TXT"), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"File cannot be copied onto itself", "        0 file(s) copied"}));
-  EXPECT_EQ(temp.read("c/work/a.txt"), "alpha");
+  EXPECT_EQ(temp.read("c/jobs/a.txt"), "alpha");
   EXPECT_NE(interpreter.run("copy a.txt \\NOSUCH\\X.TXT"), 0);
   EXPECT_NE(interpreter.run("copy"), 0);
 }
 
 TEST_F(InterpreterTest, ChangeDirectory) {
-  fs::create_directories(temp.path() / "c/work/Art Work");
+  fs::create_directories(temp.path() / "c/jobs/Art Work");
   EXPECT_EQ(interpreter.run("cd ARTWOR~1"), 0);
-  EXPECT_EQ(drives.currentDirectory('C'), "\\WORK\\ARTWOR~1");
+  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ARTWOR~1");
   EXPECT_EQ(interpreter.run("cd"), 0);
   EXPECT_EQ(interpreter.run("cd.."), 0);
   EXPECT_EQ(interpreter.run("cd\\"), 0);
   EXPECT_EQ(drives.currentDirectory('C'), "\\");
   EXPECT_NE(interpreter.run("cd nosuch"), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\WORK\\ARTWOR~1", "Invalid directory"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ARTWOR~1", "Invalid directory"}));
 }
 
 TEST_F(InterpreterTest, HandOverRunsTheStuffedCommandLine) {

@@ -498,18 +498,18 @@ std::string DosDrives::dosPathOf(std::string_view hostPath) const {
   return std::string(1, bestLetter) + ":" + (names->empty() ? "\\" : *names);
 }
 
-std::vector<DirectoryEntry> DosDrives::find(std::string_view specification, uint8_t attributeMask) const {
+std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t attributeMask) const {
   std::vector<DirectoryEntry> found;
   if (attributeMask == attr::kVolume) return found;
   // The folder part ends at the last backslash, or after "X:".
-  size_t split = specification.rfind('\\');
-  if (split == std::string_view::npos && specification.size() >= 2 && specification[1] == ':') split = 1;
-  std::string folderPath(split == std::string_view::npos ? "." : specification.substr(0, split + 1));
+  size_t split = fileSpec.rfind('\\');
+  if (split == std::string_view::npos && fileSpec.size() >= 2 && fileSpec[1] == ':') split = 1;
+  std::string folderPath(split == std::string_view::npos ? "." : fileSpec.substr(0, split + 1));
   if (folderPath.size() > 1 && folderPath.back() == '\\' && folderPath != "\\" &&
       !(folderPath.size() == 3 && folderPath[1] == ':'))
     folderPath.pop_back();
   const std::string_view pattern =
-      withoutTrailingBlanks(split == std::string_view::npos ? specification : specification.substr(split + 1));
+      withoutTrailingBlanks(split == std::string_view::npos ? fileSpec : fileSpec.substr(split + 1));
   if (!isShortPattern(pattern)) return found;
 
   const auto where = resolve(folderPath, false);

@@ -93,7 +93,7 @@ class DosDrives {
 
   // Directory search with a DOS attribute mask: files always match; hidden,
   // system and directory entries only when the mask has their bit. The
-  // specification may hold a drive and a path; its last part may hold * and ?
+  // fileSpec may hold a drive and a path; its last part may hold * and ?
   // (matchesPattern). A folder below a drive's root lists "." and ".." first,
   // as DOS does; the rest comes in order of the DOS names. Attributes: host
   // dot-files are hidden, files this process may not write are read-only,
@@ -101,7 +101,7 @@ class DosDrives {
   // devices, pipes or sockets), and nothing at all when the folder cannot be
   // read or the pattern is not a valid 8.3 pattern. A mask of exactly kVolume
   // finds nothing: the drives have no volume labels.
-  std::vector<DirectoryEntry> find(std::string_view specification, uint8_t attributeMask) const;
+  std::vector<DirectoryEntry> find(std::string_view fileSpec, uint8_t attributeMask) const;
 
   // An existing regular file, for reading; nullptr when there is none or it
   // cannot be opened.

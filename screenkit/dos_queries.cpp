@@ -8,24 +8,24 @@ namespace {
 
 constexpr uint8_t kFileAttributes = 0x27;       // read-only, hidden, system, archive
 constexpr uint8_t kDirectoryAttributes = 0x13;  // read-only, hidden, directory
-constexpr size_t kMaxSpecification = 64;
+constexpr size_t kMaxFileSpec = 64;
 
-std::vector<platform::DirectoryEntry> search(platform::Machine& machine, std::string_view specification,
+std::vector<platform::DirectoryEntry> search(platform::Machine& machine, std::string_view fileSpec,
                                              uint8_t attributes) {
-  if (specification.empty() || specification.size() > kMaxSpecification) return {};
-  return machine.drives().find(specification, attributes);
+  if (fileSpec.empty() || fileSpec.size() > kMaxFileSpec) return {};
+  return machine.drives().find(fileSpec, attributes);
 }
 
-std::vector<std::string> subdirectoryNames(platform::Machine& machine, std::string_view specification) {
+std::vector<std::string> subdirectoryNames(platform::Machine& machine, std::string_view fileSpec) {
   std::vector<std::string> names;
-  for (const auto& entry : search(machine, specification, kDirectoryAttributes))
+  for (const auto& entry : search(machine, fileSpec, kDirectoryAttributes))
     if ((entry.attributes & platform::attr::kDirectory) && !entry.name.starts_with('.')) names.push_back(entry.name);
   return names;
 }
 
-std::vector<std::string> fileNames(platform::Machine& machine, std::string_view specification) {
+std::vector<std::string> fileNames(platform::Machine& machine, std::string_view fileSpec) {
   std::vector<std::string> names;
-  for (const auto& entry : search(machine, specification, kFileAttributes)) names.push_back(entry.name);
+  for (const auto& entry : search(machine, fileSpec, kFileAttributes)) names.push_back(entry.name);
   return names;
 }
 
@@ -68,12 +68,12 @@ std::string currentDirectory(platform::Machine& machine, std::string_view drive)
   return machine.drives().currentDirectory(driveLetterOf(machine, drive));
 }
 
-int16_t countFiles(platform::Machine& machine, std::string_view specification) {
-  return count(fileNames(machine, specification));
+int16_t countFiles(platform::Machine& machine, std::string_view fileSpec) {
+  return count(fileNames(machine, fileSpec));
 }
 
-int16_t countSubdirectories(platform::Machine& machine, std::string_view specification) {
-  return count(subdirectoryNames(machine, specification));
+int16_t countSubdirectories(platform::Machine& machine, std::string_view fileSpec) {
+  return count(subdirectoryNames(machine, fileSpec));
 }
 
 void readDirectoryNames(platform::Machine& machine, std::vector<std::string>& list) {

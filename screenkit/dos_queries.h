@@ -21,12 +21,12 @@ int16_t driveIsValid(platform::Machine& machine, std::string_view drive);
 // current drive for ""), with a backslash in front: "\" for the root,
 // "\ART\PLOTS" below it; "" on failure.
 std::string currentDirectory(platform::Machine& machine, std::string_view drive);
-// Matches of the specification with attributes 27h (all files, no folders).
-int16_t countFiles(platform::Machine& machine, std::string_view specification);
-// Folders matching the specification (attributes 13h), without those whose
+// Matches of the file specification with attributes 27h (all files, no folders).
+int16_t countFiles(platform::Machine& machine, std::string_view fileSpec);
+// Folders matching the file specification (attributes 13h), without those whose
 // name begins with a point.
-int16_t countSubdirectories(platform::Machine& machine, std::string_view specification);
-// Item 0 of the list holds the specification; the folders that
+int16_t countSubdirectories(platform::Machine& machine, std::string_view fileSpec);
+// Item 0 of the list holds the file specification; the folders that
 // countSubdirectories counts go into items 1, 2 and so on, in the order DOS
 // finds them: each name from the item's first character, the rest of the
 // item blanks (an item keeps its length). Entries beyond the list's last

@@ -40,9 +40,9 @@ struct Drives {
   platform::Machine machine;
 };
 
-std::vector<std::string> listOf(std::string specification, int items, size_t width = 12) {
+std::vector<std::string> listOf(std::string fileSpec, int items, size_t width = 12) {
   std::vector<std::string> list(static_cast<size_t>(items) + 1, std::string(width, ' '));
-  list[0] = std::move(specification);
+  list[0] = std::move(fileSpec);
   return list;
 }
 

@@ -30,7 +30,7 @@ check "message gone" wait_row 13 "└──────────────�
 click 6 40
 check "picker by a click" wait_for "[Select Tif File]"
 click 6 20
-check "specification field by a click" wait_row 5 "╔══════════════╗"
+check "fileSpec field by a click" wait_row 5 "╔══════════════╗"
 click 15 20
 check "file list by a click" wait_row 9 "╔═════"
 click 15 65  # on an item of the folders: it is chosen there, the list active

@@ -5,7 +5,7 @@
 namespace helpers {
 namespace {
 constexpr uint8_t kSearchAttributes = 0x27;  // read-only, hidden, system, archive
-constexpr size_t kMaxSpecification = 64;
+constexpr size_t kMaxFileSpec = 64;
 constexpr int kKeyboardSlots = 15;
 }  // namespace
 
@@ -20,14 +20,14 @@ std::string programFolder(platform::Machine& machine) {
   return path.substr(0, static_cast<size_t>(last));
 }
 
-int16_t fileExists(platform::Machine& machine, std::string_view specification) {
-  if (specification.empty() || specification.size() > kMaxSpecification) return 0;
-  return machine.drives().find(specification, kSearchAttributes).empty() ? 0 : -1;
+int16_t fileExists(platform::Machine& machine, std::string_view fileSpec) {
+  if (fileSpec.empty() || fileSpec.size() > kMaxFileSpec) return 0;
+  return machine.drives().find(fileSpec, kSearchAttributes).empty() ? 0 : -1;
 }
 
-int32_t firstFileSize(platform::Machine& machine, std::string_view specification) {
-  if (specification.empty() || specification.size() > kMaxSpecification) return -1;
-  const auto found = machine.drives().find(specification, kSearchAttributes);
+int32_t firstFileSize(platform::Machine& machine, std::string_view fileSpec) {
+  if (fileSpec.empty() || fileSpec.size() > kMaxFileSpec) return -1;
+  const auto found = machine.drives().find(fileSpec, kSearchAttributes);
   return found.empty() ? -1 : found.front().size;
 }
 

@@ -14,9 +14,9 @@ std::string programPath(platform::Machine& machine);
 // "" when the path is unknown: where the programs keep their own files.
 std::string programFolder(platform::Machine& machine);
 // -1 when a directory search (attributes 27h) finds a match, else 0.
-int16_t fileExists(platform::Machine& machine, std::string_view specification);
+int16_t fileExists(platform::Machine& machine, std::string_view fileSpec);
 // The size of the first match, -1 when nothing is found.
-int32_t firstFileSize(platform::Machine& machine, std::string_view specification);
+int32_t firstFileSize(platform::Machine& machine, std::string_view fileSpec);
 // Replaces whatever is in the BIOS keyboard buffer by the text's keystrokes
 // (at most 15; character 0 and the next character make one extended key).
 void stuffKeyboard(platform::Machine& machine, std::string_view text);
