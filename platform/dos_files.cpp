@@ -238,6 +238,8 @@ class NullDevice final : public File {
 
 enum class DeviceName { kNone, kNul, kOther };
 
+DeviceName deviceOfName(std::string_view name);
+
 // DOS device names are reserved in every folder, with any extension and
 // with or without a colon ("NUL", "C:\ART\nul.txt", "LPT1:").
 DeviceName deviceNamed(std::string_view dosPath) {
@@ -246,7 +248,12 @@ DeviceName deviceNamed(std::string_view dosPath) {
   if (slash == std::string_view::npos && last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
   last = withoutTrailingBlanks(last);
   if (!last.empty() && last.back() == ':') last.remove_suffix(1);
-  const std::string base = upperCase(last.substr(0, last.find('.')));
+  return deviceOfName(last);
+}
+
+// The device a file name stands for, its extension aside ("NUL", "con.txt").
+DeviceName deviceOfName(std::string_view name) {
+  const std::string base = upperCase(name.substr(0, name.find('.')));
   if (base == "NUL") return DeviceName::kNul;
   if (base == "CON" || base == "AUX" || base == "PRN") return DeviceName::kOther;
   if (base.size() == 4 && (base.starts_with("LPT") || base.starts_with("COM")) && base[3] >= '1' && base[3] <= '9')
@@ -300,7 +307,9 @@ std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames) {
   std::vector<const std::string*> needAlias;
   for (const auto& name : hostNames) {
     if (name == "." || name == "..") continue;
-    if (isShortName(name) && taken.insert(upperCase(name)).second)
+    // A host file named like a device (nul, con.txt) would open the device
+    // under its own name: it gets an alias like any other name DOS cannot have.
+    if (isShortName(name) && deviceOfName(name) == DeviceName::kNone && taken.insert(upperCase(name)).second)
       named.push_back({name, upperCase(name)});
     else
       needAlias.push_back(&name);
