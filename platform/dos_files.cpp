@@ -515,8 +515,12 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view specification, uint
   if (split == std::string_view::npos && specification.size() >= 2 && specification[1] == ':') split = 1;
   std::string folderPath(split == std::string_view::npos ? "." : specification.substr(0, split + 1));
   if (folderPath.size() > 1 && folderPath.back() == '\\' && folderPath != "\\" &&
-      !(folderPath.size() == 3 && folderPath[1] == ':'))
+      !(folderPath.size() == 3 && folderPath[1] == ':')) {
     folderPath.pop_back();
+    // Two backslashes before the pattern (\\*.* as typed): an empty folder
+    // name, which no path may have.
+    if (folderPath.back() == '\\') return found;
+  }
   const std::string_view pattern =
       withoutTrailingBlanks(split == std::string_view::npos ? specification : specification.substr(split + 1));
   if (!isShortPattern(pattern)) return found;

@@ -255,6 +255,10 @@ TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
       {"*.TIFF", {}},
       {"", {}},
       {"C:\\", {}},
+      // an empty folder name before the pattern is no path, at the root too
+      {"\\\\*.*", {}},
+      {"C:\\\\*.TIF", {}},
+      {"ART\\\\*.*", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(names(c.search, 0x27), c.expected) << c.search;
 }
