@@ -26,10 +26,10 @@ void writeSeed(const fs::path& folder, const std::string& target, const std::str
 
 std::string str(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The TIFF target's input: six option bytes, the image's length, the image,
-// the colour table's source bytes.
+// The TIFF target's input: seven option bytes, the image's length, the
+// image, the colour table's source bytes.
 std::string jobInput(std::vector<uint8_t> options, const std::string& image, const std::string& table = "") {
-  options.resize(6, 0);
+  options.resize(7, 0);
   std::string input(options.begin(), options.end());
   input += static_cast<char>(image.size() & 0xFF);
   input += static_cast<char>(image.size() >> 8);
@@ -38,7 +38,8 @@ std::string jobInput(std::vector<uint8_t> options, const std::string& image, con
 
 // Option byte 0: printer | 4 tag report | 8 duplex | 16 to a file | 32 made image | 64 Escape | 128 no slashes.
 // Byte 1: resolution (0..7) | quality << 3; byte 2: gamma | brightness << 4;
-// byte 3: size | colour table << 4; byte 4: copies | port << 3 | keys before Escape << 6; byte 5: switch order.
+// byte 3: size | colour table << 4; byte 4: copies | port << 3 | keys before Escape << 6; byte 5: switch order;
+// byte 6: clock start | step << 2 | 32 ticking clock.
 void tiffJobSeeds(const fs::path& folder) {
   const std::string small = str(CmykTiff{4, 3}.bytes());
   const std::string bigEndian = str(CmykTiff{3, 2}.bigEndian().rowsPerStrip(1).bytes());
@@ -46,7 +47,7 @@ void tiffJobSeeds(const fs::path& folder) {
   writeSeed(folder, "tiff_job", "novajet-to-port-mm", jobInput({2, 2 | 2 << 3, 2, 0, 0x10, 3}, bigEndian));
   writeSeed(folder, "tiff_job", "made-hp-table", jobInput({1 | 16 | 32, 1, 4 | 4 << 4, 6 << 4, 0, 0}, "\x05\x04\x03" "abcdefgh", "table bytes"));
   writeSeed(folder, "tiff_job", "made-novajet-scaled", jobInput({2 | 16 | 32 | 8, 1 | 1 << 3, 2, 3, 0, 1}, "\x07\x02\x00"));
-  writeSeed(folder, "tiff_job", "escape-copies", jobInput({1 | 64, 1, 0, 0, 2 | 1 << 6, 0}, str(CmykTiff{3, 12}.bytes())));
+  writeSeed(folder, "tiff_job", "escape-copies", jobInput({1 | 64, 1, 0, 0, 2 | 1 << 6, 0, 32 | 1 | 3 << 2}, str(CmykTiff{3, 12}.bytes())));
   const std::string tagged = str(CmykTiff{2, 2}
                                      .entry(TiffEntry::ascii(305, "Seed maker"))
                                      .entry(TiffEntry::rational(282, 72, 1))
@@ -58,6 +59,8 @@ void tiffJobSeeds(const fs::path& folder) {
   writeSeed(folder, "tiff_job", "sixteen-bit", jobInput({2 | 16, 0, 0, 0, 0, 0}, str(CmykTiff{2, 2}.bits(16).bytes())));
   writeSeed(folder, "tiff_job", "five-samples", jobInput({1, 0, 0, 0, 0, 0}, str(CmykTiff{2, 2}.samples(5).bytes())));
   writeSeed(folder, "tiff_job", "strip-list", jobInput({1 | 16, 1, 0, 0, 0, 0}, str(CmykTiff{3, 5}.rowsPerStrip(2).bytes())));
+  writeSeed(folder, "tiff_job", "clock-past-midnight",
+            jobInput({2 | 16 | 32, 1, 0, 0, 0, 0, 32 | 1 | 2 << 2}, std::string("\x02\x28\x00", 3)));
 }
 
 std::string parts(const std::vector<std::string>& texts) {

@@ -3,15 +3,23 @@
 // from the input, on a test machine (a scratch folder as drive C:, a
 // scripted keyboard, a fake clock, a canvas in memory).
 //
-// Input: six option bytes, a 16-bit little-endian length n, n bytes of
-// image, and the rest for the colour table. With the "made" option the n
+// Input: seven option bytes, a 16-bit little-endian length n, n bytes of
+// image, and the rest for the colour table. The option bytes:
+//   0: printer (0..3) | 4 tag report | 8 duplex | 16 output to a file |
+//      32 made image | 64 Escape pressed | 128 switches without slashes
+//   1: resolution (0..7) | quality << 3       2: gamma | brightness << 4
+//   3: size | colour table << 4               4: copies | port << 3 | keys before Escape << 6
+//   5: order of the switches | output file << 4
+//   6: clock start | step << 2 | 32 a clock that moves
+// (the tables below give the values). With the "made" option the n
 // bytes describe an image rather than hold one: width, length, a flags byte
 // (bit 0 big-endian, the rest rows per strip), then pixel bytes, which the
 // test TIFF writer turns into a well-formed file; those jobs are also
 // compared byte for byte with the plain reference model.
 //
 // Jobs are kept tiny: an input whose output would exceed kMaxOutputPixels
-// dots or kMaxOutputBytes bytes is skipped here (the product takes it).
+// dots or kMaxOutputBytes bytes, or whose directory is longer than
+// kMaxEntries, is skipped here (the product takes it).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -44,6 +52,9 @@ using fuzzing::fail;
 
 constexpr int64_t kMaxOutputPixels = 65536;
 constexpr int64_t kMaxOutputBytes = 1 << 20;
+// Directory entries walked at most; a tag report scrolls the canvas once per
+// entry, so it gets fewer.
+constexpr int64_t kMaxEntries = 4096, kMaxReportedEntries = 256;
 
 // A switch value and the number it stands for once the limits are applied
 // (nullopt: not a plain number the reference model can take).
@@ -69,6 +80,18 @@ const char* const kScales[] = {"",         "",          "S1x1",      "S2x3",    
                                "S0x10",    "SX",        "S36",       "S1E-30x1E-30", "S1E30x1E30", "S0.01x100",
                                "S3\"x4\"", "s0.5X0.5", "S1x1x1x1", "S-1x2x3"};
 const Choice kCopies[] = {{"", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"0", 0}, {"-2", -2}, {"5", 5}, {"1.5", 2}};
+// /F names: mostly a plain file; the null device; files that cannot be made.
+struct OutputChoice {
+  const char* name;
+  bool writable;  // a file the job's data can be found in afterwards
+  bool fails;     // the job must end with status 3
+};
+const OutputChoice kOutputs[] = {
+    {"OUT.PRN", true, false},          {"OUT.PRN", true, false}, {"OUT.PRN", true, false}, {"OUT.PRN", true, false},
+    {"OUT.PRN", true, false},          {"OUT.PRN", true, false}, {"OUT.PRN", true, false}, {"OUT.PRN", true, false},
+    {"OUT.PRN", true, false},          {"out.prn", true, false}, {"C:\\OUT.PRN", true, false}, {".\\OUT.PRN", true, false},
+    {"NUL", false, false},             {"NOFOLDER\\OUT.PRN", false, true}, {"CON", false, true}, {"OUT.PRN.", false, true},
+};
 const Choice kPorts[] = {{"", 1}, {"1", 1}, {"2", 2}, {"4", 4}, {"0", 1}, {"5", 5}, {"-1", -1}, {"3", 3}};
 
 enum class TableKind { kNone, kGiven, kMissing, kDefaultFile, kImage, kLongName };
@@ -121,6 +144,36 @@ std::vector<uint8_t> madeTiff(std::string_view description) {
       .bytes();
 }
 
+// A clock whose time of day moves on by a step at every reading, across
+// midnight too, so that the time-remaining read-out and the log's
+// processing time see time pass; its ticks advance at every pause.
+class TickingClock final : public platform::Clock {
+ public:
+  static constexpr int32_t kDay = 8640000;  // hundredths of a second
+  TickingClock(int32_t start, int32_t step) : at_(start % kDay), step_(step % kDay) {}
+  uint32_t ticks() override { return ticks_; }
+  void pause() override { ticks_ += 7; }
+  platform::DosDateTime now() override {
+    platform::DosDateTime t;
+    t.year = 1997, t.month = 6, t.day = 2;
+    t.hour = static_cast<int16_t>(at_ / 360000);
+    t.minute = static_cast<int16_t>(at_ / 6000 % 60);
+    t.second = static_cast<int16_t>(at_ / 100 % 60);
+    t.hundredths = static_cast<int16_t>(at_ % 100);
+    at_ = (at_ + step_) % kDay;
+    return t;
+  }
+
+ private:
+  int32_t at_;
+  int32_t step_;
+  uint32_t ticks_ = 0;
+};
+
+// Where a ticking clock starts and how far it moves per reading, in hundredths.
+const int32_t kClockStarts[] = {5574000, 8639899, 0, 4320050};
+const int32_t kClockSteps[] = {1, 100, 1717, 360000, 8639999, 50, 6000, 99};
+
 // The colour table's bytes: the input's rest repeated to the size.
 std::string tableBytes(std::string_view source, size_t size) {
   std::string bytes(size, '\0');
@@ -141,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool made = (flags & 32) != 0;
   const bool escape = (flags & 64) != 0;
   const bool noSlashes = (flags & 128) != 0;
-  const uint8_t b1 = in.byte(), b2 = in.byte(), b3 = in.byte(), b4 = in.byte(), b5 = in.byte();
+  const uint8_t b1 = in.byte(), b2 = in.byte(), b3 = in.byte(), b4 = in.byte(), b5 = in.byte(), b6 = in.byte();
   const Choice& resolution = kResolutions[b1 & 7];
   const Choice& quality = kQualities[(b1 >> 3) & 7];
   const Choice& gamma = kGammas[b2 & 15];
@@ -159,8 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What the reader makes of the file, to keep the job small.
   testing_support::MemoryFile probe(tiff);
-  std::string ignoredReport;
-  const auto read = tiff::readTiff(probe, ignoredReport);
+  std::string report;
+  const auto read = tiff::readTiff(probe, report);
+  const auto entries = std::count(report.begin(), report.end(), '\r');
+  if (entries > (tagReport ? kMaxReportedEntries : kMaxEntries)) return -1;
   const auto res = static_cast<int16_t>(*resolution.value);
   const auto q = static_cast<int16_t>(*quality.value);
   const bool acrossOn = duplex || *copies.value > 1;
@@ -217,16 +272,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (*port.text) switches.push_back(std::string("L") + port.text);
   if (duplex) switches.push_back("D");
   if (tagReport) switches.push_back("I");
-  if (toFile) switches.push_back("FOUT.PRN");
+  const OutputChoice& outputFile = kOutputs[b5 >> 4];
+  if (toFile) switches.push_back(std::string("F") + outputFile.name);
   if (!tableSwitch.empty()) switches.push_back(tableSwitch);
-  std::rotate(switches.begin(), switches.begin() + static_cast<std::ptrdiff_t>(b5 % switches.size()), switches.end());
+  std::rotate(switches.begin(), switches.begin() + static_cast<std::ptrdiff_t>((b5 & 15) % switches.size()), switches.end());
   std::vector<std::string> arguments{"IMG.TIF"};
   for (const auto& s : switches) arguments.push_back(noSlashes ? s : "/" + s);
 
-  // The machine.
-  platform::FakeClock clock;
-  clock.ticksPerPause = 7;
-  clock.time.year = 1997, clock.time.month = 6, clock.time.day = 2, clock.time.hour = 15, clock.time.minute = 29;
+  // The machine: a fake clock standing still, or one whose time moves on.
+  platform::FakeClock fixedClock;
+  fixedClock.ticksPerPause = 7;
+  fixedClock.time.year = 1997, fixedClock.time.month = 6, fixedClock.time.day = 2;
+  fixedClock.time.hour = 15, fixedClock.time.minute = 29;
+  TickingClock tickingClock(kClockStarts[b6 & 3], kClockSteps[(b6 >> 2) & 7]);
+  platform::Clock& clock = (b6 & 0x20) != 0 ? static_cast<platform::Clock&>(tickingClock) : fixedClock;
   platform::ScriptedConsole console;
   if (escape) {
     for (int i = 0; i < keysBeforeEscape; ++i) console.key('x', 0x2D);
@@ -258,15 +317,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  made ? ", made" : "", status);
   }
 
-  // The outcome the reader's verdict allows.
+  // The outcome: the output file is opened first (a single copy only goes
+  // there), then the reader's verdict counts.
   namespace st = platform::status;
-  if (read.outcome == tiff::TiffOutcome::NotTiff) check(status == st::kNotTiff, "a file that is not a TIFF ends with 6");
-  if (read.outcome == tiff::TiffOutcome::Compressed) check(status == 11, "a compressed file ends with 11");
-  if (read.outcome == tiff::TiffOutcome::Ok && tagReport) check(status == st::kSuccess, "a tag report ends with 0");
-  const std::array<int, 10> documented = {st::kSuccess, st::kStopped,       st::kNoPrinter, st::kMultiChannel,
-                                          st::kNotTiff,  9, 10, 11, 13, st::kNoJobRoom};
+  const std::array<int, 11> documented = {st::kSuccess, st::kStopped, st::kOutputFailed, st::kNoPrinter,
+                                          st::kMultiChannel, st::kNotTiff, 9, 10, 11, 13, st::kNoJobRoom};
   if (std::find(documented.begin(), documented.end(), status) == documented.end())
     fail("undocumented exit status " + std::to_string(status));
+  const bool outputFails = toFile && outputFile.fails && *copies.value <= 1;
+  check((status == st::kOutputFailed) == outputFails, "status 3 exactly when the output file cannot be made");
+  if (!outputFails) {
+    if (read.outcome == tiff::TiffOutcome::NotTiff) check(status == st::kNotTiff, "a file that is not a TIFF ends with 6");
+    if (read.outcome == tiff::TiffOutcome::Compressed) check(status == 11, "a compressed file ends with 11");
+    if (read.outcome == tiff::TiffOutcome::Ok && tagReport) check(status == st::kSuccess, "a tag report ends with 0");
+  }
   check(status != st::kStopped || escape, "a job stopped without Escape");
   check(status != 13 || table.kind != TableKind::kNone, "a colour table refused where none was named");
 
@@ -282,11 +346,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       ? static_cast<int>(*port.value) : 1;
   const std::string lptName = "lpt" + std::to_string(lpt);
   std::string dataFile = toFile ? "OUT.PRN" : lptName;
+  const bool dataKept = !toFile || outputFile.writable || *copies.value > 1;
   if (*copies.value > 1) dataFile = scratch.exists("~Temp.rle") ? "~Temp.rle" : lptName;
   const std::string output = scratch.read(dataFile);
   if (status == st::kSuccess && tagReport) {
     check(output.empty(), "printer data written for a tag report");
-  } else if (status == st::kSuccess || status == st::kStopped) {
+  } else if ((status == st::kSuccess || status == st::kStopped) && dataKept) {
     if (printer == 1) {
       check(startsWith(output, kHpStart), "an HP job starts with its header");
       check(endsWith(output, kHpEnd), "an HP job ends with its trailer");
@@ -299,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Well-formed images with plain settings: every byte as the model has it.
-  const bool plainSettings = made && (printer == 1 || printer == 2) && !tagReport && toFile && !escape &&
+  const bool plainSettings = made && (printer == 1 || printer == 2) && !tagReport && toFile && outputFile.writable && !escape &&
                              *copies.value <= 1 && res > 0 && res <= 4096 && gamma.value && brightness.value &&
                              (*gamma.value <= -0.002 || *gamma.value >= 0.002);
   if (plainSettings && status == st::kSuccess) {
