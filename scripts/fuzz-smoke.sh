@@ -8,7 +8,8 @@
 # are reported as warnings. Crash inputs are kept in build-fuzz/artifacts.
 #
 # FUZZ_SECONDS: seconds per target (default 20). BUILD_DIR: the build
-# folder (default build-fuzz). Extra arguments go to every fuzz target.
+# folder (default build-fuzz). CXX_FUZZ: the compiler (default clang++).
+# Extra arguments go to every fuzz target.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-fuzz}
