@@ -238,6 +238,8 @@ class NullDevice final : public File {
 
 enum class DeviceName { kNone, kNul, kOther };
 
+DeviceName deviceOfName(std::string_view name);
+
 // DOS device names are reserved in every folder, with any extension and
 // with or without a colon ("NUL", "C:\ART\nul.txt", "LPT1:").
 DeviceName deviceNamed(std::string_view dosPath) {
@@ -246,7 +248,12 @@ DeviceName deviceNamed(std::string_view dosPath) {
   if (slash == std::string_view::npos && last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
   last = withoutTrailingBlanks(last);
   if (!last.empty() && last.back() == ':') last.remove_suffix(1);
-  const std::string base = upperCase(last.substr(0, last.find('.')));
+  return deviceOfName(last);
+}
+
+// The device a file name stands for, its extension aside ("NUL", "con.txt").
+DeviceName deviceOfName(std::string_view name) {
+  const std::string base = upperCase(name.substr(0, name.find('.')));
   if (base == "NUL") return DeviceName::kNul;
   if (base == "CON" || base == "AUX" || base == "PRN") return DeviceName::kOther;
   if (base.size() == 4 && (base.starts_with("LPT") || base.starts_with("COM")) && base[3] >= '1' && base[3] <= '9')
@@ -300,7 +307,9 @@ std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames) {
   std::vector<const std::string*> needAlias;
   for (const auto& name : hostNames) {
     if (name == "." || name == "..") continue;
-    if (isShortName(name) && taken.insert(upperCase(name)).second)
+    // A host file named like a device (nul, con.txt) would open the device
+    // under its own name: it gets an alias like any other name DOS cannot have.
+    if (isShortName(name) && deviceOfName(name) == DeviceName::kNone && taken.insert(upperCase(name)).second)
       named.push_back({name, upperCase(name)});
     else
       needAlias.push_back(&name);
@@ -506,8 +515,12 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
   if (split == std::string_view::npos && fileSpec.size() >= 2 && fileSpec[1] == ':') split = 1;
   std::string folderPath(split == std::string_view::npos ? "." : fileSpec.substr(0, split + 1));
   if (folderPath.size() > 1 && folderPath.back() == '\\' && folderPath != "\\" &&
-      !(folderPath.size() == 3 && folderPath[1] == ':'))
+      !(folderPath.size() == 3 && folderPath[1] == ':')) {
     folderPath.pop_back();
+    // Two backslashes before the pattern (\\*.* as typed): an empty folder
+    // name, which no path may have.
+    if (folderPath.back() == '\\') return found;
+  }
   const std::string_view pattern =
       withoutTrailingBlanks(split == std::string_view::npos ? fileSpec : fileSpec.substr(split + 1));
   if (!isShortPattern(pattern)) return found;

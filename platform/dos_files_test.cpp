@@ -51,6 +51,10 @@ TEST(ShortNames, ValidNamesAreUpperCasedOthersGetNumberedAliases) {
       {{"readme."}, "readme.", "README~1"},
       {{"\xe6\x97\xa5\xe6\x9c\xac.tif"}, "\xe6\x97\xa5\xe6\x9c\xac.tif", "~1.TIF"},
       {{"longname.tiff"}, "longname.tiff", "LONGNA~1.TIF"},
+      // a host name that DOS would take for a device gets an alias
+      {{"nul"}, "nul", "NUL~1"},
+      {{"CON.txt"}, "CON.txt", "CON~1.TXT"},
+      {{"lpt1.prn", "LPT1~1.PRN"}, "lpt1.prn", "LPT1~2.PRN"},
   };
   for (const auto& c : cases) EXPECT_EQ(dosNameOf(assignShortNames(c.folder), c.host), c.dos) << c.host;
 }
@@ -251,6 +255,10 @@ TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
       {"*.TIFF", {}},
       {"", {}},
       {"C:\\", {}},
+      // an empty folder name before the pattern is no path, at the root too
+      {"\\\\*.*", {}},
+      {"C:\\\\*.TIF", {}},
+      {"ART\\\\*.*", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(names(c.search, 0x27), c.expected) << c.search;
 }
@@ -337,6 +345,17 @@ TEST_F(DrivesTest, DeviceNamesAreNoFiles) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "drive"), fs::directory_iterator()), 7);
   EXPECT_FALSE(drives.remove("NUL"));
+}
+
+TEST_F(DrivesTest, HostFilesNamedLikeDevicesAreListedAndOpenedByTheirAlias) {
+  temp.write("drive/nul", "not empty");
+  temp.write("drive/Con.txt", "console");
+  EXPECT_EQ(names("*.*", attr::kArchive), (std::vector<std::string>{"CON~1.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~1",
+                                                                     "POSTER~1.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}));
+  EXPECT_EQ(contentOf("NUL~1"), "not empty");
+  EXPECT_EQ(contentOf("CON~1.TXT"), "console");
+  EXPECT_EQ(contentOf("NUL"), "");
+  EXPECT_EQ(contentOf("CON.TXT"), "(not found)");
 }
 
 TEST(DrivesDevices, CloseReportsWriteErrors) {
