@@ -1,4 +1,5 @@
 #include "platform/command_interpreter.h"
+#include "platform/spawn_attributes.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -417,22 +418,13 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
   if (!output.empty())
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC), 0666);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD}) sigaddset(&defaults, s);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const ChildSpawnAttributes attributes;
 
   IgnoreTerminalSignals whileItRuns;
   std::fflush(nullptr);
   pid_t child = 0;
-  const int failed = posix_spawn(&child, hostPath.c_str(), &actions, &attributes, argv.data(), envp.data());
+  const int failed = posix_spawn(&child, hostPath.c_str(), &actions, attributes.get(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
     say("Bad command or file name");
     return kFailed;
