@@ -40,6 +40,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "platform/printer_port.h"
 #include "platform/program_exit.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/memory_file.h"
@@ -298,6 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   machine.setEnvironment("COMSPEC", std::nullopt);
   for (int n = 1; n <= 4; ++n)
     machine.setEnvironment("KORVO_LPT" + std::to_string(n), (scratch.path() / ("lpt" + std::to_string(n))).string());
+  platform::HostPrinterPorts ports{machine};
+  machine.printerPorts = &ports;
   platform::Canvas canvas;
   driver::KorvoRun run(machine, canvas);
 
@@ -320,8 +323,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The outcome: the output file is opened first (a single copy only goes
   // there), then the reader's verdict counts.
   namespace st = platform::status;
-  const std::array<int, 11> documented = {st::kSuccess, st::kStopped, st::kOutputFailed, st::kNoPrinter,
-                                          st::kMultiChannel, st::kNotTiff, 9, 10, 11, 13, st::kNoJobRoom};
+  const std::array<int, 12> documented = {st::kSuccess, st::kStopped, st::kOutputFailed, st::kNoPrinter,
+                                          st::kMultiChannel, st::kNotTiff, 9, 10, 11, 13, st::kPrinterDataLost,
+                                          st::kNoJobRoom};
   if (std::find(documented.begin(), documented.end(), status) == documented.end())
     fail("undocumented exit status " + std::to_string(status));
   const bool outputFails = toFile && outputFile.fails && *copies.value <= 1;

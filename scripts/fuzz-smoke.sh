@@ -45,7 +45,7 @@ trap 'rm -rf "$probe" "$scratch"' EXIT
 failed=()
 for seeds in fuzz/corpus/*/; do
   name=$(basename "$seeds")
-  target=$build/fuzz/fuzz_$name
+  target=$build/bin/fuzz_$name
   if [ ! -x "$target" ]; then
     echo "fuzz smoke: WARNING: no target fuzz_$name for $seeds"
     continue
