@@ -328,8 +328,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           st::kNoJobRoom};
   if (std::find(documented.begin(), documented.end(), status) == documented.end())
     fail("undocumented exit status " + std::to_string(status));
-  const bool outputFails = toFile && outputFile.fails && *copies.value <= 1;
-  check((status == st::kOutputFailed) == outputFails, "status 3 exactly when the output file cannot be made");
+  // Status 3: the output file cannot be made, or the job or its copies
+  // would need a port that is not LPT1 to LPT4 (checked first).
+  const bool usesPort = !toFile || *copies.value > 1;
+  const bool noSuchPort = usesPort && (*port.value < 0 || *port.value > 4);
+  const bool outputFails = noSuchPort || (toFile && outputFile.fails && *copies.value <= 1);
+  check((status == st::kOutputFailed) == outputFails,
+        "status 3 exactly when the output file cannot be made or the port does not exist");
   if (!outputFails) {
     if (read.outcome == tiff::TiffOutcome::NotTiff) check(status == st::kNotTiff, "a file that is not a TIFF ends with 6");
     if (read.outcome == tiff::TiffOutcome::Compressed) check(status == 11, "a compressed file ends with 11");

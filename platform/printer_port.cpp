@@ -244,8 +244,11 @@ std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port) {
   if (port < 1 || port > 4) return nullptr;
   const std::string target = printerPortTarget(machine, port);
   if (target[0] == '|') return startProgram(machine, target.substr(1));
-  // A plain file is made when missing; a device never is.
-  const int create = target.starts_with("/dev/") ? 0 : O_CREAT;
+  // A plain file is made when missing; a device never is (nothing is made
+  // in the device folders, though a file in /dev/shm, memory, is a file).
+  const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+  const bool deviceFolder = folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
+  const int create = deviceFolder ? 0 : O_CREAT;
   const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | create, 0644);
   if (fd < 0) return nullptr;
   return std::make_unique<FilePort>(fd, target);
