@@ -1,6 +1,7 @@
 #include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -88,6 +89,19 @@ TEST_F(PrinterPortTest, AMissingDeviceIsNotMadeAndCannotBeOpened) {
   EXPECT_EQ(openPrinterPort(machine, 1), nullptr);
   target(1, "|korvo-no-such-print-program");
   EXPECT_EQ(openPrinterPort(machine, 1), nullptr);
+}
+
+TEST_F(PrinterPortTest, AFileInMemoryIsMadeLikeAnyFile) {
+  // /dev/shm holds files, not devices: a port file there is made when missing.
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  const std::string path = "/dev/shm/korvo-port-test-" + std::to_string(::getpid());
+  target(1, path);
+  auto port = openPrinterPort(machine, 1);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(print(*port, "job").bytes, 3u);
+  EXPECT_TRUE(port->close());
+  EXPECT_TRUE(fs::exists(path));
+  fs::remove(path);
 }
 
 TEST_F(PrinterPortTest, AFullDeviceRefusesEachByteWithAnIoError) {
