@@ -123,12 +123,12 @@ void checkInside(const std::string& hostPath, char drive) {
   if (!parent || !isInside(*parent, root->second)) fail("a new name goes out of its drive: " + hostPath);
 }
 
-void checkFind(const platform::DosDrives& drives, const std::string& specification, uint8_t mask) {
-  const auto found = drives.find(specification, mask);
-  size_t split = specification.rfind('\\');
-  if (split == std::string::npos && specification.size() >= 2 && specification[1] == ':') split = 1;
-  const std::string folderPart = split == std::string::npos ? "" : specification.substr(0, split + 1);
-  std::string pattern = split == std::string::npos ? specification : specification.substr(split + 1);
+void checkFind(const platform::DosDrives& drives, const std::string& fileSpec, uint8_t mask) {
+  const auto found = drives.find(fileSpec, mask);
+  size_t split = fileSpec.rfind('\\');
+  if (split == std::string::npos && fileSpec.size() >= 2 && fileSpec[1] == ':') split = 1;
+  const std::string folderPart = split == std::string::npos ? "" : fileSpec.substr(0, split + 1);
+  std::string pattern = split == std::string::npos ? fileSpec : fileSpec.substr(split + 1);
   while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
 
   std::set<std::string> seen;
