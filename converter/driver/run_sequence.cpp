@@ -142,7 +142,6 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   halftone::CmykLine scaledLine(outputWidth), nextLine(outputWidth), currentLine(outputWidth);
   const int16_t planeRowBytes = size.planeRowBytes;
   const size_t sourceRowBytes = 4 * static_cast<size_t>(sourceWidth);
-  const float step = static_cast<float>(options.quality) / options.scaleFactor;
 
   // 6. Colour table and tone tables.
   const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
@@ -159,8 +158,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   screen.drawOptions([&](int ink, int level) { return tables.inkLevels(ink - 1, level); });
 
   // 8. Layout.
-  float lastRow = -1.0f;
-  float rowCursor = 0.0f;
+  halftone::SourceRowCursor rowCursor(options.quality, options.scaleFactor);
   const auto layout = halftone::layoutAcross(planeRowBytes, options.resolution, options.duplex != 0);
   run.acrossCount = layout.acrossCount;
   // Copies of an image wider than the paper would be blank sheets.
@@ -205,16 +203,16 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   // The source rows the loop will read, in order (-1 after the last): the
   // loop's own row choice run ahead, so each read can start one row early
   // on the reading thread, straight into the buffer that receives it.
-  auto rowsToRead = [quality = options.quality, step, outputLength, counter = int32_t{0}, cursor = 0.0f,
-                     last = -1.0f, started = false]() mutable -> int32_t {
+  auto rowsToRead = [quality = options.quality, outputLength, counter = int32_t{0},
+                     cursor = halftone::SourceRowCursor(options.quality, options.scaleFactor),
+                     started = false]() mutable -> int32_t {
     for (;;) {
       if (started && counter >= outputLength) return -1;
       started = true;
       counter += quality;
-      const auto r = static_cast<int32_t>(std::floor(cursor));
-      const bool read = static_cast<float>(r) > last;
-      last = static_cast<float>(r);
-      cursor += step;
+      const int32_t r = cursor.row();
+      const bool read = cursor.needsRead();
+      cursor.advance();
       if (read) return r;
     }
   };
@@ -240,8 +238,8 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   do {
     run.lineCounter += options.quality;
     screen.showProgress(run.lineCounter, outputLength, planeRowBytes);
-    const int32_t r = static_cast<int32_t>(std::floor(rowCursor));
-    if (static_cast<float>(r) > lastRow) {
+    const int32_t r = rowCursor.row();
+    if (rowCursor.needsRead()) {
       // The row read ahead. Bytes a short read leaves out must be what a
       // single buffer would have held: the previous source line, or, read
       // straight into the next line, the current line.
@@ -280,10 +278,9 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     std::swap(currentLine, nextLine);
     rows.sendRasterRow(planes, *job.output);
     job.losses->check(run.lineCounter);
-    lastRow = static_cast<float>(r);
-    rowCursor += step;
+    rowCursor.advance();
     if (run.lineCounter % 5 == 0) {
-      if (screen.showTimeRemaining(outputLength, rowCursor, options.scaleFactor)) endJob(run, job, outputLength);
+      if (screen.showTimeRemaining(outputLength, rowCursor.position(), options.scaleFactor)) endJob(run, job, outputLength);
     }
     run.machine.console().refresh(false);
   } while (run.lineCounter < outputLength);
