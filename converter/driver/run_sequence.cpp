@@ -49,15 +49,7 @@ struct Job {
 // A refusal of a job that cannot be printed sensibly: shown like the
 // numbered errors, then the key wait.
 [[noreturn]] void refuseJob(KorvoRun& run, const std::string& line, int exitStatus = platform::status::kNoJobRoom) {
-  run.canvas.setTextColor(15);
-  run.canvas.clear();
-  run.canvas.locate(10, 1);
-  run.canvas.printMessage(line);
-  run.canvas.printMessage("");
-  run.canvas.printMessage("   Press any key to Quit - Thank you for using Korvo!");
-  waitForAnyKey(run);
-  returnToTextMode(run);
-  platform::exitProgram(exitStatus);
+  exitWithMessage(run, line, false, exitStatus);
 }
 
 void openOutputChannel(KorvoRun& run, Job& job) {
