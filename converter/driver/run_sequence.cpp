@@ -1,5 +1,6 @@
 #include "converter/driver/run_sequence.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"
 #include "platform/signal_cleanup.h"
+#include "platform/threads.h"
 
 namespace driver {
 namespace {
@@ -37,6 +39,18 @@ struct Job {
   std::unique_ptr<DataLossWatch> losses;
   std::unique_ptr<printer::RasterJob> raster;
 };
+
+// The job's threads: KORVO_THREADS when it is a count of 1 or more, else
+// as many as the cores the program may use.
+printer::JobThreads jobThreads(platform::Machine& machine) {
+  constexpr int kMostThreads = 64;
+  if (const auto text = machine.environment("KORVO_THREADS"); text && !text->empty() && text->size() <= 4 &&
+                                                               text->find_first_not_of("0123456789") == std::string::npos) {
+    const int count = std::stoi(*text);
+    if (count >= 1) return {std::min(count, kMostThreads)};
+  }
+  return {std::min(platform::usableCores(), kMostThreads)};
+}
 
 // A refusal of a job that cannot be printed sensibly: shown like the
 // numbered errors, then the key wait.
@@ -215,7 +229,7 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   job.output = std::make_unique<printer::OutputChannel>(*job.sink);
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
   job.lines = std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
-  job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output);
+  job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output, jobThreads(run.machine));
 
   job.raster->sendHeader();
   if (options.printerModel == kHpDesignJet650C && options.outputFile.empty()) screen.penTestScreen();
