@@ -44,15 +44,44 @@ check "not a TIFF message" grep -qx "     File BAD.TIF Is not a TIFF" bad.txt
 "$KORVO" /? | cat >piped.txt
 check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
 
-# A job killed in a script leaves no printer file that looks finished.
+# A job stopped by a signal in a script: it ends by that signal (128 + n),
+# leaves no half file and the earlier printer file as it was, and the log
+# says what stopped it. (INT and QUIT are ignored by a script's background
+# jobs; the terminal test sends them.)
 "$MAKE_CHART" BIG.TIF 2000 3000
-"$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x60 </dev/null >/dev/null 2>&1 &
+# started: waits until the job writes its hidden temporary file.
+started() {
+  for _ in $(seq 250); do ls -A | grep -q '^\.KILLED\.PRN\.korvo-' && return 0; sleep 0.02; done
+  return 1
+}
+for signal in TERM HUP PIPE ALRM USR1 USR2 XFSZ; do
+  printf 'an earlier job' >KILLED.PRN
+  : >Korvo.log
+  "$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x60 </dev/null >/dev/null 2>killed.err &
+  pid=$!
+  check "job under way before SIG$signal" started
+  kill -$signal $pid
+  wait $pid
+  status=$?
+  check "SIG$signal status" test "$status" -eq $((128 + $(kill -l $signal)))
+  check "SIG$signal keeps the earlier file" test "$(cat KILLED.PRN)" = "an earlier job"
+  check "SIG$signal leaves no half file" test -z "$(ls -A | grep korvo-)"
+  check "SIG$signal logged" grep -q "^Processing Stopped by SIG$signal at [ 0-9]*%" Korvo.log
+  check "SIG$signal said" grep -q "^Korvo: job stopped by SIG$signal at" killed.err
+done
+
+# A named pipe as the output file is written as it is and never removed.
+mkfifo PIPE.PRN
+cat PIPE.PRN >pipe.out &
+reader=$!
+"$KORVO" BIG.TIF /P1 /FPIPE.PRN /S40x60 </dev/null >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 100); do [ -s KILLED.PRN ] && break; sleep 0.02; done
+for _ in $(seq 250); do [ -s pipe.out ] && break; sleep 0.02; done
 kill -TERM $pid
 wait $pid
-status=$?
-check "SIGTERM status" test "$status" -eq 143
-check "SIGTERM removes the cut-off file" test ! -e KILLED.PRN
+check "pipe output: SIGTERM status" test "$?" -eq 143
+wait $reader
+check "pipe output: still a named pipe" test -p PIPE.PRN
+check "pipe output: data went through it" test -s pipe.out
 
 finish

@@ -33,6 +33,7 @@ check "terminal back after the refusals" tmux_wait "SAME-TERMINAL"
 
 # A job long enough to watch: its status screen, then Escape.
 "$MAKE_CHART" "$work/CHART.TIF" 1200 1500
+printf 'an earlier job' >JOB.PRN
 tmux_type "clear; ./Korvo CHART.TIF /P1 /FJOB.PRN /S40x50 /Q1; echo STATUS=\$?"
 check "status screen title" tmux_wait "Korvo Ver 1.52"
 check "image data" tmux_wait "[PC Tiff Data]"
@@ -41,7 +42,7 @@ check "time remaining" tmux_wait "Time remaining"
 tmux_keys Escape
 check "Escape stops the job" tmux_wait "STATUS=2" 10
 check "abort logged" grep -q "Processing Aborted at" Korvo.log
-check "trailer sent after Escape" bash -c "tail -c 9 JOB.PRN | grep -q 'PG;'"
+check "a stopped job leaves the earlier file" test "$(cat JOB.PRN)" = "an earlier job"
 tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
 check "terminal back after the job" tmux_wait "SAME-TERMINAL"
 
@@ -57,6 +58,8 @@ for signal in TERM INT HUP; do
   gone() { for _ in $(seq 200); do pgrep -f "Korvo CHART.TIF /P1 /FCUT.PRN" >/dev/null || return 0; sleep 0.05; done; return 1; }
   check "SIG$signal ends the job" gone
   check "no cut-off printer file after SIG$signal" test ! -e CUT.PRN
+  check "no half file after SIG$signal" test -z "$(ls -A | grep korvo-)"
+  check "SIG$signal logged" bash -c "tail -1 Korvo.log | grep -q '^Processing Stopped by SIG$signal at'"
   if [ "$signal" != HUP ]; then
     tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
     check "terminal back after SIG$signal" tmux_wait "SAME-TERMINAL"
