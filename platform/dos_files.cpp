@@ -290,11 +290,13 @@ std::unique_ptr<File> openHost(const std::string& path, int flags, bool writing)
   return std::make_unique<HostFile>(fd, writing);
 }
 
-// The folder part of a DOS path (".", "C:", "C:\\ART\\") and its last name.
+// The folder of a DOS path (".", "C:", "C:\\", "C:\\ART") and its last name.
 std::pair<std::string, std::string> splitDosPath(std::string_view dosPath) {
   const size_t slash = dosPath.rfind('\\');
-  if (slash != std::string_view::npos)
-    return {std::string(dosPath.substr(0, slash + 1)), std::string(dosPath.substr(slash + 1))};
+  if (slash != std::string_view::npos) {
+    const bool root = slash == 0 || (slash == 2 && dosPath[1] == ':');
+    return {std::string(dosPath.substr(0, root ? slash + 1 : slash)), std::string(dosPath.substr(slash + 1))};
+  }
   if (dosPath.size() >= 2 && dosPath[1] == ':') return {std::string(dosPath.substr(0, 2)), std::string(dosPath.substr(2))};
   return {".", std::string(dosPath)};
 }
