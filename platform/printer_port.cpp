@@ -51,10 +51,11 @@ ssize_t writeWithoutSigpipe(int fd, const void* data, size_t n) {
   return written;
 }
 
-// Waits at most ms for fd to take data (or for the other fd to have some).
-void waitForRoom(int fd, int ms, int alsoReadable = -1) {
+// Waits at most ms for fd to take data (or for the other fd to have some);
+// whether the other one has.
+bool waitForRoom(int fd, int ms, int alsoReadable = -1) {
   pollfd fds[2] = {{fd, POLLOUT, 0}, {alsoReadable, POLLIN, 0}};
-  ::poll(fds, alsoReadable >= 0 ? 2 : 1, ms);
+  return ::poll(fds, alsoReadable >= 0 ? 2 : 1, ms) > 0 && (fds[1].revents & POLLIN) != 0;
 }
 
 // The status bit a failed write stands for: the printer did not answer in
@@ -90,7 +91,7 @@ class FilePort final : public PrinterPort {
       }
       if (w < 0 && errno == EINTR) continue;
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!stall.wait([this](int ms) { waitForRoom(fd_, ms); })) return {done, lpt::kReady, done == 0};
+        if (!stall.wait([this](int ms) { return waitForRoom(fd_, ms); })) return {done, lpt::kReady, done == 0};
         continue;
       }
       error = w < 0 ? errno : EIO;
@@ -135,7 +136,7 @@ class FilePort final : public PrinterPort {
         error_ = errno;
         return true;
       }
-      if (!stall.wait([](int ms) { ::poll(nullptr, 0, ms); })) return false;
+      if (!stall.wait([](int ms) { return ::poll(nullptr, 0, ms) > 0; })) return false;
     }
   }
   // The printer's status lines as BIOS bits; a file is always selected.
@@ -188,7 +189,7 @@ class ProgramPort final : public PrinterPort {
       } else if (w < 0 && errno == EINTR) {
         continue;
       } else if (w < 0 && errno == EAGAIN && !programEnded()) {
-        if (!stall.wait([this](int ms) { waitForRoom(fd_, ms, outputFd_); })) return {done, lpt::kReady, done == 0};
+        if (!stall.wait([this](int ms) { return waitForRoom(fd_, ms, outputFd_); })) return {done, lpt::kReady, done == 0};
       } else {
         break;
       }
@@ -206,7 +207,10 @@ class ProgramPort final : public PrinterPort {
     Stall stall(*this, PortStall::Kind::kFinishing);
     while (!programEnded()) {
       takeOutput();
-      if (!stall.wait([this](int ms) { pollfd p{outputFd_, POLLIN, 0}; ::poll(&p, outputFd_ >= 0 ? 1 : 0, ms); })) {
+      if (!stall.wait([this](int ms) {
+            pollfd p{outputFd_, POLLIN, 0};
+            return ::poll(&p, outputFd_ >= 0 ? 1 : 0, ms) > 0 && (p.revents & POLLIN) != 0;
+          })) {
         endProgram();
         break;
       }

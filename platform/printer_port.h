@@ -102,7 +102,8 @@ class PrinterPort {
  protected:
   // Waits for a port that takes nothing, in steps: each calls the waiter
   // (and looks for an ending signal), then waitFor(ms), which waits at most
-  // that long for the port. False once the waiter or a signal stops it.
+  // that long for the port and says whether something came meanwhile (the
+  // program's own output, say). False once the waiter or a signal stops it.
   // Construct it where the stall may begin, call wait() for each attempt
   // that found the port stalled and progress() whenever data went out.
   class Stall {
@@ -112,8 +113,7 @@ class PrinterPort {
     template <typename WaitFor>
     bool wait(WaitFor waitFor) {
       if (!beforeWait()) return false;
-      waitFor(kStepMs);
-      afterWait();
+      if (!waitFor(kStepMs)) afterWait();
       return true;
     }
     void progress();

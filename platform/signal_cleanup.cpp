@@ -110,6 +110,7 @@ void installOnce() {
 
 EndingSignalsInOrder::EndingSignalsInOrder() {
   installOnce();
+  noted = 0;
   inOrder = true;
 }
 

@@ -20,7 +20,8 @@
 namespace platform {
 
 // Notes the ending signals while it lives instead of ending at once. One at
-// a time; the noted signal stays readable after it ends.
+// a time; each starts with none noted, and the noted signal stays readable
+// after it ends.
 class EndingSignalsInOrder {
  public:
   EndingSignalsInOrder();
