@@ -114,7 +114,10 @@ EndingSignalsInOrder::EndingSignalsInOrder() {
   inOrder = true;
 }
 
-EndingSignalsInOrder::~EndingSignalsInOrder() { inOrder = false; }
+EndingSignalsInOrder::~EndingSignalsInOrder() {
+  inOrder = false;
+  noted = 0;
+}
 
 int endingSignal() { return noted.load(std::memory_order_relaxed); }
 

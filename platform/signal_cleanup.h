@@ -20,8 +20,8 @@
 namespace platform {
 
 // Notes the ending signals while it lives instead of ending at once. One at
-// a time; each starts with none noted, and the noted signal stays readable
-// after it ends.
+// a time; each starts and ends with none noted (read endingSignal() before
+// it ends).
 class EndingSignalsInOrder {
  public:
   EndingSignalsInOrder();
@@ -30,7 +30,8 @@ class EndingSignalsInOrder {
   EndingSignalsInOrder& operator=(const EndingSignalsInOrder&) = delete;
 };
 
-// The ending signal noted so far, 0 when none. Cheap: one atomic load.
+// The ending signal noted so far in this scope, 0 when none. Cheap: one
+// atomic load.
 int endingSignal();
 // Ends the process by the signal's default action (after putting back what
 // handled it); does not return.

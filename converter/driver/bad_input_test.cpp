@@ -132,7 +132,9 @@ TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
         EXPECT_TRUE(hpTrailer || novaJetTrailer) << c.name;
       } else if (status != 0) {
         EXPECT_EQ(h.folder.exists("OUT.PRN"), earlierFile) << c.name;
-        if (earlierFile) EXPECT_EQ(h.folder.read("OUT.PRN"), before) << c.name;
+        if (earlierFile) {
+          EXPECT_EQ(h.folder.read("OUT.PRN"), before) << c.name;
+        }
       }
       // The inputs as they were (the log only grows); nothing of the run stays.
       for (const auto& [name, bytes] : inputs) {

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   driver::KorvoRun run(pc.machine(), canvas);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   int status = platform::status::kSuccess;
+  int signal = 0;
   {
     // A signal that ends the program is noted and ends the job in order.
     const platform::EndingSignalsInOrder inOrder;
@@ -27,11 +28,12 @@ int main(int argc, char** argv) {
     } catch (const platform::ProgramExit& exit) {
       status = exit.status;
     }
+    signal = platform::endingSignal();
   }
   pc.releaseTerminal();
   // What the graphics screen showed last but the normal screen would lose.
   for (const auto& line : run.farewell) std::fprintf(stderr, "%s\n", line.c_str());
   // The run ends by the signal that stopped it: no hand-over then.
-  if (const int signal = platform::endingSignal()) platform::endBySignal(signal);
+  if (signal) platform::endBySignal(signal);
   return pc.handOver(status);
 }

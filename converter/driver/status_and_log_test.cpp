@@ -143,7 +143,9 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
     const auto logged = lines(log);
     EXPECT_EQ(logged.size(), c.logLines) << c.commandLine;
     // A refusal after the start of the record ends it with its words.
-    if (c.logLines > 0) EXPECT_EQ(logged.back(), "Refused: " + std::string(c.line).substr(3)) << c.commandLine;
+    if (c.logLines > 0) {
+      EXPECT_EQ(logged.back(), "Refused: " + std::string(c.line).substr(3)) << c.commandLine;
+    }
   }
 }
 
