@@ -36,6 +36,19 @@ run_korvo noprinter.txt image.tif
 check "no printer status" test "$status" -eq 4
 check "no printer message" grep -qx "No Printer Specified   /P option" noprinter.txt
 
+for printer in /P3 /P-1 /P32767; do
+  run_korvo noprinter.txt image.tif $printer /Fother.prn
+  check "printer $printer: no printer status" test "$status" -eq 4
+  check "printer $printer: no printer message" grep -qx "No Printer Specified   /P option" noprinter.txt
+  check "printer $printer: nothing made" test ! -e OTHER.PRN -a ! -e other.prn
+done
+
+cp Image.Tif image.keep
+run_korvo self.txt image /P1 /Fimage.tif
+check "output is the image: status 3" test "$status" -eq 3
+check "output is the image: message" grep -qx "Cannot write the output file IMAGE.TIF: it is the job's image" self.txt
+check "output is the image: image intact" cmp -s Image.Tif image.keep
+
 printf 'XX not a tiff' >bad.tif
 run_korvo bad.txt bad.tif /P1
 check "not a TIFF status" test "$status" -eq 6
