@@ -83,6 +83,21 @@ for signal in TERM HUP PIPE ALRM USR1 USR2 XFSZ; do
   check "SIG$signal said" grep -q "^Korvo: job stopped by SIG$signal at" killed.err
 done
 
+# A device as the output file (a null device of our own, where this user may
+# make one) is written as it is and never removed.
+if mkdir dev && mknod dev/null c 1 3 2>/dev/null; then
+  chmod 666 dev/null
+  : >Korvo.log
+  "$KORVO" BIG.TIF /P1 '/FC:\DEV\NULL' /S40x60 </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 250); do grep -q "^Color Table" Korvo.log 2>/dev/null && break; sleep 0.02; done
+  sleep 0.2
+  kill -TERM $pid
+  wait $pid
+  check "device output: SIGTERM status" test "$?" -eq 143
+  check "device output: still the device" test -c dev/null
+fi
+
 # A named pipe as the output file is written as it is and never removed.
 mkfifo PIPE.PRN
 cat PIPE.PRN >pipe.out &
