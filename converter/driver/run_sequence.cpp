@@ -87,10 +87,9 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     refuse(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
            platform::status::kOutputFailed);
   }
-  if (options.copies > 1) {
-    options.outputFile = std::string(printer::kTemporaryJobFile);
-    options.duplex = 1;
-  }
+  const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
+  options.outputFile = target.fileName;
+  options.duplex = target.duplex ? 1 : 0;
   if (options.outputFile.empty()) return;
   job.sink = printer::createOutputFile(run.machine.drives(), options.outputFile);
   if (!job.sink) refuse(run, {"Cannot write the output file " + options.outputFile}, platform::status::kOutputFailed);
