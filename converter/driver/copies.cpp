@@ -6,6 +6,7 @@
 #include "converter/driver/helpers/number_text.h"
 #include "converter/driver/port_wait.h"
 #include "converter/driver/processing_log.h"
+#include "converter/printer/output_channel.h"
 #include "platform/command_interpreter.h"
 #include "platform/signal_cleanup.h"
 
@@ -55,7 +56,7 @@ CopiesOutcome printCopies(KorvoRun& run, int16_t copies, int16_t acrossCount, in
     canvas.printMessage("Now Printing" + upTo + " of" + helpers::printNumber(copies));
     // The screen is up to date before the copy waits for the port.
     console.refresh(true);
-    const int status = platform::endingSignal() == 0 ? interpreter.run("copy /b ~Temp.rle lpt" + port + ":") : 1;
+    const int status = platform::endingSignal() == 0 ? interpreter.run("copy /b " + std::string(printer::kTemporaryJobFile) + " lpt" + port + ":") : 1;
     if (const int signal = platform::endingSignal(); signal != 0 || stalls.escaped()) {
       // Not printed, whatever part of it went out.
       const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";

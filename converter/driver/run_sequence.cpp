@@ -161,10 +161,9 @@ void openOutputChannel(KorvoRun& run, Job& job) {
                platform::status::kOutputFailed);
     }
   }
-  if (options.copies > 1) {
-    options.outputFile = std::string(printer::kTemporaryJobFile);
-    options.duplex = 1;
-  }
+  const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
+  options.outputFile = target.fileName;
+  options.duplex = target.duplex ? 1 : 0;
   if (options.outputFile.empty()) return;
   const std::string cannot = "Cannot write the output file " + options.outputFile;
   if (const std::string what = inputItIs(run, drives.identity(options.outputFile)); !what.empty())
