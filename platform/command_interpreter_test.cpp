@@ -345,14 +345,14 @@ TEST_F(InterpreterTest, CopyBetweenFiles) {
 
 TEST_F(InterpreterTest, ChangeDirectory) {
   fs::create_directories(temp.path() / "c/jobs/Art Work");
-  EXPECT_EQ(interpreter.run("cd ARTWOR~1"), 0);
-  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ARTWOR~1");
+  EXPECT_EQ(interpreter.run("cd ARTW~9TV"), 0);
+  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ARTW~9TV");
   EXPECT_EQ(interpreter.run("cd"), 0);
   EXPECT_EQ(interpreter.run("cd.."), 0);
   EXPECT_EQ(interpreter.run("cd\\"), 0);
   EXPECT_EQ(drives.currentDirectory('C'), "\\");
   EXPECT_NE(interpreter.run("cd nosuch"), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ARTWOR~1", "Invalid directory"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ARTW~9TV", "Invalid directory"}));
 }
 
 TEST_F(InterpreterTest, HandOverRunsTheStuffedCommandLine) {
