@@ -1,5 +1,7 @@
 #include "platform/host_pc.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/handover.h"
@@ -11,6 +13,8 @@ HostPc::HostPc(bool wantMouse)
   machine_.programPath = drives_.dosPathOf(runningProgramHostPath());
   machine_.printerPorts = &printerPorts_;
 }
+
+bool HostPc::hasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
 void HostPc::releaseTerminal() {
   console_.refresh(true);

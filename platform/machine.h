@@ -38,7 +38,8 @@ class Machine {
   // INT 16h 01h + 00h: a key if one is waiting, without waiting.
   std::optional<Keystroke> pollKey();
   // INT 16h 00h: waits for a key. Returns nullopt at once when no input can
-  // come any more (standard input at its end), so scripts never hang.
+  // come any more (standard input at its end), so scripts never hang, and
+  // when no user could see what asks for the key (output not a terminal).
   std::optional<Keystroke> waitKey();
 
   // Environment variables (DOS environment block); tests set their own.
