@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -136,15 +137,29 @@ struct Lookup {
   std::string hostName;
 };
 
+// Whether two entries of a host folder are one file (a link beside its
+// target, such as korvo beside Korvo): one file under one DOS name is no clash.
+bool sameFile(const std::string& folder, const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(joinHost(folder, {a}).c_str(), &first) == 0 && ::stat(joinHost(folder, {b}).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::vector<ShortName> reachableEntries(const std::string& folder) {
+  return reachableShortNames(readFolder(folder),
+                             [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
+}
+
 Lookup lookUp(const std::string& folder, std::string_view dosName) {
   const std::string wanted = upperCase(dosName);
-  Lookup found;
-  for (auto& name : readFolder(folder)) {
-    if (shortNameOf(name) != wanted) continue;
-    if (found.kind == Lookup::kOne) return {Lookup::kClash, ""};
-    found = {Lookup::kOne, name};
-  }
-  return found;
+  std::vector<std::string> names;
+  for (auto& name : readFolder(folder))
+    if (shortNameOf(name) == wanted) names.push_back(std::move(name));
+  if (names.empty()) return {};
+  const auto reachable = reachableShortNames(
+      names, [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
+  if (reachable.empty()) return {Lookup::kClash, ""};
+  return {Lookup::kOne, reachable.front().hostName};
 }
 
 std::string normalizedFolder(const std::string& folder) {
@@ -337,17 +352,24 @@ std::string shortNameOf(std::string_view hostName) {
   return alias;
 }
 
-std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames) {
+std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames,
+                                           const std::function<bool(const std::string&, const std::string&)>& sameFile) {
   std::sort(hostNames.begin(), hostNames.end());
   hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
   std::vector<ShortName> named;
-  std::map<std::string, int> uses;
+  std::map<std::string, size_t> first;  // DOS name: index in named of its first entry
+  std::set<std::string> clashes;
   for (const auto& name : hostNames) {
     if (name == "." || name == "..") continue;
-    named.push_back({name, shortNameOf(name)});
-    ++uses[named.back().dosName];
+    ShortName entry{name, shortNameOf(name)};
+    const auto [at, isNew] = first.emplace(entry.dosName, named.size());
+    if (isNew) {
+      named.push_back(std::move(entry));
+    } else if (!sameFile || !sameFile(named[at->second].hostName, name)) {
+      clashes.insert(entry.dosName);
+    }
   }
-  std::erase_if(named, [&uses](const ShortName& n) { return uses[n.dosName] > 1; });
+  std::erase_if(named, [&clashes](const ShortName& n) { return clashes.count(n.dosName) != 0; });
   return named;
 }
 
@@ -546,7 +568,7 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
     for (const char* dots : {".", ".."})
       if (matchesPattern(dots, pattern)) found.push_back({dots, attr::kDirectory, 0, dots});
   }
-  auto names = reachableShortNames(readFolder(where->hostPath));
+  auto names = reachableEntries(where->hostPath);
   std::sort(names.begin(), names.end(), [](const ShortName& a, const ShortName& b) { return a.dosName < b.dosName; });
   for (const auto& name : names) {
     if (!matchesPattern(name.dosName, pattern)) continue;

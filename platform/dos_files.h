@@ -21,6 +21,7 @@
 // then be a valid 8.3 name, "." or "..". A forward slash anywhere makes the
 // path invalid (it would be a host separator).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -160,8 +161,12 @@ std::string shortNameOf(std::string_view hostName);
 // in byte order of the host names. Entries whose DOS names are the same
 // (names that differ only by case, a real name equal to an alias, two
 // aliases whose hashes meet) are left out, all of them: a clash is refused,
-// never guessed. "." and ".." are not entries here.
-std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames);
+// never guessed. Only names that sameFile says are one file (a link beside
+// its target) share a DOS name; the first in byte order stands for them.
+// "." and ".." are not entries here.
+std::vector<ShortName> reachableShortNames(
+    std::vector<std::string> hostNames,
+    const std::function<bool(const std::string&, const std::string&)>& sameFile = {});
 
 // The host name of the entry of a host folder whose DOS name is dosName (any
 // case), nullopt when there is none, more than one, or the folder cannot be

@@ -78,10 +78,15 @@ TEST(ShortNames, EntriesThatShareADosNameAreAllOutOfReach) {
       {"two aliases whose hashes meet", {"scan 68.tif", "scan 82.tif", "scan 70.tif"}, {"scan 70.tif"}},
       {"a real name equal to an alias", {"POST~77M.TIF", "poster print.tif"}, {}},
       {"one name listed twice is one entry", {"a.tif", "a.tif", ".", ".."}, {"a.tif"}},
+      {"a link beside its target is one file", {"korvo", "Korvo", "kgui"}, {"Korvo", "kgui"}},
+  };
+  // Here Korvo and korvo are one file, and no other two.
+  const auto sameFile = [](const std::string& a, const std::string& b) {
+    return (a == "Korvo" && b == "korvo") || (a == "korvo" && b == "Korvo");
   };
   for (const auto& c : cases) {
     std::vector<std::string> reachable;
-    for (const auto& n : reachableShortNames(c.folder)) reachable.push_back(n.hostName);
+    for (const auto& n : reachableShortNames(c.folder, sameFile)) reachable.push_back(n.hostName);
     EXPECT_EQ(reachable, c.reachable) << c.what;
   }
 }
@@ -232,6 +237,11 @@ TEST_F(DrivesTest, ADosNameThatTwoEntriesShareIsRefused) {
     EXPECT_EQ(contentOf(c.dos), "second") << c.what << ": the other one alone is reachable again";
     fs::remove(temp.path() / "drive" / c.second);
   }
+  // One file under two spellings (a program and its lower-case link) is no clash.
+  temp.write("drive/Korvo", "program");
+  fs::create_symlink("Korvo", temp.path() / "drive/korvo");
+  EXPECT_EQ(contentOf("KORVO"), "program");
+  EXPECT_EQ(names("KORVO", 0x27), std::vector<std::string>{"KORVO"});
 }
 
 TEST_F(DrivesTest, PathsNeverLeaveTheDrive) {
