@@ -16,6 +16,14 @@ std::string digits(T value) {
 
 }  // namespace
 
+bool fitsCommandLine(std::string_view value) {
+  for (const char c : value) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '<' || c == '>' || c == '|' || code < 32 || code == 127) return false;
+  }
+  return true;
+}
+
 std::string commandText(const FrontEndSettings& s) {
   using screenkit::removeUnquotedBlanks;
   std::string command = "Korvo " + removeUnquotedBlanks(s.tiffPath) + " ";

@@ -273,6 +273,9 @@ std::string checkedFileSpec(std::string_view typed) {
   const size_t point = text.find('.');
   if (point == std::string::npos || point + 1 > 9) return "";
   if (text.find_first_of(kForbidden) != std::string::npos) return "";
+  // Nor can a control character stand in a name (the substitute of a
+  // character that code page 437 lacks is one).
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) return "";
   std::string extension = text.substr(point + 1, 3);
   if (extension.find('*') != std::string::npos) extension = "*";
   return text.substr(0, point + 1) + extension;

@@ -171,6 +171,9 @@ TEST(FilePicker, FileSpecsAreCheckedAndShortened) {
       {"", ""},                 {" *. TIF ", "*.TIF"},      {"A:B.TIF", ""},          {"A\\B.TIF", ""},
       {"A+B.TIF", ""},          {"A\"B.TIF", ""},           {"[A].TIF", ""},          {"A.TIF%", ""},
       {"?.TIF", "?.TIF"},       {".TIF", ".TIF"},           {"A.", "A."},             {"A.B.C", "A.B.C"},
+      // a control character, such as the substitute of a character that
+      // code page 437 lacks, cannot stand in a name
+      {"\x1A*.TIF", ""},        {"*.T\tF", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(checkedFileSpec(c.typed), c.checked) << c.typed;
 }

@@ -50,6 +50,11 @@ TEST(PrintAction, WritesTheSettingsAndTheBatchAndLeavesDoKorInTheKeyboard) {
   EXPECT_FALSE(p.k.c.exists("DO_KOR.$$$"));
   EXPECT_FALSE(p.k.c.exists("BIN/KGUI.$$$"));
   EXPECT_TRUE(p.k.frontEnd.farewell.empty());
+  // The hand-over is told which batch it is to run.
+  ASSERT_TRUE(p.k.machine.handOverBatch);
+  EXPECT_EQ(p.k.machine.handOverBatch->dosName, "do_kor.bat");
+  EXPECT_EQ(p.k.machine.handOverBatch->hostPath, (p.k.c.path() / "do_kor.bat").string());
+  EXPECT_EQ(p.k.machine.handOverBatch->text, p.k.c.read("do_kor.bat"));
 }
 
 TEST(PrintAction, TheBatchLandsOnTheStartDrive) {
@@ -67,6 +72,8 @@ TEST(PrintAction, AnOldBatchIsReplacedWhole) {
   p.k.c.write("DO_KOR.BAT", std::string(500, 'x'));
   EXPECT_EQ(p.print(), 0);
   EXPECT_EQ(p.k.c.read("do_kor.bat"), batchFileText(commandText(p.k.frontEnd.settings)));
+  ASSERT_TRUE(p.k.machine.handOverBatch);
+  EXPECT_EQ(p.k.machine.handOverBatch->hostPath, (p.k.c.path() / "do_kor.bat").string()) << "the new file";
 }
 
 TEST(PrintAction, ABatchThatCannotBeWrittenIsAMessageAndNothingIsHandedOver) {
@@ -85,6 +92,7 @@ TEST(PrintAction, ABatchThatCannotBeWrittenIsAMessageAndNothingIsHandedOver) {
   EXPECT_TRUE(std::filesystem::is_directory(p.k.c.path() / "do_kor.bat"));
   EXPECT_FALSE(p.k.c.exists("DO_KOR.$$$"));
   EXPECT_EQ(p.k.keyboardText(), "");
+  EXPECT_FALSE(p.k.machine.handOverBatch);
 }
 
 TEST(PrintAction, SettingsThatCannotBeWrittenDoNotStopThePrint) {

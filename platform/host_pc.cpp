@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/handover.h"
@@ -30,6 +31,18 @@ int HostPc::handOver(int status) {
     std::fflush(stdout);
   });
   const auto handed = runHandOver(machine_, interpreter);
+  // A signal that would have ended this program was passed on to the one it
+  // ran; now that one has ended, this one ends by it too.
+  if (const int signal = interpreter.endingSignal(); signal != 0) {
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+    return 128 + signal;
+  }
   if (handed && *handed != 0) return *handed;
   return status;
 }

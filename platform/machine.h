@@ -18,6 +18,15 @@
 
 namespace platform {
 
+// A batch that a program wrote for the command it leaves in the keyboard
+// buffer (Kgui's do_kor.bat): the hand-over runs exactly this text, never
+// a file found in its place.
+struct HandOverBatch {
+  std::string dosName;   // "do_kor.bat": the command "do_kor" names it
+  std::string hostPath;  // where it was written
+  std::string text;      // what was written
+};
+
 class Machine {
  public:
   Machine(Clock& clock, DosDrives& drives, Console& console)
@@ -55,6 +64,8 @@ class Machine {
   int dosMajorVersion = 6;
   // The parallel printer ports (LPT1 to LPT4); none: nothing can be printed.
   PrinterPortSink* printerPorts = nullptr;
+  // Set by a program that ends with its batch's name in the keyboard buffer.
+  std::optional<HandOverBatch> handOverBatch;
 
  private:
   Clock& clock_;
