@@ -15,7 +15,8 @@ namespace frontend {
 bool fitsCommandLine(std::string_view value);
 
 // "Korvo ", the TIFF path without blanks, " ", then the switches that differ
-// from Korvo's defaults, glued together: /P always, /L, /S, /B, /G, "/D ",
+// from Korvo's defaults, glued together: /P always, /L (when the job
+// reaches the port: no output file, or copies), /S, /B, /G, "/D ",
 // /F, /C, /Q, /R150 or /R75, and /T with the table's path as stored
 // (its padding blanks end the line).
 std::string commandText(const FrontEndSettings& settings);
