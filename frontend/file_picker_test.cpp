@@ -129,6 +129,17 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
          k.click(11, 10);
          k.click(11, 10);
        }, "C:\\IMG.TIF     "},
+      // The second press of a double click that opens a folder is let go
+      // before the next click is read: held, it is no click in the new
+      // listing (there it lay on [D]).
+      {"a double click into a folder, the button held a while", [](KguiMachine& k) {
+         k.rest(12);
+         k.click(12, 65);  // ART
+         k.mouseAt(12, 65, 1);
+         for (int i = 0; i < 4; ++i) k.mouseAt(12, 65, 1);
+         k.mouseAt(12, 65, 0);
+         k.key(kEnter);
+       }, "C:\\ART\\X.TIF       "},
       {"Escape cancels", [](KguiMachine& k) { k.key(kEscape); }, "None"},
       {"a click on <Cancel>", [](KguiMachine& k) { k.click(23, 40); }, "None"},
       {"<Cancel> from the folders", [&](KguiMachine& k) { tab(k); k.click(23, 44); }, "None"},
