@@ -586,6 +586,8 @@ bool CommandInterpreter::isFolder(const std::string& dosPath) const {
 }
 
 bool CommandInterpreter::confirm() {
+  // Where no key can answer, the question is not asked: the answer is no.
+  if (!machine_.console().keyWaitsAnswered()) return false;
   say("All files in directory will be deleted!");
   say("Are you sure (Y/N)?");
   std::optional<char> answer;

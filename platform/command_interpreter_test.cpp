@@ -124,7 +124,12 @@ TEST_F(InterpreterTest, DelRemovesOnlyMatchingFiles) {
 TEST_F(InterpreterTest, DelOfEverythingAsksFirst) {
   temp.write("c/jobs/a.txt", "a");
   temp.write("c/jobs/b.txt", "b");
-  EXPECT_EQ(interpreter.run("del *.*"), 0);  // no answer: nothing deleted
+  EXPECT_EQ(interpreter.run("del *.*"), 0);  // no key can answer: not asked, nothing deleted
+  EXPECT_TRUE(temp.exists("c/jobs/a.txt"));
+  EXPECT_TRUE(lines.empty());
+  console.key('n');
+  console.key('\r');
+  EXPECT_EQ(interpreter.run("del *.*"), 0);
   EXPECT_TRUE(temp.exists("c/jobs/a.txt"));
   EXPECT_EQ(lines, (std::vector<std::string>{"All files in directory will be deleted!", "Are you sure (Y/N)?"}));
   console.key('y');

@@ -12,7 +12,7 @@ check "help line 13 trailing blank" test "$(sed -n 13p help.txt)" = " /B Brightn
 run_korvo e7.txt nothing.tif /P1
 check "code 7 status" test "$status" -eq 7
 check "code 7 message" test "$(sed -n 1p e7.txt)" = "   Errcode 7: File not found"
-check "code 7 prompt" test "$(sed -n 3p e7.txt)" = "   Press any key to Quit - Thank you for using Korvo!"
+check "code 7: no prompt in the file, no key waited for" test "$(wc -l <e7.txt)" -eq 1
 check "code 7 no escapes" has_no_escapes e7.txt
 
 run_korvo e12.txt /@MISSING
