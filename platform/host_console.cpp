@@ -1,6 +1,5 @@
 #include "platform/host_console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
