@@ -280,8 +280,8 @@ class Picker {
 std::string checkedFileSpec(std::string_view typed) {
   const std::string text = removeUnquotedBlanks(typed);
   const size_t point = text.find('.');
-  if (point == std::string::npos || point + 1 > 9) return "";
-  if (text.find_first_of(kForbidden) != std::string::npos) return "";
+  if (countPattern(text, ".") == 0 || point + 1 > 9) return "";
+  if (countCharsInSet(text, kForbidden) > 0) return "";
   // Nor can a control character stand in a name (the substitute of a
   // character that code page 437 lacks is one).
   if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) return "";
