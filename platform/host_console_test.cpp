@@ -201,6 +201,28 @@ TEST(TerminalSession, AsksForAFullRedrawAfterAResizeAndAContinue) {
   EXPECT_EQ(pty.output(), TerminalSession::enterSequence(false));
 }
 
+// A program that this one started and that was killed in the middle of its
+// screen: the modes and the screen are put back, and only then.
+TEST(SavedTerminalModes, PutsBackWhatAKilledProgramLeft) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+  const SavedTerminalModes saved(pty.slave(), pty.slave());
+  EXPECT_FALSE(saved.restoreIfChanged()) << "nothing changed: nothing written";
+  EXPECT_EQ(pty.output(), "");
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &raw), 0);
+  EXPECT_TRUE(saved.restoreIfChanged());
+  EXPECT_EQ(pty.output(), TerminalSession::leaveSequence(true));
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+  EXPECT_TRUE(sameModes(before, after));
+
+  Pipe in, out;
+  EXPECT_FALSE(SavedTerminalModes(in.readEnd(), out.writeEnd()).restoreIfChanged()) << "no terminal: nothing";
+}
+
 TEST(TerminalSession, LeavesPipesAloneAndHoldsOneTerminalAtATime) {
   Pipe in, out;
   {

@@ -84,6 +84,16 @@ check "SIGTERM to Korvo: it ends by the signal" test "$(exit_status)" = 143
 check "SIGTERM to Korvo: Kgui ends with it" gone "$child"
 check "SIGTERM to Korvo: the terminal as it was" terminal_kept
 
+# SIGKILL to the child: Kgui cannot put the terminal back, Korvo does.
+rm -f before.txt after.txt
+start_pane "stty -g >before.txt; $KORVO; s=\$?; stty -g >after.txt; (exit \$s)"
+check "SIGKILL to Kgui: open" wait_for "[Current Selections]"
+parent=$(child_of "$(pane_pid)" Korvo)
+kill -KILL "$(child_of "$parent" Kgui)"
+check "SIGKILL to Kgui: Korvo ends with its status" test "$(exit_status)" = 137
+check "SIGKILL to Kgui: the terminal as it was" terminal_kept
+check "SIGKILL to Kgui: the normal screen back" bash -c "! tmux -L $socket capture-pane -p -t t | grep -q 'Current Selections'"
+
 # SIGTERM to the parent: Kgui running its batch, Korvo in the middle of a job.
 "$MAKE_CHART" BIG.TIF 1200 1500 >/dev/null
 settings 'C:\BIG.TIF' '40x50' None CUT.PRN "${ones[@]}"
