@@ -50,6 +50,12 @@ run_korvo bad.txt bad.tif /P1
 check "not a TIFF status" test "$status" -eq 6
 check "not a TIFF message" grep -qx "     File BAD.TIF Is not a TIFF" bad.txt
 
+# No arguments: Kgui, which without a terminal says so and fails.
+run_korvo none.txt
+check "no arguments without a terminal: status 1" test "$status" -eq 1
+check "no arguments without a terminal: Kgui says why" grep -qx "Kgui: needs a terminal.*" none.txt.err
+check "no arguments without a terminal: nothing else" test ! -s none.txt
+
 "$KORVO" /? | cat >piped.txt
 check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
 
