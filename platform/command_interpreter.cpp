@@ -412,24 +412,36 @@ int CommandInterpreter::runBatchFile(const std::string& hostPath) {
   return runBatch(std::move(file));
 }
 
-int CommandInterpreter::runWrittenBatch(const std::string& hostPath, std::string_view text) {
-  // What the file holds now, read without following a link put in its place.
-  std::string held;
+namespace {
+
+// Whether a file holds exactly this text, read without following a link put
+// in its place.
+bool holdsExactly(const std::string& hostPath, std::string_view text) {
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    char buffer[4096];
-    for (ssize_t n; held.size() <= text.size() && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      held.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+  if (fd < 0) return false;
+  std::string held;
+  char buffer[4096];
+  for (ssize_t n; held.size() <= text.size() && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    held.append(buffer, static_cast<size_t>(n));
   }
-  if (fd < 0 || held != text) {
+  ::close(fd);
+  return held == text;
+}
+
+}  // namespace
+
+int CommandInterpreter::runWrittenBatch(const std::string& hostPath, std::string_view text) {
+  if (!holdsExactly(hostPath, text)) {
     say("Batch file missing");
     return kFailed;
   }
-  return runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+  // Cut off by a signal before its end, which would have deleted it: the
+  // batch does not stay behind to be run again by mistake.
+  if (endingSignal_ != 0 && holdsExactly(hostPath, text)) ::unlink(hostPath.c_str());
+  return status;
 }
 
 int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {

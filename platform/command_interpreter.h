@@ -68,7 +68,8 @@ class CommandInterpreter {
 
   // Runs a batch that a program wrote at hostPath, from the text it wrote:
   // when the file no longer holds exactly that text (changed or gone), it
-  // does not run ("Batch file missing"). The status as for run().
+  // does not run ("Batch file missing"); when a signal cuts it off, the
+  // file is removed if it still holds that text. The status as for run().
   int runWrittenBatch(const std::string& hostPath, std::string_view text);
 
   // The signal that this process received while a program ran and that was

@@ -483,5 +483,26 @@ TEST_F(InterpreterTest, EndingSignalsArePassedOnToTheProgramThatRuns) {
   }
 }
 
+// Kgui's batch cut off by a signal: the rest of it does not run, and the
+// batch, which would have deleted itself at its end, does not stay behind.
+TEST_F(InterpreterTest, AWrittenBatchCutOffByASignalIsRemoved) {
+  temp.write("c/jobs/Slow", "#!/bin/sh\necho started > '" + (temp.path() / "started").string() +
+                                "'\nexec /bin/sleep 20\n");
+  fs::permissions(temp.path() / "c/jobs/Slow", fs::perms::owner_all);
+  writeTool("c/jobs/After", "after");
+  const std::string text = "@echo off\r\nslow\r\nafter\r\n";
+  const auto batch = temp.write("c/jobs/do_kor.bat", text);
+  std::atomic<bool> returned = false;
+  std::thread sender([&] {
+    for (int i = 0; i < 500 && !temp.exists("started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned) ::kill(::getpid(), SIGTERM);
+  });
+  EXPECT_EQ(interpreter.runWrittenBatch(batch.string(), text), 128 + SIGTERM);
+  returned = true;
+  sender.join();
+  EXPECT_EQ(whoRan(), "(nothing)");
+  EXPECT_FALSE(temp.exists("c/jobs/do_kor.bat"));
+}
+
 }  // namespace
 }  // namespace platform

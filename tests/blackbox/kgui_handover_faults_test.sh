@@ -108,6 +108,7 @@ kill -TERM "$parent"
 check "SIGTERM to Kgui: it ends by the signal" test "$(exit_status)" = 143
 check "SIGTERM to Kgui: Korvo ends with it" gone "$child"
 check "SIGTERM to Kgui: no cut-off printer file" test ! -e CUT.PRN
+check "SIGTERM to Kgui: no batch left behind" test ! -e do_kor.bat
 check "SIGTERM to Kgui: the terminal as it was" terminal_kept
 
 finish
