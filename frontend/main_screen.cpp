@@ -5,6 +5,7 @@
 
 #include "converter/driver/helpers/dos_text.h"
 #include "converter/driver/helpers/number_text.h"
+#include "frontend/command_text.h"
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "platform/keyboard.h"
@@ -207,7 +208,7 @@ class MainScreen {
 
   void editSize() {
     const std::string text = edit(9, 19, 13, 0);
-    if (isValidSizeText(text))
+    if (isValidSizeText(text) && fitsCommandLine(text))
       s_.sizeText = text;
     else
       beep();
@@ -233,7 +234,8 @@ class MainScreen {
   void editFileName() {
     const std::string text = edit(18, 59, 12, 0);
     if (allBlank(text)) s_.outputFileName = "";
-    if (isValidPathName(removeUnquotedBlanks(text)) != 0) s_.outputFileName = withoutTrailingBlanks(text);
+    if (isValidPathName(removeUnquotedBlanks(text)) != 0 && fitsCommandLine(text))
+      s_.outputFileName = withoutTrailingBlanks(text);
   }
 
   // A list in its box over the fields; the item highlighted when it ends
