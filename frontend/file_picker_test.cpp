@@ -18,7 +18,7 @@ namespace scan = platform::scan;
 
 constexpr uint8_t kEnter = 13, kEscape = 27, kTab = 9;
 
-// C: holds B.TIF, IMG.TIF, "poster print.tif" (POST~77M.TIF), NOTE.TXT and
+// C: holds B.TIF, IMG.TIF, "poster print.tif" (POS~W77M.TIF), NOTE.TXT and
 // the folders ART (X.TIF) and -OLD (Y.TIF); D: holds D.TIF.
 struct PickerRun {
   explicit PickerRun(std::string start = "None") : target(std::move(start)) {
@@ -75,7 +75,7 @@ TEST(FilePicker, TheDialogAndItsListings) {
   EXPECT_EQ(s.text(11, 8, 12), "IMG.TIF     ");
   EXPECT_EQ(s.attribute(11, 8), 0x70);
   EXPECT_EQ(s.text(12, 8, 12), "NOTE.TXT    ");
-  EXPECT_EQ(s.text(13, 8, 12), "POST~77M.TIF");
+  EXPECT_EQ(s.text(13, 8, 12), "POS~W77M.TIF");
   EXPECT_EQ(s.text(14, 8, 12), std::string(12, ' '));
   // Folders, the parent entry and the drives, sorted by byte value.
   const char* directories[] = {"-OLD        ", "..          ", "ART         ", "[C]         ", "[D]         "};
@@ -99,7 +99,7 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
   };
   const Case cases[] = {
       {"the first file", [](KguiMachine& k) { k.key(kEnter); }, "C:\\B.TIF       "},
-      {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POST~77M.TIF"},
+      {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POS~W77M.TIF"},
       {"into a folder", [&](KguiMachine& k) { tab(k); down(k, 2); k.key(kEnter); k.key(kEnter); },
        "C:\\ART\\X.TIF       "},
       {"into a folder and back", [&](KguiMachine& k) {
@@ -218,7 +218,7 @@ TEST(FilePicker, TheFileSpecFieldFiltersTheListing) {
   EXPECT_EQ(message.text(6, 18, 13), std::string(13, ' ')) << "the field starts again empty";
   EXPECT_EQ(invalid.screen().text(8, 18, 16), std::string(16, ' '));
   EXPECT_EQ(invalid.screen().text(13, 8, 12), std::string(12, ' ')) << "NOTE.TXT is no longer listed";
-  EXPECT_EQ(invalid.screen().text(12, 8, 12), "POST~77M.TIF");
+  EXPECT_EQ(invalid.screen().text(12, 8, 12), "POS~W77M.TIF");
 }
 
 TEST(FilePicker, TheBlankItemOfAnEmptyListingIsNoChoice) {

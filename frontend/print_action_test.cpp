@@ -16,7 +16,7 @@ constexpr uint8_t kEscape = 27;
 
 struct PrintRun {
   PrintRun() {
-    k.frontEnd.settings.tiffPath = "C:\\ART\\POST~77M.TIF";
+    k.frontEnd.settings.tiffPath = "C:\\ART\\POS~W77M.TIF";
     k.frontEnd.settings.outputFileName = "OUT.PRN";
     k.frontEnd.settings.copies = 2;
     k.frontEnd.settings.colorTablePath = "D:\\PHOTO.TBL   ";
@@ -36,9 +36,9 @@ TEST(PrintAction, WritesTheSettingsAndTheBatchAndLeavesDoKorInTheKeyboard) {
   p.k.key('x');  // typed ahead: lost
   EXPECT_EQ(p.print(), 0);
   EXPECT_EQ(p.k.c.read("do_kor.bat"),
-            "@echo off\r\nKorvo C:\\ART\\POST~77M.TIF /P1/FOUT.PRN/C2/TD:\\PHOTO.TBL   \r\ndel do_kor.bat >nul\r\n");
+            "@echo off\r\nKorvo C:\\ART\\POS~W77M.TIF /P1/FOUT.PRN/C2/TD:\\PHOTO.TBL   \r\ndel do_kor.bat >nul\r\n");
   EXPECT_EQ(p.k.c.read("BIN/Kgui.dat"),
-            "C:\\ART\\POST~77M.TIF\r\nDefault Size\r\nD:\\PHOTO.TBL   \r\nOUT.PRN\r\n 1\r\n 1\r\n 1\r\n 1\r\n 2\r\n 1\r\n"
+            "C:\\ART\\POS~W77M.TIF\r\nDefault Size\r\nD:\\PHOTO.TBL   \r\nOUT.PRN\r\n 1\r\n 1\r\n 1\r\n 1\r\n 2\r\n 1\r\n"
             " 1\r\n 1\r\n 1\r\n");
   EXPECT_EQ(p.k.machine.keyboard().count(), 7);
   for (char expected : std::string("do_kor\r")) {

@@ -356,14 +356,14 @@ TEST_F(InterpreterTest, CopyBetweenFiles) {
 
 TEST_F(InterpreterTest, ChangeDirectory) {
   fs::create_directories(temp.path() / "c/jobs/Art Work");
-  EXPECT_EQ(interpreter.run("cd ARTW~9TV"), 0);
-  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ARTW~9TV");
+  EXPECT_EQ(interpreter.run("cd ART~Y9TV"), 0);
+  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ART~Y9TV");
   EXPECT_EQ(interpreter.run("cd"), 0);
   EXPECT_EQ(interpreter.run("cd.."), 0);
   EXPECT_EQ(interpreter.run("cd\\"), 0);
   EXPECT_EQ(drives.currentDirectory('C'), "\\");
   EXPECT_NE(interpreter.run("cd nosuch"), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ARTW~9TV", "Invalid directory"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ART~Y9TV", "Invalid directory"}));
 }
 
 TEST_F(InterpreterTest, HandOverRunsTheStuffedCommandLine) {

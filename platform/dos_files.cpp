@@ -18,9 +18,11 @@
 namespace platform {
 namespace {
 
-// An alias: at most 4 characters of the name, "~" and 3 base-36 digits of
-// a hash of the host name (46656 values per prefix and extension).
-constexpr size_t kAliasPrefix = 4, kAliasHashDigits = 3;
+// An alias: at most 3 characters of the name, "~" and 4 base-36 digits of
+// a hash of the host name (1679616 values per prefix and extension, so that
+// a folder of a thousand DSC_nnnn.tiff photographs is unlikely to hold even
+// one clash).
+constexpr size_t kAliasPrefix = 3, kAliasHashDigits = 4;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -3,7 +3,7 @@
 //
 // Drive letters map to host folders ("C=/,D=/media/usb"; C: is / by default).
 // Names match without regard to case. A host name that is not a valid 8.3
-// name is shown under a short alias (POST~77M.TIF), made from that name
+// name is shown under a short alias (POS~W77M.TIF), made from that name
 // alone; the alias opens the host file, and the host name itself is no DOS
 // name at all. Two host entries under one DOS name are out of reach. A DOS path never leads above the folder of
 // its drive: ".." at a drive's root stays there, and a symbolic link is
@@ -152,9 +152,9 @@ struct ShortName {
 // take for a device, such as nul or con.txt) gets an alias: blanks, points
 // and characters not allowed in DOS names removed (points but the last,
 // which starts the extension; leading points go too), upper case, the first
-// 4 characters of the name part, "~" and 3 base-36 digits of a hash of the
+// 3 characters of the name part, "~" and 4 base-36 digits of a hash of the
 // whole host name, then the first 3 characters of the extension ("poster
-// print.tif" is POST~77M.TIF).
+// print.tif" is POS~W77M.TIF).
 std::string shortNameOf(std::string_view hostName);
 
 // The entries of one host folder that DOS can reach, with their DOS names,

@@ -32,22 +32,22 @@ TEST(ShortNames, ValidNamesAreUpperCasedOthersGetAliasesOfTheirOwnName) {
     std::string dos;
   };
   const Case cases[] = {
-      {"poster print.tif", "POST~77M.TIF"},
-      {"Poster Print.tif", "POST~WN6.TIF"},  // the hash is of the host name as it is spelled
+      {"poster print.tif", "POS~W77M.TIF"},
+      {"Poster Print.tif", "POS~YWN6.TIF"},  // the hash is of the host name as it is spelled
       {"Image.Tif", "IMAGE.TIF"},
       {"do_kor.bat", "DO_KOR.BAT"},
       {"Kgui", "KGUI"},
-      {"POST~77M.TIF", "POST~77M.TIF"},
-      {".bashrc", "BASH~MUW"},
-      {"archive.tar.gz", "ARCH~BY7.GZ"},
-      {"a+b [1].jpeg", "AB1~4UM.JPE"},
-      {"readme.", "READ~P4B"},
-      {"\xe6\x97\xa5\xe6\x9c\xac.tif", "~UB4.TIF"},
-      {"longname.tiff", "LONG~4H5.TIF"},
+      {"POS~W77M.TIF", "POS~W77M.TIF"},
+      {".bashrc", "BAS~SMUW"},
+      {"archive.tar.gz", "ARC~IBY7.GZ"},
+      {"a+b [1].jpeg", "AB1~R4UM.JPE"},
+      {"readme.", "REA~UP4B"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.tif", "~IUB4.TIF"},
+      {"longname.tiff", "LON~54H5.TIF"},
       // a host name that DOS would take for a device gets an alias
-      {"nul", "NUL~CWW"},
-      {"CON.txt", "CON~765.TXT"},
-      {"lpt1.prn", "LPT1~L38.PRN"},
+      {"nul", "NUL~BCWW"},
+      {"CON.txt", "CON~F765.TXT"},
+      {"lpt1.prn", "LPT~YL38.PRN"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shortNameOf(c.host), c.dos) << c.host;
@@ -64,7 +64,7 @@ TEST(ShortNames, OtherEntriesNeverMoveAnAlias) {
       {"poster print b.tif", "POST~1.TIF", "poster print c.tif", "poster.tif"},
   };
   for (const auto& folder : folders)
-    EXPECT_EQ(dosNameOf(reachableShortNames(folder), "poster print b.tif"), "POST~P40.TIF") << folder.size();
+    EXPECT_EQ(dosNameOf(reachableShortNames(folder), "poster print b.tif"), "POS~2P40.TIF") << folder.size();
 }
 
 TEST(ShortNames, EntriesThatShareADosNameAreAllOutOfReach) {
@@ -75,8 +75,8 @@ TEST(ShortNames, EntriesThatShareADosNameAreAllOutOfReach) {
   };
   const Case cases[] = {
       {"names that differ only by case", {"image.tif", "IMAGE.TIF", "other.tif"}, {"other.tif"}},
-      {"two aliases whose hashes meet", {"scan 68.tif", "scan 82.tif", "scan 70.tif"}, {"scan 70.tif"}},
-      {"a real name equal to an alias", {"POST~77M.TIF", "poster print.tif"}, {}},
+      {"two aliases whose hashes meet", {"scan 498.tif", "scan 3837.tif", "scan 70.tif"}, {"scan 70.tif"}},
+      {"a real name equal to an alias", {"POS~W77M.TIF", "poster print.tif"}, {}},
       {"one name listed twice is one entry", {"a.tif", "a.tif", ".", ".."}, {"a.tif"}},
       {"a link beside its target is one file", {"korvo", "Korvo", "kgui"}, {"Korvo", "kgui"}},
   };
@@ -154,23 +154,23 @@ class DrivesTest : public ::testing::Test {
 };
 
 TEST_F(DrivesTest, LongHostNameIsFoundOnlyAsItsAlias) {
-  EXPECT_EQ(contentOf("POST~77M.TIF"), "poster");
-  EXPECT_EQ(contentOf("c:\\post~77m.tif"), "poster");
+  EXPECT_EQ(contentOf("POS~W77M.TIF"), "poster");
+  EXPECT_EQ(contentOf("c:\\pos~w77m.tif"), "poster");
   EXPECT_EQ(contentOf("poster print.tif"), "(not found)");
   EXPECT_EQ(contentOf("posterprint.tif"), "(not found)");
   EXPECT_EQ(drives.hostPath("poster print.tif"), std::nullopt);
-  EXPECT_EQ(drives.hostPath("POST~77M.TIF"), hostOf("poster print.tif"));
+  EXPECT_EQ(drives.hostPath("POS~W77M.TIF"), hostOf("poster print.tif"));
   const auto all = names("*.*", 0x37);
-  EXPECT_NE(std::find(all.begin(), all.end(), "POST~77M.TIF"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "POS~W77M.TIF"), all.end());
   EXPECT_EQ(std::find(all.begin(), all.end(), "poster print.tif"), all.end());
   EXPECT_TRUE(drives.find("poster print.tif", 0x27).empty());
   // Writing to the alias writes the host file; nothing new appears.
-  auto file = drives.create("POST~77M.TIF");
+  auto file = drives.create("POS~W77M.TIF");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->write("new", 3), 3);
   EXPECT_TRUE(file->close());
   EXPECT_EQ(temp.read("drive/poster print.tif"), "new");
-  EXPECT_FALSE(temp.exists("drive/POST~77M.TIF"));
+  EXPECT_FALSE(temp.exists("drive/POS~W77M.TIF"));
 }
 
 TEST(DrivesCase, AnySpellingOfAShortHostNameIsFound) {
@@ -195,17 +195,17 @@ TEST(DrivesCase, AnySpellingOfAShortHostNameIsFound) {
 
 TEST_F(DrivesTest, AnAliasKeepsNamingItsFileWhateverComesAndGoes) {
   temp.write("drive/poster print b.tif", "b");
-  EXPECT_EQ(contentOf("C:\\POST~P40.TIF"), "b");
+  EXPECT_EQ(contentOf("C:\\POS~2P40.TIF"), "b");
   temp.write("drive/poster print a.tif", "a");
-  EXPECT_EQ(contentOf("C:\\POST~P40.TIF"), "b");
-  EXPECT_EQ(contentOf("C:\\POST~PT1.TIF"), "a");
+  EXPECT_EQ(contentOf("C:\\POS~2P40.TIF"), "b");
+  EXPECT_EQ(contentOf("C:\\POS~PPT1.TIF"), "a");
   fs::remove(temp.path() / "drive/poster print b.tif");
-  EXPECT_EQ(contentOf("C:\\POST~P40.TIF"), "(not found)");
+  EXPECT_EQ(contentOf("C:\\POS~2P40.TIF"), "(not found)");
   // A folder's alias too: the current directory stays what it was.
   temp.write("drive/Art Work/x.tif", "x");
-  ASSERT_TRUE(drives.setCurrentDirectory("\\ARTW~9TV"));
+  ASSERT_TRUE(drives.setCurrentDirectory("\\ART~Y9TV"));
   fs::create_directories(temp.path() / "drive/Art Works");
-  EXPECT_EQ(drives.currentDirectory('C'), "\\ARTW~9TV");
+  EXPECT_EQ(drives.currentDirectory('C'), "\\ART~Y9TV");
   EXPECT_EQ(contentOf("X.TIF"), "x");
 }
 
@@ -220,8 +220,8 @@ TEST_F(DrivesTest, ADosNameThatTwoEntriesShareIsRefused) {
   };
   const Case cases[] = {
       {"names that differ only by case", "clash.tif", "CLASH.TIF", "CLASH.TIF"},
-      {"aliases whose hashes meet", "scan 68.tif", "scan 82.tif", "SCAN~M43.TIF"},
-      {"a real name equal to an alias", "POST~77M.TIF", "poster print.tif", "POST~77M.TIF"},
+      {"aliases whose hashes meet", "scan 498.tif", "scan 3837.tif", "SCA~ZS7O.TIF"},
+      {"a real name equal to an alias", "POS~W77M.TIF", "poster print.tif", "POS~W77M.TIF"},
   };
   for (const auto& c : cases) {
     temp.write(std::string("drive/") + c.first, "first");
@@ -290,13 +290,13 @@ TEST_F(DrivesTest, AttributeMasksSelectEntries) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"ART\\*.*", 0x27, {"HIDD~879", "PLOT.TIF"}},
+      {"ART\\*.*", 0x27, {"HID~0879", "PLOT.TIF"}},
       {"ART\\*.*", 0x21, {"PLOT.TIF"}},
       {"ART\\*.*", 0x00, {"PLOT.TIF"}},
       {"ART\\*.*", 0x10, {".", "..", "PLOT.TIF", "SUB"}},
-      {"ART\\*.*", 0x13, {".", "..", "CACH~3FL", "HIDD~879", "PLOT.TIF", "SUB"}},
+      {"ART\\*.*", 0x13, {".", "..", "CAC~V3FL", "HID~0879", "PLOT.TIF", "SUB"}},
       {"ART\\*.*", 0x08, {}},
-      {"*.*", 0x10, {"ART", "IMAGE.TIF", "KEEP.RLE", "POST~77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}},
+      {"*.*", 0x10, {"ART", "IMAGE.TIF", "KEEP.RLE", "POS~W77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}},
       {"ART", 0x10, {"ART"}},
       {"ART", 0x27, {}},
   };
@@ -316,7 +316,7 @@ TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
       {"~*.rle", {"~OLD.RLE", "~TEMP.RLE"}},
       {"C:\\*.RLE", {"KEEP.RLE", "~OLD.RLE", "~TEMP.RLE"}},
       {"*", {"README"}},
-      {"*.TIF", {"IMAGE.TIF", "POST~77M.TIF"}},
+      {"*.TIF", {"IMAGE.TIF", "POS~W77M.TIF"}},
       {"?????.TIF", {"IMAGE.TIF"}},
       {"C:ART\\P*.*", {"PLOT.TIF"}},
       {"\\ART\\..\\IMAGE.*", {"IMAGE.TIF"}},
@@ -356,7 +356,7 @@ TEST_F(DrivesTest, CurrentDriveAndDirectory) {
 
 TEST_F(DrivesTest, DosPathOfHostPath) {
   DosDrives two({{'C', hostOf("")}, {'D', hostOf("ART")}}, 'C', "\\");
-  EXPECT_EQ(two.dosPathOf(hostOf("poster print.tif")), "C:\\POST~77M.TIF");
+  EXPECT_EQ(two.dosPathOf(hostOf("poster print.tif")), "C:\\POS~W77M.TIF");
   EXPECT_EQ(two.dosPathOf(hostOf("ART/plot.tif")), "D:\\PLOT.TIF");  // the longest folder wins
   EXPECT_EQ(two.dosPathOf(hostOf("ART")), "D:\\");
   EXPECT_EQ(two.dosPathOf(hostOf("ART/Sub/../plot.tif")), "D:\\PLOT.TIF");
@@ -419,10 +419,10 @@ TEST_F(DrivesTest, DeviceNamesAreNoFiles) {
 TEST_F(DrivesTest, HostFilesNamedLikeDevicesAreListedAndOpenedByTheirAlias) {
   temp.write("drive/nul", "not empty");
   temp.write("drive/Con.txt", "console");
-  EXPECT_EQ(names("*.*", attr::kArchive), (std::vector<std::string>{"CON~U31.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~CWW",
-                                                                     "POST~77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}));
-  EXPECT_EQ(contentOf("NUL~CWW"), "not empty");
-  EXPECT_EQ(contentOf("CON~U31.TXT"), "console");
+  EXPECT_EQ(names("*.*", attr::kArchive), (std::vector<std::string>{"CON~XU31.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~BCWW",
+                                                                     "POS~W77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}));
+  EXPECT_EQ(contentOf("NUL~BCWW"), "not empty");
+  EXPECT_EQ(contentOf("CON~XU31.TXT"), "console");
   EXPECT_EQ(contentOf("NUL"), "");
   EXPECT_EQ(contentOf("CON.TXT"), "(not found)");
 }

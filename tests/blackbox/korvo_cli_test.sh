@@ -27,18 +27,18 @@ check "job prints no read-outs" test ! -s job.txt
 check "log in the current folder (the program lies outside the drives)" grep -q "Total Processing Time" Korvo.log
 
 "$MAKE_CHART" "poster print.tif" 16 16
-run_korvo alias.txt POST~77M.TIF /P2 /Falias.prn
+run_korvo alias.txt POS~W77M.TIF /P2 /Falias.prn
 check "long name found as its alias" test "$status" -eq 0
 run_korvo long.txt "poster print.tif" /P2 /Flong.prn
 check "long name not found as itself" test "$status" -eq 7
 # An alias is made from its own name: another long name beside it changes
 # nothing (the old numbered aliases moved to the new file).
 "$MAKE_CHART" "poster print b.tif" 20 16
-run_korvo b1.txt 'C:\POST~P40.TIF' /P2 /Fb1.prn
+run_korvo b1.txt 'C:\POS~2P40.TIF' /P2 /Fb1.prn
 "$MAKE_CHART" "poster print a.tif" 24 24
-run_korvo b2.txt 'C:\POST~P40.TIF' /P2 /Fb2.prn
+run_korvo b2.txt 'C:\POS~2P40.TIF' /P2 /Fb2.prn
 check "an alias keeps its file when another long name appears" cmp -s B1.PRN B2.PRN
-run_korvo a.txt 'C:\POST~PT1.TIF' /P2 /Fa.prn
+run_korvo a.txt 'C:\POS~PPT1.TIF' /P2 /Fa.prn
 check "the new file has an alias of its own" test "$(cmp -s A.PRN B1.PRN; echo $?)" = 1
 
 run_korvo noprinter.txt image.tif
