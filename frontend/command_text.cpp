@@ -19,7 +19,7 @@ std::string digits(T value) {
 bool fitsCommandLine(std::string_view value) {
   for (const char c : value) {
     const auto code = static_cast<unsigned char>(c);
-    if (c == '<' || c == '>' || c == '|' || code < 32 || code == 127) return false;
+    if (c == '<' || c == '>' || c == '|' || c == '/' || code < 32 || code == 127) return false;
   }
   return true;
 }

@@ -9,8 +9,9 @@
 namespace frontend {
 
 // Whether a value may go into the batch's command line: no redirection (<,
-// >), no pipe (|) and no control character, which would send the job or
-// the interpreter's output elsewhere or break the line. Every value that
+// >), no pipe (|), no slash (which Korvo takes for the start of a switch of
+// its own, such as /F) and no control character, which would send the job
+// or the interpreter's output elsewhere or break the line. Every value that
 // reaches the command (typed, or read from the settings file) passes this.
 bool fitsCommandLine(std::string_view value);
 

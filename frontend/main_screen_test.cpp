@@ -208,6 +208,7 @@ TEST(MainScreen, FieldEditsAndTheirChecks) {
       {"Size with a redirection beeps", 2, "1x1>V.TIF", [](auto&) {}, 1},
       {"Size with an input redirection beeps", 2, "20x30<IN", [](auto&) {}, 1},
       {"Size with a pipe beeps", 2, "20x30|MORE", [](auto&) {}, 1},
+      {"Size with a switch of its own beeps", 2, "24x36/FV.TIF", [](auto&) {}, 1},
       {"Filename with a redirection is ignored", 9, "O.PRN>V.TIF", [](auto&) {}, 0},
       {"Filename with a pipe is ignored", 9, "O.PRN|X", [](auto&) {}, 0},
       // A character that code page 437 lacks arrives as the substitute: the
