@@ -78,11 +78,11 @@ class Picker {
   void drawAreas(Area active) {
     const auto style = [active](Area area) -> int16_t { return active == area ? 2 : 1; };
     writeAt(kit_, 6, 5, "FileSpec:", kBlueText);
-    drawFrame(kit_, 5, 17, 7, 32, style(Area::kFileSpec), kDialog);
+    drawFrame(kit_, {5, 17, 7, 32}, style(Area::kFileSpec), kDialog);
     writeAt(kit_, 8, 5, "File:", kBlueText);
-    drawFrame(kit_, 9, 5, 22, 57, style(Area::kFiles), kDialog);
+    drawFrame(kit_, {9, 5, 22, 57}, style(Area::kFiles), kDialog);
     writeAt(kit_, 8, 59, "Dirs/Drives:", kBlueText);
-    drawFrame(kit_, 9, 59, 22, 74, style(Area::kDirectories), kDialog);
+    drawFrame(kit_, {9, 59, 22, 74}, style(Area::kDirectories), kDialog);
     // Scroll marks on the active list's border; the blank covers the corner.
     const int16_t markColumn = active == Area::kFiles ? 56 : active == Area::kDirectories ? 73 : 0;
     if (markColumn != 0) {
@@ -177,7 +177,7 @@ class Picker {
 
   Area inDirectories() {
     drawAreas(Area::kDirectories);
-    clearArea(kit_, 10, 60, 21, 73, kDialog);
+    clearArea(kit_, {10, 60, 21, 73}, kDialog);
     const int16_t count = countOf(directories_);
     if (selection_ == 0) selection_ = 1;
     if (selection_ > count) selection_ = directoryTop_ = 1;
