@@ -78,11 +78,11 @@ class Picker {
   void drawAreas(Area active) {
     const auto style = [active](Area area) -> int16_t { return active == area ? 2 : 1; };
     writeAt(kit_, 6, 5, "FileSpec:", kBlueText);
-    drawFrame(kit_, 5, 17, 7, 32, style(Area::kFileSpec), kDialog);
+    drawFrame(kit_, {5, 17, 7, 32}, style(Area::kFileSpec), kDialog);
     writeAt(kit_, 8, 5, "File:", kBlueText);
-    drawFrame(kit_, 9, 5, 22, 57, style(Area::kFiles), kDialog);
+    drawFrame(kit_, {9, 5, 22, 57}, style(Area::kFiles), kDialog);
     writeAt(kit_, 8, 59, "Dirs/Drives:", kBlueText);
-    drawFrame(kit_, 9, 59, 22, 74, style(Area::kDirectories), kDialog);
+    drawFrame(kit_, {9, 59, 22, 74}, style(Area::kDirectories), kDialog);
     // Scroll marks on the active list's border; the blank covers the corner.
     const int16_t markColumn = active == Area::kFiles ? 56 : active == Area::kDirectories ? 73 : 0;
     if (markColumn != 0) {
@@ -130,6 +130,7 @@ class Picker {
     int16_t code = 0, row = 10, column = 8;
     pickList(kit_, files_, selection_, fileTop_, m, code, kDialog, kHighlight, kListRows, 3, 5, row, column);
     mouseHide(kit_);
+    if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
     if (code == kTab) {
       drawAreas(Area::kDirectories);
@@ -157,6 +158,13 @@ class Picker {
     return Area::kDirectories;
   }
 
+  // A double click ends on its second press, the button still down: what
+  // comes next (a new listing, the main screen) reads clicks only once it
+  // is let go, so that the press is not taken for a click there.
+  void awaitRelease() {
+    while (mouseState(kit_).buttons != 0 && !machine_.console().inputAtEnd()) machine_.idle();
+  }
+
   Area choose(const std::string& item) {
     if (item == kBlankItem) return Area::kFiles;  // an empty listing offers nothing
     target_ = listingPrefix() + "\\" + item;
@@ -169,7 +177,7 @@ class Picker {
 
   Area inDirectories() {
     drawAreas(Area::kDirectories);
-    clearArea(kit_, 10, 60, 21, 73, kDialog);
+    clearArea(kit_, {10, 60, 21, 73}, kDialog);
     const int16_t count = countOf(directories_);
     if (selection_ == 0) selection_ = 1;
     if (selection_ > count) selection_ = directoryTop_ = 1;
@@ -178,6 +186,7 @@ class Picker {
     pickList(kit_, directories_, selection_, directoryTop_, count, code, kDialog, kHighlight, kListRows, 1, 1, row,
              column);
     mouseHide(kit_);
+    if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) {
       for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
         writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
@@ -273,6 +282,9 @@ std::string checkedFileSpec(std::string_view typed) {
   const size_t point = text.find('.');
   if (countPattern(text, ".") == 0 || point + 1 > 9) return "";
   if (countCharsInSet(text, kForbidden) > 0) return "";
+  // Nor can a control character stand in a name (the substitute of a
+  // character that code page 437 lacks is one).
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) return "";
   std::string extension = text.substr(point + 1, 3);
   if (extension.find('*') != std::string::npos) extension = "*";
   return text.substr(0, point + 1) + extension;

@@ -24,8 +24,8 @@ void pickFile(FrontEnd& frontEnd, std::string& target, std::string_view title);
 // A file specification typed into the field, checked and shortened: the blanks
 // outside quotes removed; invalid ("") without a point, with more than 8
 // characters before its first point, or with any of / , ] [ : \ + = ( ) ! #
-// % ^ < > or a double quote; an extension cut to 3 characters, and one that
-// holds "*" made a lone "*".
+// % ^ < > or a double quote, or a control character; an extension cut to 3
+// characters, and one that holds "*" made a lone "*".
 std::string checkedFileSpec(std::string_view typed);
 
 }  // namespace frontend

@@ -18,7 +18,7 @@ namespace scan = platform::scan;
 
 constexpr uint8_t kEnter = 13, kEscape = 27, kTab = 9;
 
-// C: holds B.TIF, IMG.TIF, "poster print.tif" (POSTER~1.TIF), NOTE.TXT and
+// C: holds B.TIF, IMG.TIF, "poster print.tif" (POS~W77M.TIF), NOTE.TXT and
 // the folders ART (X.TIF) and -OLD (Y.TIF); D: holds D.TIF.
 struct PickerRun {
   explicit PickerRun(std::string start = "None") : target(std::move(start)) {
@@ -75,7 +75,7 @@ TEST(FilePicker, TheDialogAndItsListings) {
   EXPECT_EQ(s.text(11, 8, 12), "IMG.TIF     ");
   EXPECT_EQ(s.attribute(11, 8), 0x70);
   EXPECT_EQ(s.text(12, 8, 12), "NOTE.TXT    ");
-  EXPECT_EQ(s.text(13, 8, 12), "POSTER~1.TIF");
+  EXPECT_EQ(s.text(13, 8, 12), "POS~W77M.TIF");
   EXPECT_EQ(s.text(14, 8, 12), std::string(12, ' '));
   // Folders, the parent entry and the drives, sorted by byte value.
   const char* directories[] = {"-OLD        ", "..          ", "ART         ", "[C]         ", "[D]         "};
@@ -99,7 +99,7 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
   };
   const Case cases[] = {
       {"the first file", [](KguiMachine& k) { k.key(kEnter); }, "C:\\B.TIF       "},
-      {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POSTER~1.TIF"},
+      {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POS~W77M.TIF"},
       {"into a folder", [&](KguiMachine& k) { tab(k); down(k, 2); k.key(kEnter); k.key(kEnter); },
        "C:\\ART\\X.TIF       "},
       {"into a folder and back", [&](KguiMachine& k) {
@@ -129,6 +129,17 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
          k.click(11, 10);
          k.click(11, 10);
        }, "C:\\IMG.TIF     "},
+      // The second press of a double click that opens a folder is let go
+      // before the next click is read: held, it is no click in the new
+      // listing (there it lay on [D]).
+      {"a double click into a folder, the button held a while", [](KguiMachine& k) {
+         k.rest(12);
+         k.click(12, 65);  // ART
+         k.mouseAt(12, 65, 1);
+         for (int i = 0; i < 4; ++i) k.mouseAt(12, 65, 1);
+         k.mouseAt(12, 65, 0);
+         k.key(kEnter);
+       }, "C:\\ART\\X.TIF       "},
       {"Escape cancels", [](KguiMachine& k) { k.key(kEscape); }, "None"},
       {"a click on <Cancel>", [](KguiMachine& k) { k.click(23, 40); }, "None"},
       {"<Cancel> from the folders", [&](KguiMachine& k) { tab(k); k.click(23, 44); }, "None"},
@@ -171,6 +182,9 @@ TEST(FilePicker, FileSpecsAreCheckedAndShortened) {
       {"", ""},                 {" *. TIF ", "*.TIF"},      {"A:B.TIF", ""},          {"A\\B.TIF", ""},
       {"A+B.TIF", ""},          {"A\"B.TIF", ""},           {"[A].TIF", ""},          {"A.TIF%", ""},
       {"?.TIF", "?.TIF"},       {".TIF", ".TIF"},           {"A.", "A."},             {"A.B.C", "A.B.C"},
+      // a control character, such as the substitute of a character that
+      // code page 437 lacks, cannot stand in a name
+      {"\x1A*.TIF", ""},        {"*.T\tF", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(checkedFileSpec(c.typed), c.checked) << c.typed;
 }
@@ -204,7 +218,7 @@ TEST(FilePicker, TheFileSpecFieldFiltersTheListing) {
   EXPECT_EQ(message.text(6, 18, 13), std::string(13, ' ')) << "the field starts again empty";
   EXPECT_EQ(invalid.screen().text(8, 18, 16), std::string(16, ' '));
   EXPECT_EQ(invalid.screen().text(13, 8, 12), std::string(12, ' ')) << "NOTE.TXT is no longer listed";
-  EXPECT_EQ(invalid.screen().text(12, 8, 12), "POSTER~1.TIF");
+  EXPECT_EQ(invalid.screen().text(12, 8, 12), "POS~W77M.TIF");
 }
 
 TEST(FilePicker, TheBlankItemOfAnEmptyListingIsNoChoice) {

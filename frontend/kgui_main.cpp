@@ -11,6 +11,12 @@
 #include "screenkit/toolkit.h"
 
 int main() {
+  // A dialog nobody can see or answer: said in one line, before the
+  // terminal (or whichever half of it there is) is touched.
+  if (!platform::HostPc::hasTerminal()) {
+    std::fprintf(stderr, "Kgui: needs a terminal: standard input and standard output must both be one\n");
+    return platform::status::kFailure;
+  }
   platform::HostPc pc(/*wantMouse=*/true);
   platform::Machine& machine = pc.machine();
   platform::TextVideo video(machine.biosData(), platform::selectAdapterModel(machine.environment("KORVO_VIDEO")));

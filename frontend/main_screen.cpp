@@ -5,6 +5,7 @@
 
 #include "converter/driver/helpers/dos_text.h"
 #include "converter/driver/helpers/number_text.h"
+#include "frontend/command_text.h"
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "platform/keyboard.h"
@@ -76,7 +77,7 @@ std::string itemText(std::span<const std::string> items, int16_t index) {
 }
 
 void drawBox(Toolkit& kit, Box box, int16_t style) {
-  drawFrame(kit, box.top, box.left, box.bottom, box.right, style, kDialog);
+  drawFrame(kit, box, style, kDialog);
 }
 
 void drawFooter(Toolkit& kit) {
@@ -124,8 +125,7 @@ class MainScreen {
       }
       // The row inside the box is blanked first, so that what an edit left
       // in its cells does not show beside a shorter value.
-      clearArea(kit_, f.valueRow, static_cast<int16_t>(f.box.left + 1), f.valueRow,
-                static_cast<int16_t>(f.box.right - 1), kDialog);
+      clearArea(kit_, {f.valueRow, static_cast<int16_t>(f.box.left + 1), f.valueRow, static_cast<int16_t>(f.box.right - 1)}, kDialog);
       writeAt(kit_, f.valueRow, f.valueColumn, valueText(index), kDialog);
     }
     return PassEnd::kDone;
@@ -184,7 +184,7 @@ class MainScreen {
         break;
       case 12:
         chooseFromList({19, 57, 23, 72}, 1, kResolutions, 20, 59, 3, s_.resolutionChoice, false, {19, 57, 23, 72});
-        drawFrame(kit_, 4, 2, 23, 77, 2, kDialog);
+        drawFrame(kit_, {4, 2, 23, 77}, 2, kDialog);
         drawFooter(kit_);
         return PassEnd::kRestart;
       default: break;
@@ -207,7 +207,7 @@ class MainScreen {
 
   void editSize() {
     const std::string text = edit(9, 19, 13, 0);
-    if (isValidSizeText(text))
+    if (isValidSizeText(text) && fitsCommandLine(text))
       s_.sizeText = text;
     else
       beep();
@@ -233,21 +233,22 @@ class MainScreen {
   void editFileName() {
     const std::string text = edit(18, 59, 12, 0);
     if (allBlank(text)) s_.outputFileName = "";
-    if (isValidPathName(removeUnquotedBlanks(text)) != 0) s_.outputFileName = withoutTrailingBlanks(text);
+    if (isValidPathName(removeUnquotedBlanks(text)) != 0 && fitsCommandLine(text))
+      s_.outputFileName = withoutTrailingBlanks(text);
   }
 
   // A list in its box over the fields; the item highlighted when it ends
   // becomes the value (5 - item for the lists that run from 4 down).
   void chooseFromList(Box box, int16_t style, std::span<const std::string> items, int16_t row, int16_t column,
                       int16_t rows, int16_t& value, bool downward, Box clearAfter) {
-    clearArea(kit_, box.top, box.left, box.bottom, box.right, kDialog);
+    clearArea(kit_, box, kDialog);
     drawBox(kit_, box, style);
     int16_t selection = downward ? static_cast<int16_t>(5 - value) : value;
     int16_t top = 1, code = 0, listRow = row, listColumn = column;
     pickList(kit_, items, selection, top, static_cast<int16_t>(items.size()), code, kDialog, kHighlight, rows, 1, 5,
              listRow, listColumn);
     mouseHide(kit_);
-    clearArea(kit_, clearAfter.top, clearAfter.left, clearAfter.bottom, clearAfter.right, kDialog);
+    clearArea(kit_, clearAfter, kDialog);
     mouseShow(kit_);
     pause(frontEnd_, kListPause);
     value = downward ? static_cast<int16_t>(5 - selection) : selection;
@@ -350,15 +351,15 @@ void startKgui(FrontEnd& frontEnd) {
   frontEnd.calibration = calibrateDelay(machine);
   frontEnd.startDrive = static_cast<char>(currentDriveLetter(machine));
   frontEnd.settings = loadSettings(machine);
-  clearArea(kit, 1, 1, 25, 80, 0x07);
+  clearArea(kit, {1, 1, 25, 80}, 0x07);
   // Outside the editors the text cursor stays hidden, as the BASIC run-time
   // keeps it; the editors show their own and put this one back.
   kit.video.setCursorShape(0x20, 0x00);
   mouseReset(kit);
   mouseMoveTo(kit, 1, 1);
   if (kit.video.videoMode().columns != 80) kit.video.setTextMode();
-  fillArea(kit, 1, 1, 25, 80, 0x01, 176);
-  clearArea(kit, 1, 1, 2, 80, 0x1F);
+  fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
+  clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
 }
 

@@ -28,7 +28,8 @@ struct MainScreenClick {
 MainScreenClick mainScreenClick(int16_t row, int16_t column);
 
 // The Size field's check: cut at every "x" and "X", the first two pieces
-// must both have a numeric value greater than 0.
+// must both have a numeric value greater than 0. (The field also takes only
+// a text that fits the command line.)
 bool isValidSizeText(std::string_view text);
 
 // Kgui's start-up: the delay calibrated, the start drive noted, the

@@ -190,7 +190,7 @@ class Edit {
       if (cursor == 0) return kBackspace;
       --cursor;
       deleteAtCursor();
-    } else if (key.character >= 1 && key.character < 32) {
+    } else if (key.character >= 1 && key.character < 32 && key != platform::kSubstitute) {
       return key.character;
     } else if (key.character != 0) {
       uint8_t c = key.character;

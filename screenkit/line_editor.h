@@ -4,7 +4,9 @@
 // cells and copies them back into the text when it ends. It ends on the keys
 // a dialog wants to see and reports which in code:
 //   8                 Backspace in the first cell
-//   1-31 (not 8)      that control character (Enter 13, Escape 27, Tab 9)
+//   1-31 (not 8)      that control character (Enter 13, Escape 27, Tab 9);
+//                     the substitute of a character that code page 437
+//                     lacks (platform::kSubstitute) is typed as a character
 //   32-255            that character, typed into the last cell
 //   -75, -77          Left in the first cell, Right in the last cell
 //   minus a scan code any other extended key the editor does not handle

@@ -34,10 +34,7 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 }
 
 void queue(TestScreen& s, const std::vector<Key>& keys) {
-  for (const Key& k : keys) {
-    if (k.character) s.key(k.character);
-    else s.extended(k.scan);
-  }
+  for (const Key& k : keys) s.console.script.key(k.character, k.scan);
 }
 
 struct Edited {
@@ -86,6 +83,8 @@ TEST(EditField, KeysOfTheKeyLoop) {
       {"Escape", "ABC", {ch('x'), ch(27)}, "xBC", 3, 27},
       {"Tab", "ABC", {ch(9)}, "ABC", 3, 9},
       {"Ctrl+A", "ABC", {ch(1)}, "ABC", 3, 1},
+      {"Ctrl+Z ends like any control key", "ABC", {{0x1A, 0x2C}}, "ABC", 3, 0x1A},
+      {"the substitute of a character code page 437 lacks is typed", "ABC", {{0x1A, 0}, kEnter}, "\x1A" "BC", 3, 13},
       {"Alt+C then Enter", "HELLO WORLD  ", {ext(scan::kAltC), kEnter}, blanks, 0, 13},
       {"Alt+C puts the cursor first", "HELLO", {ext(scan::kEnd), ext(scan::kAltC), ch('J'), kEnter}, "J    ", 1, 13},
       {"Alt+R after typing", "20x30        ", typed("55x77") + std::vector{ext(scan::kAltR), kEnter},

@@ -48,25 +48,25 @@ std::string padded(std::string text, size_t width) {
 }
 
 void drawDialog(Toolkit& kit) {
-  fillArea(kit, 1, 1, 25, 80, 0x01, 176);
-  clearArea(kit, 1, 1, 2, 80, 0x1F);
+  fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
+  clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Screen kit demo", 0x17);
-  clearArea(kit, 4, 2, 23, 77, kDialog);
-  setAreaAttribute(kit, 24, 5, 24, 78, 0x08);
-  setAreaAttribute(kit, 5, 78, 24, 79, 0x08);
-  drawFrame(kit, 4, 2, 23, 77, 2, kDialog);
+  clearArea(kit, {4, 2, 23, 77}, kDialog);
+  setAreaAttribute(kit, {24, 5, 24, 78}, 0x08);
+  setAreaAttribute(kit, {5, 78, 24, 79}, 0x08);
+  drawFrame(kit, {4, 2, 23, 77}, 2, kDialog);
   writeAt(kit, 4, 33, "[Frame, field, list]", kDialog);
   writeAt(kit, 6, 5, "Name", kDialog);
   writeAt(kit, 8, 5, "Colours:", kLabel);
   writeAt(kit, 8, 59, "Last ending:", kLabel);
-  drawFrame(kit, 9, 59, 22, 74, 1, kDialog);
+  drawFrame(kit, {9, 59, 22, 74}, 1, kDialog);
   writeAt(kit, 23, 7, "<Quit> Alt-Q", kRed);
   writeAt(kit, 23, 46, "Tab: other area  Ins: insert", kLabel);
 }
 
 void drawAreas(Toolkit& kit, bool fieldActive) {
-  drawFrame(kit, 5, 17, 7, 40, fieldActive ? 2 : 1, kDialog);
-  drawFrame(kit, 9, 5, 22, 57, fieldActive ? 1 : 2, kDialog);
+  drawFrame(kit, {5, 17, 7, 40}, fieldActive ? 2 : 1, kDialog);
+  drawFrame(kit, {9, 5, 22, 57}, fieldActive ? 1 : 2, kDialog);
 }
 
 void showEnding(Toolkit& kit, const char* where, int16_t code, int16_t selection) {
@@ -134,7 +134,7 @@ int main() {
   }
 
   mouseHide(kit);
-  clearArea(kit, 1, 1, 25, 80, 0x07);
+  clearArea(kit, {1, 1, 25, 80}, 0x07);
   console.finish();
   std::printf("field \"%s\", item %d (%s)\n", field.c_str(), selection,
               kColours[static_cast<size_t>(selection - 1)].c_str());
