@@ -81,7 +81,7 @@ check "copies end" tmux_wait "STATUS=0" 15
 
 # Signals in the middle of a job: the terminal comes back and no printer
 # file that looks finished is left behind.
-for signal in TERM INT HUP; do
+for signal in TERM INT HUP QUIT PIPE USR1; do
   rm -f CUT.PRN
   tmux_type "clear; ./Korvo CHART.TIF /P1 /FCUT.PRN /S40x50; echo STATUS=\$?"
   check "job under way before SIG$signal" tmux_wait "Scanline Number  :"
