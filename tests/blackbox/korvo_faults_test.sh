@@ -89,7 +89,7 @@ run_korvo two.txt WIDE2.TIF /P2 /R75 /D /Ftwo.prn
 printf 'sleep 1\ncat >> "%s/copies1.prn"\n' "$work" >slow.sh
 KORVO_LPT1="|sh $work/slow.sh" "$KORVO" WIDE1.TIF /P2 /R75 /C4 </dev/null >copies1.txt 2>&1 &
 first=$!
-sleep 0.3
+for _ in $(seq 250); do [ -e '~Temp.rle' ] && break; sleep 0.02; done
 KORVO_LPT1="$work/copies2.prn" "$KORVO" WIDE2.TIF /P2 /R75 /C4 </dev/null >copies2.txt 2>&1
 second=$?
 wait $first
