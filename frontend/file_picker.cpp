@@ -127,8 +127,11 @@ class Picker {
     const int16_t m = countOf(files_);
     if (selection_ == 0) selection_ = 1;
     if (selection_ > m) selection_ = fileTop_ = 1;
-    int16_t code = 0, row = 10, column = 8;
-    pickList(kit_, files_, selection_, fileTop_, m, code, kDialog, kHighlight, kListRows, 3, 5, row, column);
+    PickListState list{selection_, fileTop_};
+    pickList(kit_, files_, m, {10, 8, kListRows, 3, 5, kDialog, kHighlight}, list);
+    selection_ = list.selection;
+    fileTop_ = list.top;
+    const int16_t code = list.code, row = list.row, column = list.column;
     mouseHide(kit_);
     if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
@@ -182,9 +185,11 @@ class Picker {
     if (selection_ == 0) selection_ = 1;
     if (selection_ > count) selection_ = directoryTop_ = 1;
     mouseShow(kit_);
-    int16_t code = 0, row = 10, column = 61;
-    pickList(kit_, directories_, selection_, directoryTop_, count, code, kDialog, kHighlight, kListRows, 1, 1, row,
-             column);
+    PickListState list{selection_, directoryTop_};
+    pickList(kit_, directories_, count, {10, 61, kListRows, 1, 1, kDialog, kHighlight}, list);
+    selection_ = list.selection;
+    directoryTop_ = list.top;
+    const int16_t code = list.code, row = list.row, column = list.column;
     mouseHide(kit_);
     if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) {
@@ -243,8 +248,9 @@ class Picker {
       std::string text = fileSpec_;
       text.resize(13, ' ');
       mouseShow(kit_);
-      int16_t length = 0, code = 0, row = 6, column = 18, cursorColumn = 18;
-      editFieldWithMouse(kit_, text, length, code, 0, 0, kDialog, kBlueText, row, column, cursorColumn);
+      FieldEdit field;
+      editFieldWithMouse(kit_, text, {6, 18, kDialog, kBlueText}, field);
+      const int16_t code = field.code;
       mouseHide(kit_);
       // Nothing more can be typed: the dialog is cancelled.
       if (code == kEscape && machine_.keyboard().count() == 0 && machine_.console().inputAtEnd()) return Area::kDone;

@@ -196,9 +196,9 @@ class MainScreen {
   // field's cells.
   std::string edit(int16_t row, int16_t column, int16_t width, int16_t digitMode) {
     std::string text(static_cast<size_t>(width), ' ');
-    int16_t length = 0, code = kNewEdit;
+    FieldEdit field;
     mouseHide(kit_);
-    editField(kit_, text, length, code, digitMode, 0, kDialog, kBlueText, row, column);
+    editField(kit_, text, {row, column, kDialog, kBlueText, digitMode == 1, false}, field);
     mouseShow(kit_);
     return text;
   }
@@ -243,10 +243,10 @@ class MainScreen {
                       int16_t rows, int16_t& value, bool downward, Box clearAfter) {
     clearArea(kit_, box, kDialog);
     drawBox(kit_, box, style);
-    int16_t selection = downward ? static_cast<int16_t>(5 - value) : value;
-    int16_t top = 1, code = 0, listRow = row, listColumn = column;
-    pickList(kit_, items, selection, top, static_cast<int16_t>(items.size()), code, kDialog, kHighlight, rows, 1, 5,
-             listRow, listColumn);
+    PickListState list;
+    list.selection = downward ? static_cast<int16_t>(5 - value) : value;
+    pickList(kit_, items, static_cast<int16_t>(items.size()), {row, column, rows, 1, 5, kDialog, kHighlight}, list);
+    const int16_t selection = list.selection;
     mouseHide(kit_);
     clearArea(kit_, clearAfter, kDialog);
     mouseShow(kit_);
