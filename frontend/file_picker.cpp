@@ -127,8 +127,11 @@ class Picker {
     const int16_t m = countOf(files_);
     if (selection_ == 0) selection_ = 1;
     if (selection_ > m) selection_ = fileTop_ = 1;
-    int16_t code = 0, row = 10, column = 8;
-    pickList(kit_, files_, selection_, fileTop_, m, code, kDialog, kHighlight, kListRows, 3, 5, row, column);
+    PickListState list{selection_, fileTop_};
+    pickList(kit_, files_, m, {10, 8, kListRows, 3, 5, kDialog, kHighlight}, list);
+    selection_ = list.selection;
+    fileTop_ = list.top;
+    const int16_t code = list.code, row = list.row, column = list.column;
     mouseHide(kit_);
     if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
@@ -138,24 +141,7 @@ class Picker {
     }
     if (code == kEscape) return Area::kDone;
     if (!isClick(code)) return Area::kFiles;
-    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kFileSpec : Area::kFiles;
-    if (row <= 4 || row == 8 || row == 9) {
-      pause(frontEnd_, kListPause);
-      pageBack(fileTop_);
-      selection_ = fileTop_;
-      return Area::kFiles;
-    }
-    if (row <= 21) return between(column, 5, 57) ? Area::kFiles : Area::kDirectories;
-    if (row == 22) {
-      if (between(column, 5, 57)) {
-        pause(frontEnd_, kListPause);
-        pageOn(fileTop_, m);
-        selection_ = fileTop_;
-      }
-      return Area::kFiles;
-    }
-    if (row == 23 && between(column, 37, 44)) return Area::kDone;
-    return Area::kDirectories;
+    return onClick(PickerArea::kFiles, row, column, fileTop_, m);
   }
 
   // A double click ends on its second press, the button still down: what
@@ -182,9 +168,11 @@ class Picker {
     if (selection_ == 0) selection_ = 1;
     if (selection_ > count) selection_ = directoryTop_ = 1;
     mouseShow(kit_);
-    int16_t code = 0, row = 10, column = 61;
-    pickList(kit_, directories_, selection_, directoryTop_, count, code, kDialog, kHighlight, kListRows, 1, 1, row,
-             column);
+    PickListState list{selection_, directoryTop_};
+    pickList(kit_, directories_, count, {10, 61, kListRows, 1, 1, kDialog, kHighlight}, list);
+    selection_ = list.selection;
+    directoryTop_ = list.top;
+    const int16_t code = list.code, row = list.row, column = list.column;
     mouseHide(kit_);
     if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) {
@@ -204,24 +192,32 @@ class Picker {
       selection_ = 1;
       return Area::kFiles;
     }
-    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kFileSpec : Area::kDirectories;
-    if (row <= 4 || row == 8 || row == 9) {
-      pause(frontEnd_, kListPause);
-      pageBack(directoryTop_);
-      selection_ = directoryTop_;
-      return Area::kDirectories;
-    }
-    if (row <= 21) return between(column, 5, 57) ? Area::kFiles : Area::kDirectories;
-    if (row == 22) {
-      if (between(column, 60, 74)) {
+    return onClick(PickerArea::kDirectories, row, column, directoryTop_, count);
+  }
+
+  // A click that ended a list: the area it leads to, after paging the list.
+  Area onClick(PickerArea from, int16_t row, int16_t column, int16_t& top, int16_t count) {
+    const PickerClick click = pickerClick(from, row, column);
+    switch (click.action) {
+      case PickerClick::kCancel: return Area::kDone;
+      case PickerClick::kPageBack:
+      case PickerClick::kPageOn:
         pause(frontEnd_, kListPause);
-        pageOn(directoryTop_, count);
-        selection_ = directoryTop_;
-      }
-      return Area::kDirectories;
+        if (click.action == PickerClick::kPageBack) pageBack(top); else pageOn(top, count);
+        selection_ = top;
+        break;
+      case PickerClick::kGoTo: break;
     }
-    if (row == 23) return between(column, 37, 44) ? Area::kDone : Area::kFileSpec;
-    return Area::kDirectories;
+    return areaOf(click.area);
+  }
+
+  static Area areaOf(PickerArea area) {
+    switch (area) {
+      case PickerArea::kFiles: return Area::kFiles;
+      case PickerArea::kDirectories: return Area::kDirectories;
+      case PickerArea::kFileSpec: return Area::kFileSpec;
+    }
+    return Area::kFiles;
   }
 
   // The parent entry, a drive or a subdirectory becomes the listing directory.
@@ -243,8 +239,9 @@ class Picker {
       std::string text = fileSpec_;
       text.resize(13, ' ');
       mouseShow(kit_);
-      int16_t length = 0, code = 0, row = 6, column = 18, cursorColumn = 18;
-      editFieldWithMouse(kit_, text, length, code, 0, 0, kDialog, kBlueText, row, column, cursorColumn);
+      FieldEdit field;
+      editFieldWithMouse(kit_, text, {6, 18, kDialog, kBlueText}, field);
+      const int16_t code = field.code;
       mouseHide(kit_);
       // Nothing more can be typed: the dialog is cancelled.
       if (code == kEscape && machine_.keyboard().count() == 0 && machine_.console().inputAtEnd()) return Area::kDone;
@@ -276,6 +273,28 @@ class Picker {
 };
 
 }  // namespace
+
+PickerClick pickerClick(PickerArea from, int16_t row, int16_t column) {
+  using enum PickerArea;
+  const bool fromFiles = from == kFiles;
+  const auto goTo = [](PickerArea area) { return PickerClick{PickerClick::kGoTo, area}; };
+  // The file specification's box.
+  if (between(row, 5, 7)) return goTo(between(column, 17, 32) ? kFileSpec : from);
+  // Above a list: one column back.
+  if (row <= 4 || row == 8 || row == 9) return {PickerClick::kPageBack, from};
+  // The lists: the file list's columns, the directory list beside it.
+  if (row <= 21) return goTo(between(column, 5, 57) ? kFiles : kDirectories);
+  // The bottom border of the list worked in: one column on.
+  if (row == 22) {
+    const bool onList = fromFiles ? between(column, 5, 57) : between(column, 60, 74);
+    return onList ? PickerClick{PickerClick::kPageOn, from} : goTo(from);
+  }
+  if (row == 23) {
+    if (between(column, 37, 44)) return {PickerClick::kCancel, from};
+    return goTo(fromFiles ? kDirectories : kFileSpec);
+  }
+  return goTo(kDirectories);
+}
 
 std::string checkedFileSpec(std::string_view typed) {
   const std::string text = removeUnquotedBlanks(typed);

@@ -329,6 +329,42 @@ TEST(FilePicker, ClicksOutsideTheItemsMoveBetweenTheAreas) {
   }
 }
 
+TEST(FilePicker, EachCellOfAClickHasItsAction) {
+  using enum PickerArea;
+  const auto goTo = [](PickerArea area) { return PickerClick{PickerClick::kGoTo, area}; };
+  const PickerClick back{PickerClick::kPageBack, kFiles}, on{PickerClick::kPageOn, kFiles};
+  const PickerClick backDirs{PickerClick::kPageBack, kDirectories}, onDirs{PickerClick::kPageOn, kDirectories};
+  const PickerClick cancel{PickerClick::kCancel, kFiles}, cancelDirs{PickerClick::kCancel, kDirectories};
+  struct Case {
+    PickerArea from;
+    int16_t row, column;
+    PickerClick click;
+  };
+  const Case cases[] = {
+      // The file specification's box, and beside it.
+      {kFiles, 5, 17, goTo(kFileSpec)}, {kFiles, 7, 32, goTo(kFileSpec)}, {kFiles, 6, 33, goTo(kFiles)},
+      {kDirectories, 6, 16, goTo(kDirectories)},
+      // Above the lists: the list worked in pages back.
+      {kFiles, 1, 1, back}, {kFiles, 4, 70, back}, {kFiles, 8, 30, back}, {kFiles, 9, 60, back},
+      {kDirectories, 9, 10, backDirs},
+      // Inside the lists: the column decides.
+      {kFiles, 10, 5, goTo(kFiles)}, {kFiles, 21, 57, goTo(kFiles)}, {kFiles, 15, 58, goTo(kDirectories)},
+      {kDirectories, 15, 4, goTo(kDirectories)}, {kDirectories, 15, 20, goTo(kFiles)},
+      // The bottom border of the list worked in pages on.
+      {kFiles, 22, 5, on}, {kFiles, 22, 57, on}, {kFiles, 22, 60, goTo(kFiles)},
+      {kDirectories, 22, 60, onDirs}, {kDirectories, 22, 74, onDirs}, {kDirectories, 22, 59, goTo(kDirectories)},
+      // <Cancel>, and the rest of the footer row.
+      {kFiles, 23, 37, cancel}, {kFiles, 23, 44, cancel}, {kFiles, 23, 45, goTo(kDirectories)},
+      {kDirectories, 23, 40, cancelDirs}, {kDirectories, 23, 36, goTo(kFileSpec)},
+      // Below the dialog.
+      {kFiles, 24, 40, goTo(kDirectories)}, {kDirectories, 25, 80, goTo(kDirectories)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(pickerClick(c.from, c.row, c.column) == c.click)
+        << (c.from == kFiles ? "files " : "directories ") << c.row << "," << c.column;
+  }
+}
+
 TEST(FilePicker, ALongerSelectionStartsTheShorterListAgain) {
   PickerRun p;
   for (int i = 1; i <= 20; ++i) p.k.c.write("MANY/M" + std::to_string(10 + i) + ".TIF", "");

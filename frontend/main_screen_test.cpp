@@ -337,7 +337,7 @@ TEST(MainScreen, MouseRegions) {
   struct Case {
     int row, column;
     MainScreenClick::Kind kind;
-    int16_t field;
+    int field;  // focus index for kField
   };
   using K = MainScreenClick;
   const Case cases[] = {
@@ -354,7 +354,9 @@ TEST(MainScreen, MouseRegions) {
   for (const auto& c : cases) {
     const MainScreenClick click = mainScreenClick(static_cast<int16_t>(c.row), static_cast<int16_t>(c.column));
     EXPECT_EQ(click.kind, c.kind) << c.row << "," << c.column;
-    EXPECT_EQ(click.field, c.field) << c.row << "," << c.column;
+    if (c.kind == K::kField) {
+      EXPECT_EQ(static_cast<int>(click.field), c.field) << c.row << "," << c.column;
+    }
   }
 }
 

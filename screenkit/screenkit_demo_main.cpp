@@ -99,7 +99,7 @@ int main() {
   mouseShow(kit);
 
   std::string field(kFieldWidth, ' ');
-  int16_t selection = 1, top = 1, length = 0, cursorColumn = kFieldColumn;
+  int16_t selection = 1, top = 1, cursorColumn = kFieldColumn;
   bool fieldActive = true;
   for (bool running = true; running;) {
     mouseHide(kit);
@@ -109,15 +109,27 @@ int main() {
     if (fieldActive) {
       row = kFieldRow;
       column = kFieldColumn;
-      editFieldWithMouse(kit, field, length, code, 0, 0, kDialog, kEdit, row, column, cursorColumn);
+      FieldEdit edit;
+      edit.cursorColumn = cursorColumn;
+      editFieldWithMouse(kit, field, {row, column, kDialog, kEdit}, edit);
+      code = edit.code;
+      row = edit.row;
+      column = edit.column;
+      cursorColumn = edit.cursorColumn;
       showEnding(kit, "field", code, 0);
       if (code == kTab || (code == kLeftClick && inListBox(row, column))) fieldActive = false;
     } else {
       row = kListRow;
       column = kListColumn;
       video.setCursorShape(0x20, 0x00);  // no text cursor while the list has the focus
-      pickList(kit, kColours, selection, top, static_cast<int16_t>(kColours.size()), code, kDialog, kHighlight,
-               kListRows, kListColumns, kListGap, row, column);
+      PickListState list{selection, top};
+      pickList(kit, kColours, static_cast<int16_t>(kColours.size()),
+               {row, column, kListRows, kListColumns, kListGap, kDialog, kHighlight}, list);
+      selection = list.selection;
+      top = list.top;
+      code = list.code;
+      row = list.row;
+      column = list.column;
       showEnding(kit, code == kDoubleClick ? "double click" : "list", code, selection);
       if (code == kEnter || code == kDoubleClick) {
         mouseHide(kit);
