@@ -1,4 +1,5 @@
 #include "platform/command_interpreter.h"
+#include "platform/program_exit.h"
 #include "platform/spawn_attributes.h"
 
 #include <fcntl.h>
@@ -245,7 +246,7 @@ std::string CommandInterpreter::prompt() const {
 }
 
 int CommandInterpreter::run(std::string_view commandLine) {
-  if (endingSignal_ != 0) return 128 + endingSignal_;  // this process is ending: nothing more runs
+  if (endingSignal_ != 0) return status::ofSignal(endingSignal_);  // this process is ending: nothing more runs
   return execute(commandLine).status;
 }
 
@@ -550,7 +551,7 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
   // A program ended by a signal may not have put the terminal back.
   if (WIFSIGNALED(waitStatus) || endingSignal_ != 0) terminalBefore.restoreIfChanged();
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return status::ofSignal(WTERMSIG(waitStatus));
   return kFailed;
 }
 

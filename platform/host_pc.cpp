@@ -1,4 +1,5 @@
 #include "platform/host_pc.h"
+#include "platform/program_exit.h"
 
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ int HostPc::handOver(int status) {
     sigaddset(&set, signal);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(signal);
-    return 128 + signal;
+    return status::ofSignal(signal);
   }
   if (handed && *handed != 0) return *handed;
   return status;

@@ -1,4 +1,5 @@
 #include "platform/signal_cleanup.h"
+#include "platform/program_exit.h"
 
 #include <signal.h>
 #include <string.h>
@@ -132,7 +133,7 @@ void endBySignal(int signal) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);
   // A signal whose default is to do nothing cannot end the program.
-  ::_exit(128 + signal);
+  ::_exit(status::ofSignal(signal));
 }
 
 std::string signalName(int signal) {

@@ -53,12 +53,6 @@ struct Job {
   printer::PortSink* portLike() const { return port ? port : direct; }
 };
 
-// A refusal of a job that cannot be printed sensibly: shown like the
-// numbered errors, then the key wait.
-[[noreturn]] void refuseJob(KorvoRun& run, const std::string& line, int exitStatus = platform::status::kNoJobRoom) {
-  exitWithMessage(run, line, false, exitStatus);
-}
-
 // ---- Start-up -------------------------------------------------------------
 
 void showStartScreen(KorvoRun& run) {
@@ -81,11 +75,10 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
   switch (parsed.outcome) {
     case CommandLineOutcome::kFrontEnd:
       startFrontEnd(run.machine);
-      returnToTextMode(run);
-      platform::exitProgram(platform::status::kSuccess);
+      exitToTextMode(run, platform::status::kSuccess);
     case CommandLineOutcome::kHelp: showHelp(run);
-    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, 12);
-    case CommandLineOutcome::kImageNotFound: errorExit(run, 7);
+    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, ErrorCode::kParameterFileNotFound);
+    case CommandLineOutcome::kImageNotFound: errorExit(run, ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
   }
   run.options.imageFile = parsed.imageFile;
@@ -130,10 +123,10 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
   run.machine.console().refresh(true);
   while (!lock->tryTake()) {
     // A signal ends the run when it returns; nothing is made yet.
-    if (platform::endingSignal() != 0) platform::exitProgram(128 + platform::endingSignal());
+    if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
     if (key && key->character == 27)
-      refuse(run, {"Stopped with Escape: the other copies job in this folder still runs"}, platform::status::kStopped);
+      exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"}, platform::status::kStopped);
     helpers::waitTicks(run.machine, 2);
   }
   job.folderLock = std::move(lock);
@@ -149,7 +142,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   // The port is used by the job or its copies: LPT1 to LPT4 (0 means LPT1).
   const bool usesPort = options.outputFile.empty() || options.copies > 1;
   if (usesPort && (options.lptPort < 0 || options.lptPort > 4)) {
-    refuse(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
+    exitAtOnce(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
            platform::status::kOutputFailed);
   }
   if (usesPort) {
@@ -157,7 +150,7 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     const std::string target = platform::printerPortTarget(run.machine, lpt);
     if (target[0] != '|') {
       if (const std::string what = inputItIs(run, platform::hostFileIdentity(target)); !what.empty())
-        refuse(run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
+        exitAtOnce(run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
                platform::status::kOutputFailed);
     }
   }
@@ -167,25 +160,25 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (options.outputFile.empty()) return;
   const std::string cannot = "Cannot write the output file " + options.outputFile;
   if (const std::string what = inputItIs(run, drives.identity(options.outputFile)); !what.empty())
-    refuse(run, {cannot + ": it is the job's " + what}, platform::status::kOutputFailed);
+    exitAtOnce(run, {cannot + ": it is the job's " + what}, platform::status::kOutputFailed);
 
   if (options.copies > 1) {
     holdTemporaryJobFile(run, job);
     auto file = drives.createTemporary(options.outputFile);
-    if (!file) refuse(run, {cannot}, platform::status::kOutputFailed);
+    if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
     job.newFile = file.get();
     job.sink = std::make_unique<printer::FileSink>(std::move(file));
     return;
   }
   job.place = drives.outputPlace(options.outputFile);
   switch (job.place.kind) {
-    case platform::OutputPlace::Kind::kUnusable: refuse(run, {cannot}, platform::status::kOutputFailed);
+    case platform::OutputPlace::Kind::kUnusable: exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
     case platform::OutputPlace::Kind::kNul:
       job.sink = std::make_unique<printer::FileSink>(drives.create(options.outputFile));
       return;
     case platform::OutputPlace::Kind::kFile: {
       auto file = drives.createBeside(job.place);
-      if (!file) refuse(run, {cannot}, platform::status::kOutputFailed);
+      if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
       job.newFile = file.get();
       job.sink = std::make_unique<printer::FileSink>(std::move(file));
       return;
@@ -198,12 +191,12 @@ void openOutputChannel(KorvoRun& run, Job& job) {
 void readImage(KorvoRun& run, Job& job) {
   auto& options = run.options;
   job.image = run.machine.drives().openRead(options.imageFile);
-  if (!job.image) errorExit(run, 7);
+  if (!job.image) errorExit(run, ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
   if (read.outcome == tiff::TiffOutcome::NotTiff) {
-    refuse(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
+    exitAtOnce(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
   }
-  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, 11);
+  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, ErrorCode::kCompressed);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
 }
@@ -215,14 +208,14 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
   const auto& options = run.options;
   const auto& info = run.info;
   if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth)
-    refuseJob(run, "   Image width must be 1 to 16382 pixels");
+    exitWithPrompt(run, "   Image width must be 1 to 16382 pixels", platform::status::kNoJobRoom);
   const auto plan = printer::planRasterJob(options.printerModel, options.resolution, options.quality,
                                            options.duplex != 0, info.imageWidth, info.imageLength,
                                            options.scaleFactor);
-  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0) refuseJob(run, "   Output size is zero: nothing to print");
-  if (plan.size.outputWidth > halftone::kMaxLineWidth) refuseJob(run, "   Output too wide: at most 16382 dots per line");
+  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0) exitWithPrompt(run, "   Output size is zero: nothing to print", platform::status::kNoJobRoom);
+  if (plan.size.outputWidth > halftone::kMaxLineWidth) exitWithPrompt(run, "   Output too wide: at most 16382 dots per line", platform::status::kNoJobRoom);
   // The line counter runs on past the last line by up to one quality step.
-  if (plan.size.outputLength > INT32_MAX - options.quality) refuseJob(run, "   Output too long to count its lines");
+  if (plan.size.outputLength > INT32_MAX - options.quality) exitWithPrompt(run, "   Output too long to count its lines", platform::status::kNoJobRoom);
   return plan;
 }
 
@@ -233,7 +226,7 @@ halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
   if (!colorTable.valid) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
-    errorExit(run, 13);
+    errorExit(run, ErrorCode::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
   writeLogRecord(run, LogRecordKind::kColorTable);
@@ -269,13 +262,13 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   if (job.place.kind == platform::OutputPlace::Kind::kDirect) {
     name = run.options.outputFile;
     port = platform::openDirectOutput(job.place.hostPath);
-    if (!port) refuseJob(run, "Cannot write the output file " + run.options.outputFile, platform::status::kOutputFailed);
+    if (!port) exitWithPrompt(run, "Cannot write the output file " + run.options.outputFile, platform::status::kOutputFailed);
   } else {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
     if (!port) {
-      refuseJob(run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
+      exitWithPrompt(run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
                 platform::status::kOutputFailed);
     }
   }
@@ -326,8 +319,7 @@ int32_t percentOf(const KorvoRun& run) {
   }
   if (signal && run.logOpened)
     run.farewell.push_back("Korvo: job stopped " + by + " at " + helpers::trimmedNumberText(percentOf(run)) + "%");
-  returnToTextMode(run);
-  platform::exitProgram(signal ? 128 + signal : platform::status::kStopped);
+  exitToTextMode(run, signal ? platform::status::ofSignal(signal) : platform::status::kStopped);
 }
 
 // Between stages and rows: an ending signal stops the job here, in order.
@@ -357,7 +349,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   stopIfPortStopped(run, job);
   stopOnSignal(run, job);
   const bool lost = job.losses->finish();
-  int exitStatus = platform::status::kSuccess;
+  platform::ExitStatus exitStatus = platform::status::kSuccess;
   if (lost) exitStatus = job.port ? platform::status::kPrinterDataLost : platform::status::kOutputFailed;
   // A whole job takes its name; a job that lost data leaves the old file.
   if (job.newFile && options.copies <= 1) {
@@ -381,14 +373,12 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
         case CopiesOutcome::kStopped: {
           job.newFile->discard();
           const int signal = platform::endingSignal();
-          returnToTextMode(run);
-          platform::exitProgram(signal ? 128 + signal : platform::status::kStopped);
+          exitToTextMode(run, signal ? platform::status::ofSignal(signal) : platform::status::kStopped);
         }
       }
     }
   }
-  returnToTextMode(run);
-  platform::exitProgram(exitStatus);
+  exitToTextMode(run, exitStatus);
 }
 
 [[noreturn]] void runJob(KorvoRun& run, Job& job) {
@@ -410,7 +400,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   // Copies of an image wider than the paper would be blank sheets.
   if (options.copies > 1 && plan.layout.acrossCount < 1) {
     job.newFile->discard();
-    refuseJob(run, "   Image wider than the paper: no copy fits across");
+    exitWithPrompt(run, "   Image wider than the paper: no copy fits across", platform::status::kNoJobRoom);
   }
   stopOnSignal(run, job);
   openPortIfNeeded(run, job);
@@ -453,7 +443,7 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   // before anything is opened, as a missing one is (the tag report needs
   // no printer).
   if (!options.tagReport && options.printerModel != kHpDesignJet650C && options.printerModel != kEncadNovaJet)
-    refuse(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
+    exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;
   readImage(run, job);
@@ -461,7 +451,7 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
 
   job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
   if (tiff::isMultiChannel(run.info))
-    refuse(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
+    exitAtOnce(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
 
   if (options.lptPort == 0) options.lptPort = 1;
   options.scaleFactor = options.scaleText.empty()
@@ -472,8 +462,8 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, 9);
-  if (!tiff::isCmykLayout(run.info)) errorExit(run, 10);
+  if (options.scaleFactor == 0.0f) errorExit(run, ErrorCode::kIncorrectOutputSize);
+  if (!tiff::isCmykLayout(run.info)) errorExit(run, ErrorCode::kNotCmyk);
   runJob(run, job);
 }
 
