@@ -27,7 +27,7 @@ bool fitsCommandLine(std::string_view value) {
 std::string commandText(const FrontEndSettings& s) {
   using screenkit::removeUnquotedBlanks;
   std::string command = "Korvo " + removeUnquotedBlanks(s.tiffPath) + " ";
-  command += "/P" + digits(s.printer);
+  command += "/P" + digits(int16_t{s.printer});
   // The port is named whenever the job reaches it: without an output file,
   // and with copies, which Korvo prints to the port whatever the file.
   if (s.lptPort != 1 && (s.outputFileName.empty() || s.copies > 1)) command += "/L" + digits(s.lptPort);

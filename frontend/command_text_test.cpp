@@ -17,7 +17,7 @@ FrontEndSettings withTiff(const std::function<void(FrontEndSettings&)>& change =
 TEST(CommandText, TheWorkedExample) {
   FrontEndSettings s;
   s.tiffPath = "C:\\ART\\POSTER.TIF  ";
-  s.printer = 2;
+  s.printer = helpers::kEncadNovaJet;
   s.sizeText = "24x36        ";
   s.brightness = 1.2f;
   s.duplexChoice = 2;
@@ -77,7 +77,7 @@ TEST(CommandText, SwitchesOnlyWhereTheyDifferFromKorvosDefaults) {
       // The name test passes blanks, Korvo would cut the name there.
       {"an output name with blanks", withTiff([](auto& s) { s.outputFileName = " ou t.prn"; }), "/P1/Fout.prn"},
       {"every switch", withTiff([](auto& s) {
-         s.printer = 2;
+         s.printer = helpers::kEncadNovaJet;
          s.lptPort = 2;
          s.sizeText = "36x48        ";
          s.brightness = 1.25f;

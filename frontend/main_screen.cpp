@@ -200,13 +200,22 @@ class MainScreen {
   }
 
   // The selection a list field holds.
-  int16_t& listValue(Field field) {
+  int16_t listValue(Field field) const {
     switch (field) {
       case Field::kDuplex: return s_.duplexChoice;
       case Field::kPrinter: return s_.printer;
       case Field::kLptPort: return s_.lptPort;
       case Field::kQuality: return s_.quality;
       default: return s_.resolutionChoice;
+    }
+  }
+  void setListValue(Field field, int16_t value) {
+    switch (field) {
+      case Field::kDuplex: s_.duplexChoice = value; break;
+      case Field::kPrinter: s_.printer = static_cast<helpers::PrinterModel>(value); break;
+      case Field::kLptPort: s_.lptPort = value; break;
+      case Field::kQuality: s_.quality = value; break;
+      default: s_.resolutionChoice = value; break;
     }
   }
 
@@ -277,7 +286,7 @@ class MainScreen {
   // it ends becomes the value.
   PassEnd chooseFromList(const FieldRow& f) {
     const ListBox& l = *f.list;
-    int16_t& value = listValue(f.field);
+    const int16_t value = listValue(f.field);
     clearArea(kit_, l.box, kDialog);
     drawBox(kit_, l.box, l.fieldStyle ? styleOf(f.field) : int16_t{1});
     PickListState list;
@@ -288,7 +297,7 @@ class MainScreen {
     clearArea(kit_, l.clearAfter, kDialog);
     mouseShow(kit_);
     pause(frontEnd_, kListPause);
-    value = l.downward ? static_cast<int16_t>(5 - list.selection) : list.selection;
+    setListValue(f.field, l.downward ? static_cast<int16_t>(5 - list.selection) : list.selection);
     switch (l.after) {
       case AfterList::kRedrawBox: drawBox(kit_, f.box, styleOf(f.field)); return PassEnd::kDone;
       case AfterList::kRestartPass: return PassEnd::kRestart;

@@ -122,7 +122,7 @@ TEST(MainScreen, ValuesShowTheSettings) {
        "PHOTO.TBL   "},
       {"colour table rejected", [](auto& s) { s.colorTablePath = ""; }, 15, 19, "    "},
       {"duplex on", [](auto& s) { s.duplexChoice = 2; }, 15, 59, "ON          "},
-      {"NovaJet", [](auto& s) { s.printer = 2; }, 18, 19, "NovaJet III  "},
+      {"NovaJet", [](auto& s) { s.printer = helpers::kEncadNovaJet; }, 18, 19, "NovaJet III  "},
       {"output file", [](auto& s) { s.outputFileName = "OUT.PRN"; }, 18, 59, "OUT.PRN "},
       {"port 3", [](auto& s) { s.lptPort = 3; }, 21, 18, " 3"},
       {"quality 4", [](auto& s) { s.quality = 4; }, 21, 38, " 4"},
@@ -260,8 +260,8 @@ TEST(MainScreen, ListsTakeTheItemHighlightedWhenTheyEnd) {
       {"port: the top row is port 4", 10, {up, up, up, up, enter}, [](auto& s) { s.lptPort = 4; }},
       {"port 2", 10, {up, escape}, [](auto& s) { s.lptPort = 2; }},
       {"quality 3", 11, {up, up, enter}, [](auto& s) { s.quality = 3; }},
-      {"printer NovaJet", 8, {down, enter}, [](auto& s) { s.printer = 2; }},
-      {"printer list ends on any key", 8, {down, {'x', 0x2D}}, [](auto& s) { s.printer = 2; }},
+      {"printer NovaJet", 8, {down, enter}, [](auto& s) { s.printer = helpers::kEncadNovaJet; }},
+      {"printer list ends on any key", 8, {down, {'x', 0x2D}}, [](auto& s) { s.printer = helpers::kEncadNovaJet; }},
       {"duplex on", 7, {down, escape}, [](auto& s) { s.duplexChoice = 2; }},
       {"75 dots per inch", 12, {down, down, down, enter}, [](auto& s) { s.resolutionChoice = 3; }},
       {"150 dots per inch", 12, {down, enter}, [](auto& s) { s.resolutionChoice = 2; }},
@@ -370,7 +370,7 @@ TEST(MainScreen, AClickStartsTheFieldsActionWithoutMovingTheFocus) {
   m.k.key(kEnter);
   m.run();
   EXPECT_EQ(m.settings().sizeText, "20x30        ");
-  EXPECT_EQ(m.settings().printer, 2);
+  EXPECT_EQ(m.settings().printer, helpers::kEncadNovaJet);
   EXPECT_EQ(m.settings().focusField, 1);
 }
 

@@ -67,7 +67,7 @@ std::string settingsFileText(const FrontEndSettings& s) {
       s.colorTablePath,
       s.outputFileName,
       helpers::numberText(s.focusField),
-      helpers::numberText(s.printer),
+      helpers::numberText(int16_t{s.printer}),
       helpers::numberText(s.resolutionChoice),
       helpers::numberText(s.duplexChoice),
       helpers::numberText(s.copies),
@@ -93,7 +93,7 @@ FrontEndSettings settingsFromText(std::string_view text) {
   if (has(3) && fitsCommandLine(line(3))) s.colorTablePath = line(3);
   if (has(4) && fitsCommandLine(line(4))) s.outputFileName = line(4);
   if (has(5)) s.focusField = listValue(line(5), 12);
-  if (has(6)) s.printer = listValue(line(6), 2);
+  if (has(6)) s.printer = static_cast<helpers::PrinterModel>(listValue(line(6), 2));
   if (has(7)) s.resolutionChoice = listValue(line(7), 3);
   if (has(8)) s.duplexChoice = listValue(line(8), 2);
   if (has(9)) s.copies = wholeNumber(line(9), 1);

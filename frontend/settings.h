@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "converter/driver/helpers/printer_model.h"
 #include "platform/machine.h"
 
 namespace frontend {
@@ -21,7 +22,7 @@ struct FrontEndSettings {
   // "" for output to the printer port.
   std::string outputFileName;
   int16_t focusField = 1;        // 1-12
-  int16_t printer = 1;           // 1 HP DesignJet 650C, 2 Encad NovaJet III
+  helpers::PrinterModel printer = helpers::kHpDesignJet650C;
   int16_t resolutionChoice = 1;  // 1 = 300, 2 = 150, 3 = 75 dots per inch
   int16_t duplexChoice = 1;      // 1 off, 2 on
   int16_t copies = 1;

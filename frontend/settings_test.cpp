@@ -36,7 +36,7 @@ TEST(Settings, SavedAndReadBackTheSameButForTheBlanksOfTheTiffPath) {
   s.colorTablePath = "C:\\TBL\\PHOTO.TBL   ";
   s.outputFileName = " out.prn";
   s.focusField = 9;
-  s.printer = 2;
+  s.printer = helpers::kEncadNovaJet;
   s.resolutionChoice = 3;
   s.duplexChoice = 2;
   s.copies = -3;
@@ -74,7 +74,7 @@ TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
       {"half the numbers", head + " 3\r\n 2\r\n", with([](auto& s) {
          s.tiffPath = "C:\\A.TIF";
          s.focusField = 3;
-         s.printer = 2;
+         s.printer = helpers::kEncadNovaJet;
        })},
       {"a numeric line without a number reads as 0", head + " 1\r\n 1\r\n 1\r\n 1\r\nabc\r\nabc\r\n 1\r\n 1\r\n 1\r\n",
        with([](auto& s) {
@@ -94,7 +94,7 @@ TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
       {"halves round to even", head + " 2.5\r\n 1.5\r\n 2.5\r\n 1\r\n 6.5\r\n", with([](auto& s) {
          s.tiffPath = "C:\\A.TIF";
          s.focusField = 2;
-         s.printer = 2;
+         s.printer = helpers::kEncadNovaJet;
          s.resolutionChoice = 2;
          s.copies = 6;
        })},

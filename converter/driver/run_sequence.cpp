@@ -411,7 +411,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   job.raster->sendHeader();
   stopIfPortStopped(run, job);
-  if (options.printerModel == kHpDesignJet650C && job.port) screen.penTestScreen();
+  if (options.printerModel == helpers::kHpDesignJet650C && job.port) screen.penTestScreen();
   job.losses->check(0);
   stopOnSignal(run, job);
 
@@ -442,7 +442,7 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   // Only the two families get printer data: any other printer is refused
   // before anything is opened, as a missing one is (the tag report needs
   // no printer).
-  if (!options.tagReport && options.printerModel != kHpDesignJet650C && options.printerModel != kEncadNovaJet)
+  if (!options.tagReport && !helpers::isPrinterFamily(options.printerModel))
     exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;

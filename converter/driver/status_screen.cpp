@@ -61,8 +61,8 @@ void StatusScreen::drawOutputData() {
   canvas.box(kOutputDataFrame.x1, kOutputDataFrame.y1, kOutputDataFrame.x2, kOutputDataFrame.y2, kFrameColor);
   item(10, 14, "[Output Data]");
   std::string target;
-  if (options.printerModel == kHpDesignJet650C) target = "Output to HP Design Jet on";
-  if (options.printerModel == kEncadNovaJet) target = "Output to Nova Jet on";
+  if (options.printerModel == helpers::kHpDesignJet650C) target = "Output to HP Design Jet on";
+  if (options.printerModel == helpers::kEncadNovaJet) target = "Output to Nova Jet on";
   if (!target.empty()) {
     item(11, 4, options.outputFile.empty() ? target + " LPT" + helpers::trimmedNumberText(options.lptPort)
                                            : target + " " + options.outputFile);

@@ -7,7 +7,7 @@
 
 namespace printer {
 
-RasterJobPlan planRasterJob(int16_t printerModel, int16_t resolution, int16_t quality, bool duplex,
+RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
                             int32_t sourceWidth, int32_t sourceLength, float scaleFactor) {
   RasterJobPlan plan;
   plan.printerModel = printerModel;
@@ -48,8 +48,8 @@ RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tabl
 
 void RasterJob::sendHeader() {
   const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;
-  if (plan_.printerModel == kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
-  if (plan_.printerModel == kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
+  if (plan_.printerModel == helpers::kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
+  if (plan_.printerModel == helpers::kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
 }
 
 bool RasterJob::sendNextRow() {
@@ -63,8 +63,8 @@ bool RasterJob::sendNextRow() {
 }
 
 void RasterJob::sendTrailer() {
-  if (plan_.printerModel == kHpDesignJet650C) endHpJob(output_);
-  if (plan_.printerModel == kEncadNovaJet) endNovaJetJob(output_);
+  if (plan_.printerModel == helpers::kHpDesignJet650C) endHpJob(output_);
+  if (plan_.printerModel == helpers::kEncadNovaJet) endNovaJetJob(output_);
 }
 
 }  // namespace printer

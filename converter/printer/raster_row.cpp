@@ -31,14 +31,14 @@ std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
   return bytes.first(end);
 }
 
-RasterRowWriter::RasterRowWriter(int16_t printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
+RasterRowWriter::RasterRowWriter(helpers::PrinterModel printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
                                  int32_t planeRowBytes)
     : printerModel_(printerModel),
       repetitions_(quality > 1 ? quality : 1),
       acrossCount_(std::max<int32_t>(acrossCount, 0)),
       gapBytes_(std::max(gapBytes, int32_t{0})),
       cutBytes_(std::max(planeRowBytes - 1, int32_t{0})) {
-  if (printerModel_ != kHpDesignJet650C && printerModel_ != kEncadNovaJet) return;
+  if (!helpers::isPrinterFamily(printerModel_)) return;
   const size_t tiled = static_cast<size_t>(acrossCount_) * static_cast<size_t>(gapBytes_ + cutBytes_);
   // All repetitions go out in one write, unless a huge quality value would
   // make the buffer grow past kMaxBufferBytes: then the repetitions go in
@@ -84,7 +84,7 @@ std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& p
          (cutBytes_ == 0 && planes.bytesPerPlane() == 0));
   uint8_t* const start = buffer_.data();
   uint8_t* out = start;
-  if (printerModel_ == kHpDesignJet650C) {
+  if (printerModel_ == helpers::kHpDesignJet650C) {
     out = appendPlane(out, planes.plane(kCyan), 'V');
     out = appendPlane(out, planes.plane(kMagenta), 'V');
     out = appendPlane(out, planes.plane(kYellow), 'V');

@@ -8,12 +8,10 @@
 
 #include "converter/halftone/cmyk_line.h"
 #include "converter/printer/output_channel.h"
+#include "converter/driver/helpers/printer_model.h"
 
 namespace printer {
 
-// PrinterModel values; any other value produces no printer data.
-constexpr int16_t kHpDesignJet650C = 1;
-constexpr int16_t kEncadNovaJet = 2;
 
 // The gap (gapBytes zero bytes) followed by the plane, acrossCount times.
 std::vector<uint8_t> tilePlaneRow(std::span<const uint8_t> plane, int16_t acrossCount, int32_t gapBytes);
@@ -23,7 +21,7 @@ std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes);
 class RasterRowWriter {
  public:
   // Fixed for the job; the row buffer is allocated here once.
-  RasterRowWriter(int16_t printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
+  RasterRowWriter(helpers::PrinterModel printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
                   int32_t planeRowBytes);
 
   // The bytes of one row, all quality repetitions included (empty for an
@@ -37,7 +35,7 @@ class RasterRowWriter {
   uint8_t* appendPlane(uint8_t* out, std::span<const uint8_t> plane, char terminator) const;
 
   static constexpr size_t kMaxBufferBytes = 4 * 1024 * 1024;
-  int16_t printerModel_;
+  helpers::PrinterModel printerModel_;
   int32_t bufferedRepetitions_ = 1;
   int32_t repetitions_;
   int32_t acrossCount_;
