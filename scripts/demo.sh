@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the programs, makes a CMYK test chart and prints it with Korvo to a
-# printer file, leaving a picture of the status screen. Everything lands in out/:
+# Installs what is missing (scripts/setup.sh), builds the programs, makes a
+# CMYK test chart and prints it with Korvo to a printer file, leaving a
+# picture of the status screen. Everything lands in out/:
 #   out/CHART.TIF   the chart (ramps of each ink, the 16 ink combinations, a photo-like area)
 #   out/CHART.PRN   the HP DesignJet 650C job, 300 dpi, 8 x 10 inches
 #   out/screen.png  the status screen as it was when the job ended
 #   out/Korvo.log   the processing log
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target Korvo Kgui make_chart
