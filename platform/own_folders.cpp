@@ -44,7 +44,7 @@ bool keepsFilesBeside(const std::string& programDosPath, const std::string& prog
   const auto folder = std::filesystem::weakly_canonical(programHostPath, error).parent_path();
   if (error || folder.empty()) return false;
   const std::string path = folder.string();
-  if (path == "/usr" || path.starts_with("/usr/")) return false;
+  if (path == "/usr" || path.starts_with("/usr/") || folder.filename() == "bin") return false;
   return ::access(path.c_str(), W_OK) == 0;
 }
 

@@ -28,9 +28,9 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 std::optional<OwnFolders> ownFolders(const EnvironmentLookup& environment, bool besideProgram);
 
 // Whether a program keeps its files beside itself: its folder lies in a
-// drive (the program has a DOS path), the user may write it, and it is not
-// below /usr, where installed programs live and nothing is written, even
-// by root.
+// drive (the program has a DOS path), the user may write it, and it is no
+// folder of installed programs: not below /usr (where nothing is written,
+// even by root) and not named "bin" (~/.local/bin, /opt/x/bin).
 bool keepsFilesBeside(const std::string& programDosPath, const std::string& programHostPath);
 
 }  // namespace platform

@@ -55,6 +55,8 @@ TEST(OwnFolders, BesideTheProgramOnlyInADriveFolderTheUserMayWrite) {
   // where installed programs live, whoever runs them
   EXPECT_FALSE(keepsFilesBeside("C:\\USR\\BIN\\KORVO", "/usr/bin/korvo"));
   EXPECT_FALSE(keepsFilesBeside("C:\\USR\\LOCAL\\BIN\\KORVO", "/usr/local/bin/korvo"));
+  const std::string userInstalled = temp.write(".local/bin/korvo", "").string();
+  EXPECT_FALSE(keepsFilesBeside("C:\\LOCAL~1\\BIN\\KORVO", userInstalled));
   if (::geteuid() != 0) {  // root may write any folder
     ::chmod((temp.path() / "TOOLS").c_str(), 0555);
     EXPECT_FALSE(keepsFilesBeside("C:\\TOOLS\\KORVO", program));
