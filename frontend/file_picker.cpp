@@ -271,8 +271,8 @@ class Picker {
 std::string checkedFileSpec(std::string_view typed) {
   const std::string text = removeUnquotedBlanks(typed);
   const size_t point = text.find('.');
-  if (point == std::string::npos || point + 1 > 9) return "";
-  if (text.find_first_of(kForbidden) != std::string::npos) return "";
+  if (countPattern(text, ".") == 0 || point + 1 > 9) return "";
+  if (countCharsInSet(text, kForbidden) > 0) return "";
   std::string extension = text.substr(point + 1, 3);
   if (extension.find('*') != std::string::npos) extension = "*";
   return text.substr(0, point + 1) + extension;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/font8x14.h"
-#include "platform/machine.h"
 
 namespace platform {
 
@@ -243,12 +242,6 @@ bool Canvas::writePng(const std::string& path) const {
   const int ok = png_image_write_to_file(&image, path.c_str(), 0, page, kWidth, palette.data());
   png_image_free(&image);
   return ok != 0;
-}
-
-bool screenshotOnRequest(const Canvas& canvas, const Machine& machine) {
-  const auto path = machine.environment("KORVO_SCREENSHOT");
-  if (!path || path->empty()) return true;
-  return canvas.writePng(*path);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in PC: the services a program of this system reaches, bundled
 // so each stage gets one reference. The real machine is made from the host
-// (makeHostMachine, host_machine.h); tests build one from test forms.
+// (platform::HostPc, host_pc.h); tests build one from test forms.
 #include <cstdint>
 #include <functional>
 #include <map>

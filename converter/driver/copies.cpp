@@ -5,6 +5,7 @@
 
 #include "converter/driver/helpers/number_text.h"
 #include "converter/driver/processing_log.h"
+#include "converter/printer/output_channel.h"
 #include "platform/command_interpreter.h"
 
 namespace driver {
@@ -33,7 +34,7 @@ bool printCopies(KorvoRun& run, int16_t copies, int16_t acrossCount, int16_t lpt
     canvas.locate(7, 5);
     canvas.printMessage("Now Printing" + upTo + " of" + helpers::printNumber(copies));
     run.machine.console().refresh(false);
-    if (interpreter.run("copy /b ~Temp.rle lpt" + port + ":") != 0) {
+    if (interpreter.run("copy /b " + std::string(printer::kTemporaryJobFile) + " lpt" + port + ":") != 0) {
       // The log has just said the sheet was printed: say that it was not.
       allSent = false;
       writeLogRecord(run, LogRecordKind::kDataLost, "Copy" + copyText + " did not reach LPT" + port);

@@ -172,8 +172,8 @@ int32_t firstStripOffset(File& image, const TiffImageInfo& info) {
 bool isMultiChannel(const TiffImageInfo& info) { return info.samplesPerPixel > 4; }
 
 bool isCmykLayout(const TiffImageInfo& info) {
-  // Exact product: a 16-bit product could wrap round to 32.
-  return int32_t{info.bitsPerSample} * int32_t{info.samplesPerPixel} == 32;
+  // The product as a 16-bit number: one that wraps round to 32 passes.
+  return static_cast<int16_t>(info.bitsPerSample * info.samplesPerPixel) == 32;
 }
 
 int32_t readSourceLine(File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row, uint8_t* buffer) {

@@ -51,7 +51,8 @@ int32_t firstStripOffset(platform::File& image, const TiffImageInfo& info);
 
 // The suitability checks of the run sequence, in the order it makes them:
 // more than 4 samples per pixel is a multi-channel image; the product of bits
-// per sample and samples per pixel must be 32 (the product alone is tested).
+// per sample and samples per pixel, as a 16-bit number, must be 32 (the product
+// alone is tested).
 bool isMultiChannel(const TiffImageInfo& info);
 bool isCmykLayout(const TiffImageInfo& info);
 

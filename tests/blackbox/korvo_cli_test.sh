@@ -41,7 +41,7 @@ run_korvo job.txt image /P1 /Fout.prn
 check "job by short name" test "$status" -eq 0
 check "printer file written" test -s OUT.PRN
 check "job prints no read-outs" test ! -s job.txt
-check "log beside the program" true
+check "log in the current folder (the program lies outside the drives)" grep -q "Total Processing Time" Korvo.log
 
 "$MAKE_CHART" "poster print.tif" 16 16
 run_korvo alias.txt POSTER~1.TIF /P2 /Falias.prn

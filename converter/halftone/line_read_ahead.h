@@ -1,49 +1,49 @@
 #pragma once
 // Reading a job's source rows on a thread of their own, ahead of the
-// dithering, straight into line buffers the job hands over. Each row is
-// still read with one seek and one read. The two threads wake each other
-// once per half queue, not once per row.
+// dithering, straight into line buffers the job hands over. The two
+// threads wake each other once per half queue, not once per row.
 #include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
-#include "platform/dos_files.h"
+#include "converter/halftone/line_source.h"
 
-namespace tiff {
+namespace halftone {
 
-class RowPrefetcher {
+class LineReadAhead {
  public:
   static constexpr size_t kDepth = 8;  // reads that can be outstanding
 
-  RowPrefetcher(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth);
-  ~RowPrefetcher();
-  RowPrefetcher(const RowPrefetcher&) = delete;
-  RowPrefetcher& operator=(const RowPrefetcher&) = delete;
+  LineReadAhead(LineSource& source, size_t rowBytes);
+  ~LineReadAhead();
+  LineReadAhead(const LineReadAhead&) = delete;
+  LineReadAhead& operator=(const LineReadAhead&) = delete;
 
-  // Queues the read of `row` (sourceWidth x 4 bytes) into buffer, which the
-  // caller leaves alone until it has collected that read. At most kDepth
-  // reads may be outstanding.
+  // Queues the read of `row` (rowBytes) into buffer, which the caller
+  // leaves alone until it has collected that read. At most kDepth reads may
+  // be outstanding; rows are queued in increasing order.
   void submit(int32_t row, uint8_t* buffer);
   // Waits for the oldest outstanding read; returns the bytes it delivered
   // (the rest of its buffer is as it was).
-  int32_t collect();
+  size_t collect();
   size_t outstanding() const { return submitted_ - collected_; }
-  // Ends the thread after the reads in progress; the file is free then.
+  // Ends the thread after the read in progress; the source is free then.
+  // Later submissions are read at once on the caller's thread.
   void stop();
 
  private:
   struct Request {
     int32_t row = 0;
     uint8_t* buffer = nullptr;
-    int32_t bytes = 0;
+    size_t bytes = 0;
   };
   void run();
 
-  platform::File& image_;
-  const int32_t firstStripOffset_;
-  const int16_t sourceWidth_;
+  LineSource& source_;
+  const size_t rowBytes_;
   std::array<Request, kDepth> requests_{};
   size_t submitted_ = 0, done_ = 0, collected_ = 0;
   bool workerSleeping_ = false, jobWaiting_ = false, stopping_ = false, stopped_ = false;
@@ -52,4 +52,4 @@ class RowPrefetcher {
   std::thread thread_;
 };
 
-}  // namespace tiff
+}  // namespace halftone

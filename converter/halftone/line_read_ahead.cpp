@@ -1,19 +1,17 @@
-#include "converter/tiff/row_prefetcher.h"
+#include "converter/halftone/line_read_ahead.h"
 
 #include <cassert>
 
-#include "converter/tiff/tiff_reader.h"
+namespace halftone {
 
-namespace tiff {
-
-RowPrefetcher::RowPrefetcher(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth)
-    : image_(image), firstStripOffset_(firstStripOffset), sourceWidth_(sourceWidth) {
+LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes)
+    : source_(source), rowBytes_(rowBytes) {
   thread_ = std::thread([this] { run(); });
 }
 
-RowPrefetcher::~RowPrefetcher() { stop(); }
+LineReadAhead::~LineReadAhead() { stop(); }
 
-void RowPrefetcher::stop() {
+void LineReadAhead::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -24,7 +22,7 @@ void RowPrefetcher::stop() {
   stopped_ = true;
 }
 
-void RowPrefetcher::run() {
+void LineReadAhead::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     while (done_ == submitted_ && !stopping_) {
@@ -35,14 +33,14 @@ void RowPrefetcher::run() {
     if (done_ == submitted_) return;  // stopping, nothing left
     Request& request = requests_[done_ % kDepth];
     lock.unlock();
-    request.bytes = readSourceLine(image_, firstStripOffset_, sourceWidth_, request.row, request.buffer);
+    request.bytes = source_.readRow(request.row, request.buffer, rowBytes_);
     lock.lock();
     ++done_;
     if (jobWaiting_) jobWake_.notify_one();
   }
 }
 
-void RowPrefetcher::submit(int32_t row, uint8_t* buffer) {
+void LineReadAhead::submit(int32_t row, uint8_t* buffer) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
@@ -54,7 +52,7 @@ void RowPrefetcher::submit(int32_t row, uint8_t* buffer) {
     ++submitted_;
     if (stopped_) {
       // No thread any more: read here.
-      request.bytes = readSourceLine(image_, firstStripOffset_, sourceWidth_, row, buffer);
+      request.bytes = source_.readRow(row, buffer, rowBytes_);
       ++done_;
       return;
     }
@@ -63,7 +61,7 @@ void RowPrefetcher::submit(int32_t row, uint8_t* buffer) {
   if (wake) workerWake_.notify_one();
 }
 
-int32_t RowPrefetcher::collect() {
+size_t LineReadAhead::collect() {
   std::unique_lock lock(mutex_);
   if (collected_ == submitted_) return 0;
   if (done_ == collected_) {
@@ -75,4 +73,4 @@ int32_t RowPrefetcher::collect() {
   return requests_[collected_++ % kDepth].bytes;
 }
 
-}  // namespace tiff
+}  // namespace halftone

@@ -1,0 +1,81 @@
+#include "converter/halftone/source_line_feed.h"
+
+#include <cassert>
+#include <cstring>
+#include <utility>
+
+namespace halftone {
+
+bool RowSchedule::next() {
+  if (started_ && lineCounter_ >= outputLength_) return false;
+  started_ = true;
+  lineCounter_ += quality_;
+  sourceRow_ = cursor_.row();
+  reads_ = cursor_.needsRead();
+  cursor_.advance();
+  return true;
+}
+
+SourceLineFeed::SourceLineFeed(LineSource& source, const FeedShape& shape, bool readAhead)
+    : source_(source),
+      scaling_(shape.scaleFactor != 1.0f),
+      sourceRowBytes_(4 * static_cast<size_t>(shape.sourceWidth)),
+      schedule_(shape.quality, shape.scaleFactor, shape.outputLength),
+      aheadSchedule_(schedule_),
+      scaler_(shape.sourceWidth, shape.outputWidth, scaling_ ? shape.scaleFactor : 1.0f),
+      sourceLine_(scaling_ ? shape.sourceWidth : 0),
+      scaledLine_(shape.outputWidth) {
+  const size_t buffers = readAhead ? LineReadAhead::kDepth : 1;
+  for (size_t i = 0; i < buffers; ++i) readBuffers_.emplace_back(scaling_ ? shape.sourceWidth : shape.outputWidth);
+  if (!readAhead) return;
+  readAhead_ = std::make_unique<LineReadAhead>(source_, sourceRowBytes_);
+  for (auto& buffer : readBuffers_) readAheadInto(buffer);
+}
+
+SourceLineFeed::~SourceLineFeed() { stop(); }
+
+void SourceLineFeed::stop() {
+  if (readAhead_) readAhead_->stop();
+}
+
+void SourceLineFeed::readAheadInto(CmykLine& buffer) {
+  while (aheadSchedule_.next()) {
+    if (!aheadSchedule_.readsSourceRow()) continue;
+    readAhead_->submit(aheadSchedule_.sourceRow(), buffer.data());
+    return;
+  }
+}
+
+bool SourceLineFeed::feedNextLine(CmykLine& next, const CmykLine& current) {
+  if (!schedule_.next()) return false;
+  if (!schedule_.readsSourceRow()) {
+    next.copyFrom(scaledLine_);
+    return true;
+  }
+  CmykLine& read = readBuffers_[oldest_];
+  size_t got = 0;
+  if (readAhead_) {
+    // The reads ahead follow the same schedule: the oldest one is this row.
+    assert(readAhead_->outstanding() > 0);
+    got = readAhead_->collect();
+  } else {
+    got = source_.readRow(schedule_.sourceRow(), read.data(), sourceRowBytes_);
+  }
+  if (got > sourceRowBytes_) got = sourceRowBytes_;
+  if (scaling_) {
+    // What a short read leaves out is the previous source row's.
+    if (got < sourceRowBytes_) std::memcpy(read.data() + got, sourceLine_.data() + got, sourceRowBytes_ - got);
+    std::swap(sourceLine_, read);
+    scaler_.scaleSourceLine(sourceLine_, scaledLine_);
+    next.copyFrom(scaledLine_);
+  } else {
+    std::swap(next, read);
+    if (got < sourceRowBytes_) std::memcpy(next.data() + got, current.data() + got, sourceRowBytes_ - got);
+  }
+  // The buffer just given up takes the next read ahead.
+  if (readAhead_) readAheadInto(read);
+  oldest_ = (oldest_ + 1) % readBuffers_.size();
+  return true;
+}
+
+}  // namespace halftone

@@ -1,0 +1,70 @@
+#include "converter/printer/raster_job.h"
+
+#include <utility>
+
+#include "converter/printer/hp_framing.h"
+#include "converter/printer/novajet_framing.h"
+
+namespace printer {
+
+RasterJobPlan planRasterJob(int16_t printerModel, int16_t resolution, int16_t quality, bool duplex,
+                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor) {
+  RasterJobPlan plan;
+  plan.printerModel = printerModel;
+  plan.resolution = resolution;
+  plan.quality = quality;
+  plan.sourceWidth = sourceWidth;
+  plan.sourceLength = sourceLength;
+  plan.scaleFactor = scaleFactor;
+  plan.size = halftone::outputSize(sourceWidth, sourceLength, scaleFactor);
+  plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex);
+  return plan;
+}
+
+namespace {
+
+halftone::FeedShape feedShape(const RasterJobPlan& plan) {
+  halftone::FeedShape shape;
+  shape.sourceWidth = plan.sourceWidth;
+  shape.outputWidth = plan.size.outputWidth;
+  shape.scaleFactor = plan.scaleFactor;
+  shape.quality = plan.quality;
+  shape.outputLength = plan.size.outputLength;
+  return shape;
+}
+
+}  // namespace
+
+RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tables, halftone::LineSource& source,
+                     OutputChannel& output, bool readAhead)
+    : plan_(plan),
+      output_(output),
+      feed_(source, feedShape(plan), readAhead),
+      ditherer_(tables, plan.size.outputWidth),
+      currentLine_(plan.size.outputWidth),
+      nextLine_(plan.size.outputWidth),
+      planes_(plan.size.planeRowBytes),
+      rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes) {}
+
+void RasterJob::sendHeader() {
+  const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;
+  if (plan_.printerModel == kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
+  if (plan_.printerModel == kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
+}
+
+bool RasterJob::sendNextRow() {
+  if (!feed_.feedNextLine(nextLine_, currentLine_)) return false;
+  // The line fed in receives the error shares and becomes the current one
+  // by a swap of the two buffers.
+  ditherer_.diffuseRow(currentLine_, nextLine_, planes_);
+  std::swap(currentLine_, nextLine_);
+  rows_.sendRasterRow(planes_, output_);
+  return true;
+}
+
+void RasterJob::sendTrailer() {
+  if (plan_.printerModel == kHpDesignJet650C) endHpJob(output_);
+  if (plan_.printerModel == kEncadNovaJet) endNovaJetJob(output_);
+}
+
+}  // namespace printer

@@ -1,0 +1,69 @@
+#pragma once
+// One job from source lines to printer data: the family's header, every
+// output row (its source line scaled, dithered, framed as raster rows and
+// repeated for the quality), and the trailer, every byte through the
+// output channel. Korvo's run sequence and the printer application drive
+// it a row at a time, so that they can show progress and stop between rows.
+#include <cstdint>
+
+#include "converter/halftone/cmyk_line.h"
+#include "converter/halftone/dither.h"
+#include "converter/halftone/line_source.h"
+#include "converter/halftone/scaling.h"
+#include "converter/halftone/source_line_feed.h"
+#include "converter/halftone/tone_tables.h"
+#include "converter/printer/output_channel.h"
+#include "converter/printer/raster_row.h"
+
+namespace printer {
+
+// Everything fixed for one job, worked out from the switches and the
+// source size.
+struct RasterJobPlan {
+  int16_t printerModel = 0;  // kHpDesignJet650C, kEncadNovaJet; others send nothing
+  int16_t resolution = 300;  // dots per inch
+  int16_t quality = 1;       // each dithered row is printed this many times
+  int32_t sourceWidth = 0, sourceLength = 0;
+  float scaleFactor = 1.0f;  // output dots per source pixel; 1: no scaling
+  halftone::OutputSize size;
+  halftone::AcrossLayout layout;
+};
+
+// The plan of a job; with duplex as many images side by side as fit.
+RasterJobPlan planRasterJob(int16_t printerModel, int16_t resolution, int16_t quality, bool duplex,
+                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor);
+
+class RasterJob {
+ public:
+  // Pre: the plan's output width is 1..kMaxLineWidth and its length at
+  // least 1; the tables are built for its output width. The tables, the
+  // source and the channel must outlive the job. With readAhead the source
+  // rows are read on a thread of their own.
+  RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tables, halftone::LineSource& source,
+            OutputChannel& output, bool readAhead = true);
+
+  void sendHeader();
+  // Computes and sends the next output row; false once every row is sent.
+  bool sendNextRow();
+  void sendTrailer();
+  // No more reads of the source (it may be closed after this).
+  void stopReading() { feed_.stop(); }
+
+  // The line counter after the last row computed (it steps by the
+  // quality and may end past the output length).
+  int32_t lineCounter() const { return feed_.schedule().lineCounter(); }
+  // The source row cursor after the last row computed.
+  float sourcePosition() const { return feed_.schedule().position(); }
+  const RasterJobPlan& plan() const { return plan_; }
+
+ private:
+  const RasterJobPlan plan_;
+  OutputChannel& output_;
+  halftone::SourceLineFeed feed_;
+  halftone::Ditherer ditherer_;
+  halftone::CmykLine currentLine_, nextLine_;
+  halftone::PlaneRows planes_;
+  RasterRowWriter rows_;
+};
+
+}  // namespace printer
