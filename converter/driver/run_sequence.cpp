@@ -14,17 +14,26 @@
 #include "converter/halftone/color_table.h"
 #include "converter/halftone/scaling.h"
 #include "converter/halftone/tone_tables.h"
+#include "converter/printer/dot_preview.h"
+#include "converter/printer/observer_thread.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
+#include "platform/png_file.h"
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"
 #include "platform/signal_cleanup.h"
 
 namespace driver {
 namespace {
+
+// The picture of the job's dots, when KORVO_PREVIEW names a PNG file.
+struct PreviewFile final : printer::PictureRows {
+  bool writeRow(std::span<const uint8_t> rgb) override { return png.writeRow(rgb.data()); }
+  platform::PngFile png;
+};
 
 // Everything one job needs, from the image file to the output channel.
 struct Job {
@@ -36,6 +45,9 @@ struct Job {
   std::unique_ptr<printer::OutputChannel> output;
   std::unique_ptr<DataLossWatch> losses;
   std::unique_ptr<printer::RasterJob> raster;
+  std::unique_ptr<PreviewFile> previewFile;
+  std::unique_ptr<printer::DotPreview> preview;
+  std::unique_ptr<printer::ObserverThread> previewThread;
 };
 
 // A refusal of a job that cannot be printed sensibly: shown like the
@@ -159,11 +171,51 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   job.sink = std::move(portSink);
 }
 
+// The picture of the dots as the rows are sent (KORVO_PREVIEW); a picture
+// that cannot be written costs a line after the run, never the job.
+void startPreview(KorvoRun& run, Job& job) {
+  const auto path = run.machine.environment("KORVO_PREVIEW");
+  if (!path || path->empty()) return;
+  const auto& plan = job.raster->plan();
+  if (plan.layout.rasterWidth <= 0) {
+    run.farewell.push_back("Korvo: no preview " + *path + ": the job has no dots across");
+    return;
+  }
+  const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
+  job.previewFile = std::make_unique<PreviewFile>();
+  // The fastest compression: a picture of dots compresses little anyway.
+  if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 1)) {
+    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    job.previewFile.reset();
+    return;
+  }
+  job.preview = std::make_unique<printer::DotPreview>(plan.printerModel, plan.layout.rasterWidth,
+                                                     printer::rowsSent(plan), *job.previewFile);
+  job.preview->blankRowsSent(printer::headerBlankRows(plan));
+  // The picture is made and written on a thread of its own, beside the job.
+  job.previewThread = std::make_unique<printer::ObserverThread>(*job.preview);
+  job.raster->setRowObserver(job.previewThread.get());
+}
+
+void finishPreview(KorvoRun& run, Job& job) {
+  if (!job.preview) return;
+  job.raster->setRowObserver(nullptr);
+  job.previewThread->finish();
+  bool written = job.preview->finish();
+  written = job.previewFile->png.close() && written;
+  if (!written)
+    run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
+  job.previewThread.reset();
+  job.preview.reset();
+  job.previewFile.reset();
+}
+
 // The trailer, the files closed, the outcome logged; copies are printed.
 [[noreturn]] void endJob(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   const int32_t outputLength = job.raster->plan().size.outputLength;
   job.raster->sendTrailer();
+  finishPreview(run, job);
   job.losses->check(run.lineCounter);
   job.raster->stopReading();
   job.image->close();
@@ -215,6 +267,7 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
   job.lines = std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
   job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output);
+  startPreview(run, job);
 
   job.raster->sendHeader();
   if (options.printerModel == kHpDesignJet650C && options.outputFile.empty()) screen.penTestScreen();
