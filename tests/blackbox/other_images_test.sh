@@ -48,5 +48,18 @@ check "the unpacked TIFF prints as the chart it was packed from" cmp -s CHART.PR
 # The PDF's 1 x 0.5 inch page at 300 dpi: 300 x 150 dots.
 run_korvo job.txt page1.tif /P1 /I
 check "the page at the printer's resolution" grep -q " 256 .* 300  Image Width" job.txt
+# And its colours as they print (the picture of the dots, averaged over an
+# area): the red square red, the yellow bar yellow, the rest paper.
+KORVO_PREVIEW=$work/page1.png run_korvo job.txt page1.tif /P1 /FPAGE.PRN
+area() { gm convert page1.png -crop "$1" -scale '1x1!' -depth 8 txt:- | grep -o '([ 0-9,]*)' | tr -d '( )'; }
+check "red prints red" test "$(area 100x100+25+25)" = 236,0,0
+check "yellow prints yellow" test "$(area 100x50+175+95)" = 255,242,0
+check "white stays paper" test "$(area 100x50+175+10)" = 255,255,255
+# The photo's gradient from red (top) to blue (bottom) prints so.
+KORVO_PREVIEW=$work/page1.png run_korvo job.txt photo.tif /P2 /FPHOTO.PRN
+IFS=, read -r r g b <<<"$(area 96x8+0+0)"
+check "the photo's red prints red ($r,$g,$b)" test "$r" -gt 180 -a "$g" -lt 100 -a "$b" -lt 100
+IFS=, read -r r g b <<<"$(area 96x8+0+56)"
+check "the photo's blue prints blue ($r,$g,$b)" test "$b" -gt 120 -a "$r" -lt 100 -a "$g" -lt 100
 
 finish
