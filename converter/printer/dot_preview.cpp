@@ -121,7 +121,7 @@ void DotPreview::rowSent(const std::array<std::span<const uint8_t>, halftone::kI
   // The planes side by side, zero (no ink) past what was sent.
   for (size_t ink = 0; ink < planes.size(); ++ink) {
     const size_t sent = std::min(planes[ink].size(), static_cast<size_t>(rowBytes_));
-    std::memcpy(planes_[ink].data(), planes[ink].data(), sent);
+    if (sent > 0) std::memcpy(planes_[ink].data(), planes[ink].data(), sent);
     std::memset(planes_[ink].data() + sent, 0, static_cast<size_t>(rowBytes_) - sent);
   }
   const uint8_t* c = planes_[halftone::kCyan].data();
