@@ -3,7 +3,9 @@
 # (7200 x 10800 by default: 24 x 36 inches at 300 dpi) with and without the
 # preview, alternately in one run, with the medians, their ratio, the peak
 # resident sizes, and a check that the printer files are the same bytes.
+# The target: the preview costs at most 15 % of the job's time.
 # Usage: bench/preview_cost.sh [RUNS] [WIDTH] [LENGTH] [SWITCHES...]
+# KORVO_BENCH_PREFIX runs each job under a command (taskset -c 0,1: two cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -45,5 +47,8 @@ echo "image: $width x $length CMYK, switches ${switches[*]}; $runs runs each, al
 echo "without preview median: $plain s, peak $(cut -d' ' -f2 "$work/PLAIN.txt" | sort -n | tail -1) kB"
 echo "with preview    median: $preview s, peak $(cut -d' ' -f2 "$work/PREVIEW.txt" | sort -n | tail -1) kB"
 echo "preview: $(file -b "$work/preview.png")"
-awk -v p="$preview" -v b="$plain" 'BEGIN { printf "ratio with / without: %.3f (%+.1f %%)\n", p / b, 100 * (p / b - 1) }'
+awk -v p="$preview" -v b="$plain" 'BEGIN {
+  printf "ratio with / without: %.3f (%+.1f %%); the target, at most +15 %%: %s\n", p / b, 100 * (p / b - 1),
+         p / b <= 1.15 ? "met" : "NOT met"
+}'
 if cmp -s "$work/PLAIN.PRN" "$work/PREVIEW.PRN"; then echo "printer files: the same bytes"; else echo "printer files: DIFFER"; exit 1; fi
