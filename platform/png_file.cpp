@@ -20,9 +20,12 @@ bool writeHeader(png_structp png, png_infop info, std::FILE* file, uint32_t widt
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_compression_level(png, zlibLevel);
-  if (zlibLevel == 1) {
-    // The fastest: one cheap filter instead of trying all five on every
-    // row, and run-length matching only.
+  if (zlibLevel == 0) {
+    // Stored as it is: no filter, no compression.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else if (zlibLevel == 1) {
+    // The fastest compression: one cheap filter instead of trying all five
+    // on every row, and run-length matching only.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_compression_strategy(png, Z_RLE);
   }
@@ -76,7 +79,7 @@ bool PngFile::open(const std::string& hostPath, uint32_t width, uint32_t height,
   const size_t colorCount = palette.size() / 3;
   for (size_t i = 0; i < colorCount; ++i) colors[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
   if (!writeHeader(png, info, file_, width, height, colors.data(), static_cast<int>(colorCount),
-                   std::clamp(zlibLevel, 1, 9)))
+                   std::clamp(zlibLevel, 0, 9)))
     return false;
   height_ = height;
   rowsWritten_ = 0;

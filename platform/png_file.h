@@ -20,7 +20,8 @@ class PngFile {
   // An empty palette makes an RGB picture (3 bytes a pixel), else an
   // indexed one (1 byte a pixel; the palette is R, G, B per entry). False
   // when the file cannot be made; the object is then unusable. `zlibLevel`
-  // trades size for speed (1 fastest, 9 smallest).
+  // trades size for speed (0 stored as it is, 1 the fastest compression,
+  // 9 the smallest).
   bool open(const std::string& hostPath, uint32_t width, uint32_t height, std::span<const uint8_t> palette = {},
             int zlibLevel = 6);
   // The next row from the top, width pixels. False once anything failed.

@@ -25,7 +25,7 @@ std::vector<uint8_t> readRgb(const std::string& path, uint32_t& width, uint32_t&
 
 TEST(PngFile, RowsWrittenOneByOneReadBackAsTheyWereGiven) {
   testing_support::TempFolder temp;
-  for (int level : {1, 6}) {
+  for (int level : {0, 1, 6}) {
     const std::string path = (temp.path() / ("rgb" + std::to_string(level) + ".png")).string();
     PngFile png;
     ASSERT_TRUE(png.open(path, 3, 2, {}, level));

@@ -15,7 +15,6 @@
 #include "converter/halftone/scaling.h"
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/dot_preview.h"
-#include "converter/printer/observer_thread.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
 #include "converter/printer/raster_job.h"
@@ -47,7 +46,6 @@ struct Job {
   std::unique_ptr<printer::RasterJob> raster;
   std::unique_ptr<PreviewFile> previewFile;
   std::unique_ptr<printer::DotPreview> preview;
-  std::unique_ptr<printer::ObserverThread> previewThread;
 };
 
 // A refusal of a job that cannot be printed sensibly: shown like the
@@ -183,8 +181,9 @@ void startPreview(KorvoRun& run, Job& job) {
   }
   const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
   job.previewFile = std::make_unique<PreviewFile>();
-  // The fastest compression: a picture of dots compresses little anyway.
-  if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 1)) {
+  // Stored without compression: a picture of dots compresses little, and
+  // compressing it would cost the job more than making it.
+  if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
     run.farewell.push_back("Korvo: cannot write the preview " + *path);
     job.previewFile.reset();
     return;
@@ -192,20 +191,16 @@ void startPreview(KorvoRun& run, Job& job) {
   job.preview = std::make_unique<printer::DotPreview>(plan.printerModel, plan.layout.rasterWidth,
                                                      printer::rowsSent(plan), *job.previewFile);
   job.preview->blankRowsSent(printer::headerBlankRows(plan));
-  // The picture is made and written on a thread of its own, beside the job.
-  job.previewThread = std::make_unique<printer::ObserverThread>(*job.preview);
-  job.raster->setRowObserver(job.previewThread.get());
+  job.raster->setRowObserver(job.preview.get());
 }
 
 void finishPreview(KorvoRun& run, Job& job) {
   if (!job.preview) return;
   job.raster->setRowObserver(nullptr);
-  job.previewThread->finish();
   bool written = job.preview->finish();
   written = job.previewFile->png.close() && written;
   if (!written)
     run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
-  job.previewThread.reset();
   job.preview.reset();
   job.previewFile.reset();
 }

@@ -199,20 +199,26 @@ void DotPreview::addRows(int64_t rows) {
 void DotPreview::writePictureRow() {
   const int32_t block = size_.blockDots;
   const auto& levels = srgbLevels();
+  // The mean of a block: its sum times the reciprocal of its dots, in
+  // fixed point for packed sums (at most 21 bits), in doubles otherwise.
+  int64_t reciprocalDots = 0;
+  uint64_t reciprocal = 0;
   for (int32_t column = 0; column < size_.width; ++column) {
-    const double dots = static_cast<double>(std::min(block, sheetWidth_ - column * block) * rowsInBlock_);
+    const int64_t dots = std::min(block, sheetWidth_ - column * block) * rowsInBlock_;
     const auto at = static_cast<size_t>(column);
-    std::array<uint64_t, 3> sum;
+    uint8_t* pixel = &pixels_[3 * at];
     if (packedBlocks_) {
-      sum = {blockSums_[at] & kChannel, (blockSums_[at] >> 21) & kChannel, blockSums_[at] >> 42};
+      if (dots != reciprocalDots) reciprocalDots = dots, reciprocal = ((uint64_t{1} << 32) + static_cast<uint64_t>(dots) - 1) / static_cast<uint64_t>(dots);
+      const uint64_t sum = blockSums_[at];
+      const uint64_t half = static_cast<uint64_t>(dots) / 2;
+      pixel[0] = levels[((sum & kChannel) + half) * reciprocal >> 32];
+      pixel[1] = levels[(((sum >> 21) & kChannel) + half) * reciprocal >> 32];
+      pixel[2] = levels[((sum >> 42) + half) * reciprocal >> 32];
     } else {
-      sum = {blockSums_[3 * at], blockSums_[3 * at + 1], blockSums_[3 * at + 2]};
+      const double perDot = 1.0 / static_cast<double>(dots);
+      for (size_t channel = 0; channel < 3; ++channel)
+        pixel[channel] = levels[static_cast<size_t>(static_cast<double>(blockSums_[3 * at + channel]) * perDot + 0.5)];
     }
-    // The mean reflectance, rounded; a multiplication is far cheaper than
-    // three divisions, and exact enough for 15 bits.
-    const double perDot = 1.0 / dots;
-    for (size_t channel = 0; channel < 3; ++channel)
-      pixels_[3 * at + channel] = levels[static_cast<size_t>(static_cast<double>(sum[channel]) * perDot + 0.5)];
   }
   if (!failed_ && !picture_.writeRow(pixels_)) failed_ = true;
   std::fill(blockSums_.begin(), blockSums_.end(), 0);

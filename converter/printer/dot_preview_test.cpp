@@ -5,8 +5,6 @@
 #include <cmath>
 #include <random>
 
-#include "converter/printer/observer_thread.h"
-
 namespace printer {
 namespace {
 
@@ -175,33 +173,6 @@ TEST(DotPreview, RowsNeverSentArePaperAndAFailedRowIsReported) {
   DotPreview refused(2, 16, 6, failing);
   send(refused, black, 6);
   EXPECT_FALSE(refused.finish());
-}
-
-// An observer that notes the first byte of each row's cyan plane.
-class NotedRows final : public RasterRowObserver {
- public:
-  void rowSent(const std::array<std::span<const uint8_t>, halftone::kInkCount>& planes, int32_t repetitions) override {
-    rows.push_back({planes[0].empty() ? -1 : planes[0][0], repetitions, static_cast<int>(planes[3].size())});
-  }
-  std::vector<std::array<int, 3>> rows;
-};
-
-TEST(ObserverThread, EveryRowReachesTheObserverInOrderWithItsOwnCopyOfThePlanes) {
-  for (size_t slots : {size_t{1}, size_t{2}, size_t{64}}) {
-    NotedRows noted;
-    ObserverThread thread(noted, slots);
-    Planes planes{std::vector<uint8_t>(1), {}, {}, {}};
-    for (int row = 0; row < 500; ++row) {
-      planes[0][0] = static_cast<uint8_t>(row % 256);
-      planes[3].resize(static_cast<size_t>(row % 7));
-      send(thread, planes, row % 3 + 1);
-      planes[0][0] = 0xEE;  // the row's bytes are the caller's again at once
-    }
-    thread.finish();
-    ASSERT_EQ(noted.rows.size(), 500u) << slots;
-    for (int row = 0; row < 500; ++row)
-      ASSERT_EQ(noted.rows[static_cast<size_t>(row)], (std::array<int, 3>{row % 256, row % 3 + 1, row % 7})) << slots;
-  }
 }
 
 }  // namespace
