@@ -131,40 +131,52 @@ void DotPreview::rowSent(const std::array<std::span<const uint8_t>, halftone::kI
   // Each dot's four bits in one nibble, the byte's first dot on top.
   auto dotsOf = [&](int32_t i) { return kSpread[c[i]] << 3 | kSpread[m[i]] << 2 | kSpread[y[i]] << 1 | kSpread[k[i]]; };
   auto byteSum = [&](int32_t i) -> uint64_t {
-    if ((c[i] | m[i] | y[i] | k[i]) == 0) return 4 * pairs_[0];
     const uint32_t dots = dotsOf(i);
     return pairs_[dots >> 24] + pairs_[(dots >> 16) & 0xFF] + pairs_[(dots >> 8) & 0xFF] + pairs_[dots & 0xFF];
+  };
+
+  // The first `take` of the row's repetitions go straight into the block
+  // row; the rest (a quality step past the block) through addRows, from the
+  // row's own sums.
+  const int64_t rows = std::min<int64_t>(repetitions, sheetRows_ - rowsDone_);
+  const int64_t take = std::min<int64_t>(rows, size_.blockDots - rowsInBlock_);
+  const auto times = static_cast<uint64_t>(take);
+  const bool keepRow = rows > take;
+  uint64_t* blockSums = blockSums_.data();
+  uint64_t* rowSums = rowSums_.data();
+  auto addPacked = [&](int32_t column, uint64_t sum) {
+    blockSums[column] += times * sum;
+    if (keepRow) rowSums[column] = sum;
   };
 
   // The sums of the row's dots per picture column: packed for blocks of up
   // to 8 dots (whose whole block fits one packed sum), else by channel. A
   // block of 2 or 4 dots lies within a byte, one of 8 or more takes bytes.
   const int32_t block = size_.blockDots;
-  const int32_t columns = size_.width;
-  uint64_t* sums = rowSums_.data();
   if (block == 1) {
     for (int32_t i = 0; i < rowBytes_; ++i) {
       uint32_t dots = dotsOf(i);
-      for (int32_t dot = 0; dot < 8; ++dot, dots <<= 4) sums[8 * i + dot] = singles_[dots >> 28];
+      for (int32_t dot = 0; dot < 8; ++dot, dots <<= 4) addPacked(8 * i + dot, singles_[dots >> 28]);
     }
   } else if (block == 2) {
     for (int32_t i = 0; i < rowBytes_; ++i) {
       const uint32_t dots = dotsOf(i);
-      uint64_t* at = sums + 4 * i;
-      at[0] = pairs_[dots >> 24], at[1] = pairs_[(dots >> 16) & 0xFF];
-      at[2] = pairs_[(dots >> 8) & 0xFF], at[3] = pairs_[dots & 0xFF];
+      addPacked(4 * i, pairs_[dots >> 24]);
+      addPacked(4 * i + 1, pairs_[(dots >> 16) & 0xFF]);
+      addPacked(4 * i + 2, pairs_[(dots >> 8) & 0xFF]);
+      addPacked(4 * i + 3, pairs_[dots & 0xFF]);
     }
   } else if (block == 4) {
     for (int32_t i = 0; i < rowBytes_; ++i) {
       const uint32_t dots = dotsOf(i);
-      sums[2 * i] = pairs_[dots >> 24] + pairs_[(dots >> 16) & 0xFF];
-      sums[2 * i + 1] = pairs_[(dots >> 8) & 0xFF] + pairs_[dots & 0xFF];
+      addPacked(2 * i, pairs_[dots >> 24] + pairs_[(dots >> 16) & 0xFF]);
+      addPacked(2 * i + 1, pairs_[(dots >> 8) & 0xFF] + pairs_[dots & 0xFF]);
     }
   } else if (block == 8) {
-    for (int32_t i = 0; i < rowBytes_; ++i) sums[i] = byteSum(i);
+    for (int32_t i = 0; i < rowBytes_; ++i) addPacked(i, byteSum(i));
   } else {
     const int32_t bytesPerColumn = block / 8;
-    for (int32_t column = 0; column < columns; ++column) {
+    for (int32_t column = 0; column < size_.width; ++column) {
       const int32_t first = column * bytesPerColumn;
       const int32_t end = std::min(first + bytesPerColumn, rowBytes_);
       uint64_t red = 0, green = 0, blue = 0;
@@ -173,11 +185,18 @@ void DotPreview::rowSent(const std::array<std::span<const uint8_t>, halftone::kI
         for (int32_t j = i; j < std::min(i + kPackedDots / 8, end); ++j) sum += byteSum(j);
         red += sum & kChannel, green += (sum >> 21) & kChannel, blue += sum >> 42;
       }
-      uint64_t* at = sums + 3 * static_cast<size_t>(column);
-      at[0] = red, at[1] = green, at[2] = blue;
+      uint64_t* at = blockSums + 3 * static_cast<size_t>(column);
+      at[0] += times * red, at[1] += times * green, at[2] += times * blue;
+      if (keepRow) {
+        at = rowSums + 3 * static_cast<size_t>(column);
+        at[0] = red, at[1] = green, at[2] = blue;
+      }
     }
   }
-  addRows(std::min<int64_t>(repetitions, sheetRows_ - rowsDone_));
+  rowsInBlock_ += take;
+  rowsDone_ += take;
+  if (take > 0 && (rowsInBlock_ == size_.blockDots || rowsDone_ == sheetRows_)) writePictureRow();
+  if (keepRow) addRows(rows - take);
 }
 
 void DotPreview::addRows(int64_t rows) {
