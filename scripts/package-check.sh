@@ -44,6 +44,13 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# An installed korvo would be replaced and removed: only on a machine for
+# tests (CI), or where none is installed.
+if [ "$(dpkg-query -W -f='${db:Status-Status}' korvo 2>/dev/null)" = installed ] && [ "${CI:-}" != true ]; then
+  echo "package: korvo is installed here; --install would replace and remove it (set CI=true to allow)" >&2
+  exit 1
+fi
+
 user=korvo-check
 scratch=$(mktemp -d)
 made_user=
