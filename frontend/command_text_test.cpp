@@ -41,6 +41,18 @@ TEST(CommandText, SwitchesOnlyWhereTheyDifferFromKorvosDefaults) {
          s.outputFileName = "OUT.PRN";
        }),
        "/P1/FOUT.PRN"},
+      {"port 3 with an output file and two copies: the copies go to the port", withTiff([](auto& s) {
+         s.lptPort = 3;
+         s.outputFileName = "OUT.PRN";
+         s.copies = 2;
+       }),
+       "/P1/L3/FOUT.PRN/C2"},
+      {"port 3 with an output file and negative copies: one job, to the file", withTiff([](auto& s) {
+         s.lptPort = 3;
+         s.outputFileName = "OUT.PRN";
+         s.copies = -2;
+       }),
+       "/P1/FOUT.PRN/C-2"},
       {"brightness .8, gamma 1", withTiff([](auto& s) { s.brightness = 0.8f; }), "/P1/B.8"},
       {"gamma 1.5, brightness -1", withTiff([](auto& s) {
          s.gamma = 1.5f;

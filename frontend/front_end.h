@@ -36,9 +36,7 @@ struct FrontEnd {
   std::vector<std::string> farewell;
 };
 
-struct Box {
-  int16_t top, left, bottom, right;
-};
+using screenkit::Box;
 
 // The text at (row, column) through the text cursor, as printAtCursor writes.
 void writeAt(screenkit::Toolkit& kit, int16_t row, int16_t column, std::string_view text, uint8_t attribute);

@@ -24,7 +24,12 @@ int main(int argc, char** argv) {
       return platform::status::kSuccess;
     case helpers::HostOption::kNone: break;
   }
-
+  // A dialog nobody can see or answer: said in one line, before the
+  // terminal (or whichever half of it there is) is touched.
+  if (!platform::HostPc::hasTerminal()) {
+    std::fprintf(stderr, "Kgui: needs a terminal: standard input and standard output must both be one\n");
+    return platform::status::kFailure;
+  }
   platform::HostPc pc(/*wantMouse=*/true);
   platform::Machine& machine = pc.machine();
   platform::TextVideo video(machine.biosData(), platform::selectAdapterModel(machine.environment("KORVO_VIDEO")));

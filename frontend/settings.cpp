@@ -6,6 +6,7 @@
 
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/number_text.h"
+#include "frontend/command_text.h"
 #include "frontend/whole_file.h"
 #include "screenkit/strings.h"
 
@@ -85,11 +86,13 @@ FrontEndSettings settingsFromText(std::string_view text) {
   FrontEndSettings s;
   const auto has = [&](size_t line) { return lines.size() >= line; };
   const auto line = [&](size_t n) -> const std::string& { return lines[n - 1]; };
-  if (has(1)) s.tiffPath = line(1);
-  if (has(2)) s.sizeText = line(2);
-  if (has(3)) s.colorTablePath = line(3);
-  if (has(4)) s.outputFileName = line(4);
-  if (has(5)) s.focusField = helpers::roundToInt16(helpers::numericValue(line(5)));
+  // The strings go into the command line: one that does not fit it takes
+  // the default.
+  if (has(1) && fitsCommandLine(line(1))) s.tiffPath = line(1);
+  if (has(2) && fitsCommandLine(line(2))) s.sizeText = line(2);
+  if (has(3) && fitsCommandLine(line(3))) s.colorTablePath = line(3);
+  if (has(4) && fitsCommandLine(line(4))) s.outputFileName = line(4);
+  if (has(5)) s.focusField = listValue(line(5), 12);
   if (has(6)) s.printer = listValue(line(6), 2);
   if (has(7)) s.resolutionChoice = listValue(line(7), 3);
   if (has(8)) s.duplexChoice = listValue(line(8), 2);

@@ -20,7 +20,7 @@ struct FrontEndSettings {
   std::string colorTablePath = "None";
   // "" for output to the printer port.
   std::string outputFileName;
-  int16_t focusField = 1;        // 1-12; other values are kept as read
+  int16_t focusField = 1;        // 1-12
   int16_t printer = 1;           // 1 HP DesignJet 650C, 2 Encad NovaJet III
   int16_t resolutionChoice = 1;  // 1 = 300, 2 = 150, 3 = 75 dots per inch
   int16_t duplexChoice = 1;      // 1 off, 2 on
@@ -51,10 +51,11 @@ std::string settingsFileText(const FrontEndSettings& settings);
 // The settings a file's text gives. Lines end at LF, a CR before it is
 // dropped; strings are cut at 255 characters. Numbers are read with
 // numericValue (no number is 0). What the screen needs in range is held
-// there: a line that is missing, a printer, duplex, resolution, port or
-// quality value outside its list, a copies count outside 16 bits and a
-// gamma or brightness outside the single range take their defaults. The
-// focus index is kept as read (held at the 16-bit ends).
+// there: a line that is missing, a focus index outside 1 to 12, a printer,
+// duplex, resolution, port or quality value outside its list, a copies
+// count outside 16 bits and a gamma or brightness outside the single range
+// take their defaults, and so does a string that does not fit the command
+// line (fitsCommandLine).
 FrontEndSettings settingsFromText(std::string_view text);
 
 // The settings from the file, or the defaults when there is none.

@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case TableKind::kLongName:
       tableUsed = tableBytes(tableSource, table.size);
       scratch.write("colour table.tbl", tableUsed);
-      tableSwitch = "TCOLOUR~1.TBL";
+      tableSwitch = "TCOL~MLKT.TBL";
       break;
   }
 

@@ -11,11 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 
 namespace platform {
 namespace {
+
+// An alias: at most 3 characters of the name, "~" and 4 base-36 digits of
+// a hash of the host name (1679616 values per prefix and extension, so that
+// a folder of a thousand DSC_nnnn.tiff photographs is unlikely to hold even
+// one clash).
+constexpr size_t kAliasPrefix = 3, kAliasHashDigits = 4;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -125,11 +132,36 @@ std::vector<std::string> readFolder(const std::string& folder) {
   return names;
 }
 
-std::optional<ShortName> entryByDosName(const std::string& folder, std::string_view dosName) {
+// What a DOS name finds in a host folder: no entry, one, or several (a
+// clash, which no lookup may settle by guessing).
+struct Lookup {
+  enum Kind { kNone, kOne, kClash } kind = kNone;
+  std::string hostName;
+};
+
+// Whether two entries of a host folder are one file (a link beside its
+// target, such as korvo beside Korvo): one file under one DOS name is no clash.
+bool sameFile(const std::string& folder, const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(joinHost(folder, {a}).c_str(), &first) == 0 && ::stat(joinHost(folder, {b}).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::vector<ShortName> reachableEntries(const std::string& folder) {
+  return reachableShortNames(readFolder(folder),
+                             [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
+}
+
+Lookup lookUp(const std::string& folder, std::string_view dosName) {
   const std::string wanted = upperCase(dosName);
-  for (auto& entry : assignShortNames(readFolder(folder)))
-    if (entry.dosName == wanted) return entry;
-  return std::nullopt;
+  std::vector<std::string> names;
+  for (auto& name : readFolder(folder))
+    if (shortNameOf(name) == wanted) names.push_back(std::move(name));
+  if (names.empty()) return {};
+  const auto reachable = reachableShortNames(
+      names, [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
+  if (reachable.empty()) return {Lookup::kClash, ""};
+  return {Lookup::kOne, reachable.front().hostName};
 }
 
 std::string normalizedFolder(const std::string& folder) {
@@ -145,11 +177,11 @@ std::optional<std::string> dosNamesBelow(const std::string& folder, const std::v
   std::string dos;
   std::string at = folder;
   for (const auto& component : components) {
-    const auto names = assignShortNames(readFolder(at));
-    const auto it = std::find_if(names.begin(), names.end(), [&](const ShortName& n) { return n.hostName == component; });
-    if (it == names.end()) return std::nullopt;
+    const std::string dosName = shortNameOf(component);
+    const Lookup entry = lookUp(at, dosName);
+    if (entry.kind != Lookup::kOne || entry.hostName != component) return std::nullopt;
     dos += '\\';
-    dos += it->dosName;
+    dos += dosName;
     at = joinHost(at, {component});
   }
   return dos;
@@ -309,52 +341,54 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
   return true;
 }
 
-std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames) {
+std::string shortNameOf(std::string_view hostName) {
+  // A host file named like a device (nul, con.txt) would open the device
+  // under its own name: it gets an alias like any other name DOS cannot have.
+  if (isShortName(hostName) && deviceOfName(hostName) == DeviceName::kNone) return upperCase(hostName);
+  std::string_view rest = hostName;
+  while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+  const size_t lastDot = rest.rfind('.');
+  std::string base, ext;
+  for (char c : rest.substr(0, lastDot))
+    if (isNameCharacter(c) && base.size() < kAliasPrefix) base += upper(c);
+  if (lastDot != std::string_view::npos)
+    for (char c : rest.substr(lastDot + 1))
+      if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
+  // FNV-1a over the host name's bytes, written as base-36 digits.
+  uint32_t hash = 2166136261u;
+  for (char c : hostName) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  std::string tail(kAliasHashDigits, '0');
+  for (size_t i = kAliasHashDigits; i-- > 0; hash /= 36) tail[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[hash % 36];
+  std::string alias = base + "~" + tail;
+  if (!ext.empty()) alias += '.' + ext;
+  return alias;
+}
+
+std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames,
+                                           const std::function<bool(const std::string&, const std::string&)>& sameFile) {
   std::sort(hostNames.begin(), hostNames.end());
   hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
-  std::set<std::string> taken;
   std::vector<ShortName> named;
-  std::vector<const std::string*> needAlias;
+  std::map<std::string, size_t> first;  // DOS name: index in named of its first entry
+  std::set<std::string> clashes;
   for (const auto& name : hostNames) {
     if (name == "." || name == "..") continue;
-    // A host file named like a device (nul, con.txt) would open the device
-    // under its own name: it gets an alias like any other name DOS cannot have.
-    if (isShortName(name) && deviceOfName(name) == DeviceName::kNone && taken.insert(upperCase(name)).second)
-      named.push_back({name, upperCase(name)});
-    else
-      needAlias.push_back(&name);
-  }
-  // The next number to try per name start and extension: every lower one
-  // is taken already.
-  std::map<std::string, int> nextNumber;
-  for (const std::string* name : needAlias) {
-    std::string_view rest(*name);
-    while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
-    const size_t lastDot = rest.rfind('.');
-    std::string base, ext;
-    for (char c : rest.substr(0, lastDot))
-      if (isNameCharacter(c)) base += upper(c);
-    if (lastDot != std::string_view::npos)
-      for (char c : rest.substr(lastDot + 1))
-        if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
-    int& number = nextNumber[base.substr(0, 6) + '.' + ext];
-    for (number = std::max(number, 1); number <= 999999; ++number) {
-      const std::string tail = "~" + std::to_string(number);
-      std::string alias = base.substr(0, 8 - tail.size()) + tail;
-      if (!ext.empty()) alias += '.' + ext;
-      if (taken.insert(alias).second) {
-        named.push_back({*name, alias});
-        break;
-      }
+    ShortName entry{name, shortNameOf(name)};
+    const auto [at, isNew] = first.emplace(entry.dosName, named.size());
+    if (isNew) {
+      named.push_back(std::move(entry));
+    } else if (!sameFile || !sameFile(named[at->second].hostName, name)) {
+      clashes.insert(entry.dosName);
     }
   }
-  std::sort(named.begin(), named.end(), [](const ShortName& a, const ShortName& b) { return a.hostName < b.hostName; });
+  std::erase_if(named, [&clashes](const ShortName& n) { return clashes.count(n.dosName) != 0; });
   return named;
 }
 
 std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName) {
-  if (auto entry = entryByDosName(hostFolder, dosName)) return entry->hostName;
-  return std::nullopt;
+  Lookup entry = lookUp(hostFolder, dosName);
+  if (entry.kind != Lookup::kOne) return std::nullopt;
+  return std::move(entry.hostName);
 }
 
 std::string runningProgramHostPath() {
@@ -494,9 +528,10 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
       }
       const std::string_view name = withoutEmptyExtension(part);
       if (!isShortName(name)) return std::nullopt;
-      if (auto host = hostNameIn(joinHost(*folder, result.components), name)) {
-        result.components.push_back(*host);
-      } else if (allowNew && i + 1 == parts.size()) {
+      const Lookup entry = lookUp(joinHost(*folder, result.components), name);
+      if (entry.kind == Lookup::kOne) {
+        result.components.push_back(entry.hostName);
+      } else if (entry.kind == Lookup::kNone && allowNew && i + 1 == parts.size()) {
         result.components.emplace_back(name);
         result.exists = false;
       } else {
@@ -569,7 +604,7 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
     for (const char* dots : {".", ".."})
       if (matchesPattern(dots, pattern)) found.push_back({dots, attr::kDirectory, 0, dots});
   }
-  auto names = assignShortNames(readFolder(where->hostPath));
+  auto names = reachableEntries(where->hostPath);
   std::sort(names.begin(), names.end(), [](const ShortName& a, const ShortName& b) { return a.dosName < b.dosName; });
   for (const auto& name : names) {
     if (!matchesPattern(name.dosName, pattern)) continue;

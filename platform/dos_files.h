@@ -3,9 +3,9 @@
 //
 // Drive letters map to host folders ("C=/,D=/media/usb"; C: is / by default).
 // Names match without regard to case. A host name that is not a valid 8.3
-// name is shown under a short alias (POSTER~1.TIF), made the same way every
-// time for the same folder; the alias opens the host file, and the host name
-// itself is no DOS name at all. A DOS path never leads above the folder of
+// name is shown under a short alias (POS~W77M.TIF), made from that name
+// alone; the alias opens the host file, and the host name itself is no DOS
+// name at all. Two host entries under one DOS name are out of reach. A DOS path never leads above the folder of
 // its drive: ".." at a drive's root stays there, and a symbolic link is
 // followed only when its target lies inside the drive's folder (a link that
 // leads out, or nowhere, does not exist for DOS). What cannot be read answers
@@ -21,6 +21,7 @@
 // then be a valid 8.3 name, "." or "..". A forward slash anywhere makes the
 // path invalid (it would be a host separator).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -160,22 +161,31 @@ struct ShortName {
   std::string dosName;
 };
 
-// The DOS names of the entries of one host folder. Host names that are valid
-// 8.3 names are listed upper-cased; the first of them in byte order claims
-// the name when several differ only by case. Every other name gets an alias
-// in the manner of long-name file systems: blanks, points and characters not
-// allowed in DOS names removed (points but the last, which starts the
-// extension; leading points go too), upper case, the first 6 characters of
-// the name part, "~" and a number, then the first 3 characters of the
-// extension ("poster print.tif" is POSTER~1.TIF). Numbers are given in byte
-// order of the host names, the lowest one not yet taken, so a folder gives
-// the same aliases every time; the name part gets shorter as the number
-// grows ("~10" leaves 5 characters). "." and ".." are not entries here.
-// The result is in byte order of the host names.
-std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames);
+// The DOS name of a host entry, made from its own name alone, so that other
+// entries coming and going never change what a DOS name stands for. A
+// valid 8.3 name is upper-cased. Every other name (and a name DOS would
+// take for a device, such as nul or con.txt) gets an alias: blanks, points
+// and characters not allowed in DOS names removed (points but the last,
+// which starts the extension; leading points go too), upper case, the first
+// 3 characters of the name part, "~" and 4 base-36 digits of a hash of the
+// whole host name, then the first 3 characters of the extension ("poster
+// print.tif" is POS~W77M.TIF).
+std::string shortNameOf(std::string_view hostName);
+
+// The entries of one host folder that DOS can reach, with their DOS names,
+// in byte order of the host names. Entries whose DOS names are the same
+// (names that differ only by case, a real name equal to an alias, two
+// aliases whose hashes meet) are left out, all of them: a clash is refused,
+// never guessed. Only names that sameFile says are one file (a link beside
+// its target) share a DOS name; the first in byte order stands for them.
+// "." and ".." are not entries here.
+std::vector<ShortName> reachableShortNames(
+    std::vector<std::string> hostNames,
+    const std::function<bool(const std::string&, const std::string&)>& sameFile = {});
 
 // The host name of the entry of a host folder whose DOS name is dosName (any
-// case), nullopt when there is none or the folder cannot be read. No drive
+// case), nullopt when there is none, more than one, or the folder cannot be
+// read. No drive
 // checks: for folders that the host names itself (PATH, the program's folder).
 std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName);
 

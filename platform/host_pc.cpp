@@ -1,5 +1,8 @@
 #include "platform/host_pc.h"
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include "platform/handover.h"
@@ -21,6 +24,8 @@ HostPc::HostPc(bool wantMouse)
   machine_.printerPorts = &printerPorts_;
 }
 
+bool HostPc::hasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
 void HostPc::releaseTerminal() {
   console_.refresh(true);
   console_.setView(nullptr);
@@ -35,6 +40,18 @@ int HostPc::handOver(int status) {
     std::fflush(stdout);
   });
   const auto handed = runHandOver(machine_, interpreter);
+  // A signal that would have ended this program was passed on to the one it
+  // ran; now that one has ended, this one ends by it too.
+  if (const int signal = interpreter.endingSignal(); signal != 0) {
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+    return 128 + signal;
+  }
   if (handed && *handed != 0) return *handed;
   return status;
 }

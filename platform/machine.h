@@ -18,6 +18,15 @@
 
 namespace platform {
 
+// A batch that a program wrote for the command it leaves in the keyboard
+// buffer (Kgui's do_kor.bat): the hand-over runs exactly this text, never
+// a file found in its place.
+struct HandOverBatch {
+  std::string dosName;   // "do_kor.bat": the command "do_kor" names it
+  std::string hostPath;  // where it was written
+  std::string text;      // what was written
+};
+
 class Machine {
  public:
   Machine(Clock& clock, DosDrives& drives, Console& console)
@@ -38,7 +47,8 @@ class Machine {
   // INT 16h 01h + 00h: a key if one is waiting, without waiting.
   std::optional<Keystroke> pollKey();
   // INT 16h 00h: waits for a key. Returns nullopt at once when no input can
-  // come any more (standard input at its end), so scripts never hang.
+  // come any more (standard input at its end), so scripts never hang, and
+  // when no user could see what asks for the key (output not a terminal).
   std::optional<Keystroke> waitKey();
 
   // Environment variables (DOS environment block); tests set their own.
@@ -59,6 +69,8 @@ class Machine {
   int dosMajorVersion = 6;
   // The parallel printer ports (LPT1 to LPT4); none: nothing can be printed.
   PrinterPortSink* printerPorts = nullptr;
+  // Set by a program that ends with its batch's name in the keyboard buffer.
+  std::optional<HandOverBatch> handOverBatch;
 
  private:
   Clock& clock_;

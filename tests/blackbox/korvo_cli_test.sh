@@ -29,7 +29,7 @@ check "the options write no log" test ! -e Korvo.log
 run_korvo e7.txt nothing.tif /P1
 check "code 7 status" test "$status" -eq 7
 check "code 7 message" test "$(sed -n 1p e7.txt)" = "   Errcode 7: File not found"
-check "code 7 prompt" test "$(sed -n 3p e7.txt)" = "   Press any key to Quit - Thank you for using Korvo!"
+check "code 7: no prompt in the file, no key waited for" test "$(wc -l <e7.txt)" -eq 1
 check "code 7 no escapes" has_no_escapes e7.txt
 
 run_korvo e12.txt /@MISSING
@@ -44,10 +44,19 @@ check "job prints no read-outs" test ! -s job.txt
 check "log in the current folder (the program lies outside the drives)" grep -q "Total Processing Time" Korvo.log
 
 "$MAKE_CHART" "poster print.tif" 16 16
-run_korvo alias.txt POSTER~1.TIF /P2 /Falias.prn
+run_korvo alias.txt POS~W77M.TIF /P2 /Falias.prn
 check "long name found as its alias" test "$status" -eq 0
 run_korvo long.txt "poster print.tif" /P2 /Flong.prn
 check "long name not found as itself" test "$status" -eq 7
+# An alias is made from its own name: another long name beside it changes
+# nothing (the old numbered aliases moved to the new file).
+"$MAKE_CHART" "poster print b.tif" 20 16
+run_korvo b1.txt 'C:\POS~2P40.TIF' /P2 /Fb1.prn
+"$MAKE_CHART" "poster print a.tif" 24 24
+run_korvo b2.txt 'C:\POS~2P40.TIF' /P2 /Fb2.prn
+check "an alias keeps its file when another long name appears" cmp -s B1.PRN B2.PRN
+run_korvo a.txt 'C:\POS~PPT1.TIF' /P2 /Fa.prn
+check "the new file has an alias of its own" test "$(cmp -s A.PRN B1.PRN; echo $?)" = 1
 
 run_korvo noprinter.txt image.tif
 check "no printer status" test "$status" -eq 4
@@ -57,6 +66,12 @@ printf 'XX not a tiff' >bad.tif
 run_korvo bad.txt bad.tif /P1
 check "not a TIFF status" test "$status" -eq 6
 check "not a TIFF message" grep -qx "     File BAD.TIF Is not a TIFF" bad.txt
+
+# No arguments: Kgui, which without a terminal says so and fails.
+run_korvo none.txt
+check "no arguments without a terminal: status 1" test "$status" -eq 1
+check "no arguments without a terminal: Kgui says why" grep -qx "Kgui: needs a terminal.*" none.txt.err
+check "no arguments without a terminal: nothing else" test ! -s none.txt
 
 "$KORVO" /? | cat >piped.txt
 check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
