@@ -125,7 +125,9 @@ void writeVideoText(Toolkit& kit, uint16_t offset, std::string_view text, uint8_
 }
 
 void drawFrame(Toolkit& kit, Box box, int16_t style, uint8_t attribute) {
-  const auto [top, left, bottom, right] = box;
+  // Plain copies, not a structured binding: the lambda below uses them, and
+  // clang 14 lets no lambda capture a binding.
+  const int16_t top = box.top, left = box.left, bottom = box.bottom, right = box.right;
   detectVideo(kit);
   FramePieces p;
   if (style >= 1 && style <= 4) {
