@@ -117,5 +117,23 @@ TEST(PrintAction, EscapeWithoutATiffLeavesNothingBehind) {
   EXPECT_EQ(p.k.keyboardText(), "");
 }
 
+// Links planted under the temporary names of the batch and the settings
+// are removed, never written through.
+TEST(PrintAction, LinksPlantedUnderTheTemporaryNamesLeadNowhere) {
+  PrintRun p;
+  p.k.machine.programPath = "C:\\BIN\\KGUI.EXE";
+  std::filesystem::create_directory(p.k.c.path() / "BIN");
+  p.k.c.write("VICTIM.TIF", "precious");
+  std::filesystem::create_symlink(p.k.c.path() / "VICTIM.TIF", p.k.c.path() / "DO_KOR.$$$");
+  std::filesystem::create_symlink(p.k.c.path() / "VICTIM.TIF", p.k.c.path() / "BIN" / "KGUI.$$$");
+  EXPECT_EQ(p.print(), 0);
+  EXPECT_EQ(p.k.c.read("VICTIM.TIF"), "precious");
+  EXPECT_EQ(p.k.c.read("do_kor.bat"), batchFileText(commandText(p.k.frontEnd.settings)));
+  EXPECT_FALSE(std::filesystem::is_symlink(p.k.c.path() / "do_kor.bat"));
+  EXPECT_TRUE(p.k.c.exists("BIN/Kgui.dat"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(p.k.c.path() / "DO_KOR.$$$")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(p.k.c.path() / "BIN" / "KGUI.$$$")));
+}
+
 }  // namespace
 }  // namespace frontend

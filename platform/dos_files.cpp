@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +12,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <set>
+
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 namespace {
@@ -327,7 +332,102 @@ std::unique_ptr<File> openHost(const std::string& path, int flags, bool writing)
   return std::make_unique<HostFile>(fd, writing);
 }
 
+// The folder of a DOS path (".", "C:", "C:\\", "C:\\ART") and its last name.
+std::pair<std::string, std::string> splitDosPath(std::string_view dosPath) {
+  const size_t slash = dosPath.rfind('\\');
+  if (slash != std::string_view::npos) {
+    const bool root = slash == 0 || (slash == 2 && dosPath[1] == ':');
+    return {std::string(dosPath.substr(0, root ? slash + 1 : slash)), std::string(dosPath.substr(slash + 1))};
+  }
+  if (dosPath.size() >= 2 && dosPath[1] == ':') return {std::string(dosPath.substr(0, 2)), std::string(dosPath.substr(2))};
+  return {".", std::string(dosPath)};
+}
+
+std::string hostFolderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string randomLetters(size_t n) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out(n, 'x');
+  unsigned char bytes[16] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto seed = static_cast<uint64_t>(::getpid()) * 2654435761u ^ static_cast<uint64_t>(::time(nullptr));
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = kLetters[bytes[i % sizeof bytes] % (sizeof kLetters - 1)];
+  return out;
+}
+
+// A new file that nothing else can have made or redirected: O_EXCL never
+// opens what is there, links included.
+int createNew(const std::string& hostPath) {
+  return openRetrying(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
 }  // namespace
+
+TemporaryFile::TemporaryFile(int fd, std::string hostPath) : path_(std::move(hostPath)) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
+  file_ = std::make_unique<HostFile>(fd, true);
+  slot_ = removeFileOnFatalSignal(path_);
+}
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+int32_t TemporaryFile::read(void* destination, int32_t n) { return file_->read(destination, n); }
+int32_t TemporaryFile::write(const void* source, int32_t n) { return file_->write(source, n); }
+bool TemporaryFile::seek(int32_t offset) { return file_->seek(offset); }
+int32_t TemporaryFile::size() { return file_->size(); }
+bool TemporaryFile::close() { return file_->close(); }
+
+bool TemporaryFile::commitTo(const std::string& hostTarget) {
+  if (gone_) return false;
+  // The mode of the file it replaces (a new one keeps the usual mode).
+  struct stat target {};
+  if (::stat(hostTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+    ::chmod(path_.c_str(), target.st_mode & 07777);
+  struct stat now {};
+  const bool ours = ::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
+  if (!file_->close() || !ours || ::rename(path_.c_str(), hostTarget.c_str()) != 0) {
+    discard();
+    return false;
+  }
+  gone_ = true;
+  forgetFileOnFatalSignal(slot_);
+  return true;
+}
+
+void TemporaryFile::discard() {
+  if (gone_) return;
+  gone_ = true;
+  file_->close();
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
+  forgetFileOnFatalSignal(slot_);
+}
+
+std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+bool FolderLock::tryTake() {
+  if (held_) return true;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) held_ = true;
+  return held_;
+}
 
 bool isShortName(std::string_view name) { return isShortNameOrPattern(name, false); }
 
@@ -460,6 +560,11 @@ const std::string* DosDrives::folderOf(char drive) const {
   if (const auto it = drives_.find(drive); it != drives_.end()) return &it->second;
   if (const auto it = hiddenDrives_.find(drive); it != hiddenDrives_.end()) return &it->second;
   return nullptr;
+}
+
+void DosDrives::makeHiddenFolder(std::string_view dosPath) const {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return;
+  if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end()) makePrivateFolders(hidden->second);
 }
 
 void DosDrives::addHiddenDrive(char character, std::string hostFolder) {
@@ -646,8 +751,7 @@ std::unique_ptr<File> DosDrives::openRead(std::string_view dosPath) const {
 std::unique_ptr<File> DosDrives::openForWriting(std::string_view dosPath, int flags) const {
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
     return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
-  if (dosPath.size() >= 2 && dosPath[1] == ':')
-    if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end()) makePrivateFolders(hidden->second);
+  makeHiddenFolder(dosPath);
   const auto where = resolve(dosPath, true);
   if (!where || where->components.empty()) return nullptr;
   // A new name is created where it is: not through a link that appeared
@@ -668,6 +772,82 @@ bool DosDrives::remove(std::string_view dosPath) const {
   if (!where || where->components.empty() || ::lstat(where->hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
     return false;
   return ::unlink(where->hostPath.c_str()) == 0;
+}
+
+std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPath) const {
+  if (deviceNamed(dosPath) != DeviceName::kNone) return nullptr;
+  makeHiddenFolder(dosPath);
+  const auto [folderPath, lastName] = splitDosPath(dosPath);
+  const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(lastName));
+  if (!isShortName(name)) return nullptr;
+  const auto folder = resolve(folderPath, false);
+  struct stat st {};
+  if (!folder || ::stat(folder->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  // Whatever has the name now is a leftover: a link goes, not what it leads to.
+  if (const auto stale = hostNameIn(folder->hostPath, name)) {
+    const std::string path = joinHost(folder->hostPath, {*stale});
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    ::unlink(path.c_str());
+  }
+  const std::string path = joinHost(folder->hostPath, {std::string(name)});
+  const int fd = createNew(path);
+  if (fd < 0) return nullptr;
+  return std::make_unique<TemporaryFile>(fd, path);
+}
+
+OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
+  OutputPlace place;
+  makeHiddenFolder(dosPath);
+  if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone) {
+    if (device == DeviceName::kNul) place.kind = OutputPlace::Kind::kNul;
+    return place;
+  }
+  const auto where = resolve(dosPath, true);
+  if (!where || where->components.empty()) return place;
+  if (!where->exists) {
+    place.kind = OutputPlace::Kind::kFile;
+    place.hostPath = where->hostPath;
+    return place;
+  }
+  const auto real = realPath(where->hostPath);
+  struct stat st {};
+  if (!real || ::stat(real->c_str(), &st) != 0) return place;
+  place.hostPath = *real;
+  if (S_ISREG(st.st_mode)) {
+    // A file this process may not write stays as it is.
+    if (::access(real->c_str(), W_OK) == 0) place.kind = OutputPlace::Kind::kFile;
+  } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    place.kind = OutputPlace::Kind::kDirect;
+  }
+  return place;
+}
+
+std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place) const {
+  if (place.kind != OutputPlace::Kind::kFile) return nullptr;
+  const std::string folder = hostFolderOf(place.hostPath);
+  const std::string name = place.hostPath.substr(place.hostPath.rfind('/') + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
+    const int fd = createNew(path);
+    if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path);
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+std::optional<FileIdentity> DosDrives::identity(std::string_view dosPath) const {
+  if (deviceNamed(dosPath) != DeviceName::kNone) return std::nullopt;
+  const auto where = resolve(dosPath, false);
+  if (!where) return std::nullopt;
+  return hostFileIdentity(where->hostPath);
+}
+
+std::unique_ptr<FolderLock> DosDrives::folderLock(std::string_view dosFolder) const {
+  const auto where = resolve(dosFolder, false);
+  if (!where) return nullptr;
+  const int fd = openRetrying(where->hostPath, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FolderLock>(fd);
 }
 
 bool DosDrives::rename(std::string_view fromDosPath, std::string_view toDosPath) const {

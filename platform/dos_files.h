@@ -51,6 +51,73 @@ class File {
   virtual bool close() = 0;
 };
 
+// A file that this run makes and that must not outlive it unless it is put
+// in place: made new (never through a link, never over what is there),
+// removed when destroyed unless it took its place, and removed by a signal
+// that ends the program (signal_cleanup.h). Removing it only ever removes
+// the very file this run made.
+class TemporaryFile final : public File {
+ public:
+  TemporaryFile(int fd, std::string hostPath);
+  ~TemporaryFile() override;
+  int32_t read(void* destination, int32_t n) override;
+  int32_t write(const void* source, int32_t n) override;
+  bool seek(int32_t offset) override;
+  int32_t size() override;
+  bool close() override;
+
+  const std::string& hostPath() const { return path_; }
+  // Closes it (flushed to the disk) and renames it over the host path (the
+  // target of a link is replaced, never the link), with the mode an
+  // earlier file there had. False when that fails; it is removed then.
+  bool commitTo(const std::string& hostTarget);
+  // Removes it now, if it is still the file this run made.
+  void discard();
+
+ private:
+  std::unique_ptr<File> file_;
+  std::string path_;
+  uint64_t device_ = 0, inode_ = 0;
+  int slot_ = -1;
+  bool gone_ = false;
+};
+
+// What an output name stands for on the host.
+struct OutputPlace {
+  enum class Kind {
+    kUnusable,  // a folder, a missing folder, a file that may not be written, a link that leads out
+    kNul,       // the DOS null device
+    kFile,      // a regular file, or a new name: written beside it and put in place at the end
+    kDirect,    // a device or a named pipe: written as it is, never removed
+  } kind = Kind::kUnusable;
+  std::string hostPath;  // the file (links followed), the device or pipe
+};
+
+// Two names of one host file (8.3 aliases, case, "..", links aside).
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath);
+
+// An advisory lock on a host folder (flock), held until it is destroyed;
+// the kernel releases it when the program dies, however it dies.
+class FolderLock {
+ public:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // Takes the lock without waiting; false while another program holds it.
+  // Where the folder cannot be locked at all (a file system without locks)
+  // this is true: there is nothing to wait for.
+  bool tryTake();
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
 // One match of a directory search (INT 21h functions 4Eh/4Fh).
 struct DirectoryEntry {
   std::string name;     // the DOS 8.3 name as listed (upper case, or the alias)
@@ -114,6 +181,20 @@ class DosDrives {
   std::unique_ptr<File> openAppend(std::string_view dosPath) const;
   // Deletes a file (never a folder).
   bool remove(std::string_view dosPath) const;
+
+  // A new temporary file under the DOS name (a stale file, link or pipe of
+  // that name is removed first, never what a link leads to); nullptr when
+  // it cannot be made.
+  std::unique_ptr<TemporaryFile> createTemporary(std::string_view dosPath) const;
+  // Where the output of a job named dosPath goes, and a new hidden file
+  // beside a kFile place that commitTo(place.hostPath) puts in its place.
+  OutputPlace outputPlace(std::string_view dosPath) const;
+  std::unique_ptr<TemporaryFile> createBeside(const OutputPlace& place) const;
+  // The host file a DOS path names, nullopt when there is none.
+  std::optional<FileIdentity> identity(std::string_view dosPath) const;
+  // The lock of a folder (a DOS path of a folder, "." for the current
+  // one); nullptr when there is no such folder.
+  std::unique_ptr<FolderLock> folderLock(std::string_view dosFolder) const;
   // Renames or moves a file or folder within one drive; false when the new
   // name exists already (a change of case only is no change).
   bool rename(std::string_view fromDosPath, std::string_view toDosPath) const;
@@ -146,6 +227,8 @@ class DosDrives {
 
   // The host folder of a drive letter or of a hidden drive, nullptr when none.
   const std::string* folderOf(char drive) const;
+  // Before a file is written on a hidden drive: its folder, made when missing.
+  void makeHiddenFolder(std::string_view dosPath) const;
 
   std::map<char, std::string> drives_;
   std::map<char, std::string> hiddenDrives_;

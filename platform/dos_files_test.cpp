@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -488,6 +489,112 @@ TEST_F(DrivesTest, RemoveAndRename) {
   EXPECT_FALSE(drives.rename("NOSUCH", "OTHER"));
   EXPECT_FALSE(drives.rename("README", "..\\..\\OUTSIDE\\README"));
   EXPECT_TRUE(temp.exists("drive/README"));
+}
+
+// A temporary file is made new under its name: what had the name (a
+// leftover, a planted link) goes, what a link led to stays.
+TEST_F(DrivesTest, TemporaryFilesAreMadeNewAndRemovedUnlessPutInPlace) {
+  fs::create_symlink(temp.path() / "drive/README", temp.path() / "drive/~LINK.RLE");
+  for (const char* name : {"~TEMP.RLE", "~link.rle", "ART\\NEW.$$$"}) {
+    auto file = drives.createTemporary(name);
+    ASSERT_TRUE(file) << name;
+    EXPECT_FALSE(fs::is_symlink(file->hostPath())) << name;
+    EXPECT_EQ(file->write("new", 3), 3) << name;
+    EXPECT_TRUE(file->close()) << name;
+    EXPECT_EQ(temp.read(fs::relative(file->hostPath(), temp.path()).string()), "new") << name;
+    const std::string path = file->hostPath();
+    file.reset();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << name << ": removed with the object";
+  }
+  EXPECT_EQ(temp.read("drive/README"), "readme");
+  EXPECT_FALSE(drives.createTemporary("ART"));  // a folder has the name
+  EXPECT_FALSE(drives.createTemporary("NUL"));
+
+  // Removal takes only the file this run made.
+  auto file = drives.createTemporary("~TEMP.RLE");
+  ASSERT_TRUE(file);
+  temp.write("drive/other", "someone else's");
+  fs::rename(temp.path() / "drive/other", file->hostPath());
+  file->discard();
+  EXPECT_EQ(temp.read("drive/~TEMP.RLE"), "someone else's");
+}
+
+// Where an output name leads: a file is written beside its target and put
+// in place whole; a device or named pipe is written as it is.
+TEST_F(DrivesTest, OutputPlacesAndFilesPutInPlace) {
+  ::mkfifo(hostOf("PIPE.PRN").c_str(), 0600);
+  fs::create_symlink(hostOf("ART/plot.tif"), hostOf("LINK.PRN"));
+  fs::create_symlink(temp.path() / "outside/secret.txt", hostOf("OUT.LNK"));
+  using Kind = OutputPlace::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::string hostPath;
+  };
+  const Case cases[] = {
+      {"NEW.PRN", Kind::kFile, hostOf("NEW.PRN")},        {"image.tif", Kind::kFile, hostOf("Image.Tif")},
+      {"LINK.PRN", Kind::kFile, hostOf("ART/plot.tif")},  {"PIPE.PRN", Kind::kDirect, hostOf("PIPE.PRN")},
+      {"ART", Kind::kUnusable, ""},                       {"NOFOLDER\\X.PRN", Kind::kUnusable, ""},
+      {"OUT.LNK", Kind::kUnusable, ""},                   {"NUL", Kind::kNul, ""},
+      {"CON", Kind::kUnusable, ""},                       {"..\\..\\OUTSIDE\\SECRET.TXT", Kind::kUnusable, ""},
+  };
+  for (const auto& c : cases) {
+    const OutputPlace place = drives.outputPlace(c.name);
+    EXPECT_EQ(place.kind, c.kind) << c.name;
+    if (!c.hostPath.empty()) {
+      const fs::path expected = fs::canonical(fs::path(c.hostPath).parent_path()) / fs::path(c.hostPath).filename();
+      EXPECT_EQ(fs::path(place.hostPath), expected) << c.name;
+    }
+  }
+  if (::geteuid() != 0) {
+    fs::permissions(hostOf("README"), fs::perms::owner_read);
+    EXPECT_EQ(drives.outputPlace("README").kind, Kind::kUnusable);
+    fs::permissions(hostOf("README"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // Through the link: the link stays, its target gets the job, with the mode it had.
+  fs::permissions(hostOf("ART/plot.tif"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const OutputPlace place = drives.outputPlace("LINK.PRN");
+  auto file = drives.createBeside(place);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(fs::path(file->hostPath()).parent_path(), fs::path(place.hostPath).parent_path());
+  EXPECT_TRUE(fs::path(file->hostPath()).filename().string().starts_with(".plot.tif.korvo-"));
+  EXPECT_EQ(temp.read("drive/ART/plot.tif"), "plot");  // not yet
+  file->write("the job", 7);
+  EXPECT_TRUE(file->commitTo(place.hostPath));
+  EXPECT_TRUE(fs::is_symlink(hostOf("LINK.PRN")));
+  EXPECT_EQ(temp.read("drive/ART/plot.tif"), "the job");
+  EXPECT_EQ(fs::status(hostOf("ART/plot.tif")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(file->hostPath()));
+}
+
+TEST_F(DrivesTest, OneHostFileUnderAnyOfItsNames) {
+  fs::create_symlink(hostOf("Image.Tif"), hostOf("SAME.TIF"));
+  const auto image = drives.identity("IMAGE.TIF");
+  ASSERT_TRUE(image);
+  for (const char* name : {"image.tif", "C:\\ART\\..\\IMAGE.TIF", "SAME.TIF"}) EXPECT_EQ(drives.identity(name), image) << name;
+  std::string alias;
+  for (const auto& entry : drives.find("*.TIF", 0))
+    if (entry.hostName == "poster print.tif") alias = entry.name;
+  ASSERT_FALSE(alias.empty());
+  EXPECT_NE(drives.identity(alias), image);
+  EXPECT_EQ(drives.identity(alias), hostFileIdentity(hostOf("poster print.tif")));
+  EXPECT_FALSE(drives.identity("MISSING.TIF"));
+}
+
+// A folder lock is held by one at a time; the kernel lets it go with the holder.
+TEST_F(DrivesTest, AFolderLockIsHeldByOneAtATime) {
+  auto first = drives.folderLock(".");
+  auto second = drives.folderLock("C:\\");
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->tryTake());
+  EXPECT_TRUE(first->tryTake());
+  EXPECT_FALSE(second->tryTake());
+  EXPECT_TRUE(drives.folderLock("ART")->tryTake());  // another folder
+  first.reset();
+  EXPECT_TRUE(second->tryTake());
+  EXPECT_FALSE(drives.folderLock("NOFOLDER"));
 }
 
 // Changes the working directory and KORVO_DRIVES for one test.

@@ -48,7 +48,8 @@ class Machine {
   std::optional<Keystroke> pollKey();
   // INT 16h 00h: waits for a key. Returns nullopt at once when no input can
   // come any more (standard input at its end), so scripts never hang, and
-  // when no user could see what asks for the key (output not a terminal).
+  // when no user could see what asks for the key (output not a terminal),
+  // and when a signal is ending the program (signal_cleanup.h).
   std::optional<Keystroke> waitKey();
 
   // Environment variables (DOS environment block); tests set their own.

@@ -125,8 +125,8 @@ void writeVideoText(Toolkit& kit, uint16_t offset, std::string_view text, uint8_
 }
 
 void drawFrame(Toolkit& kit, Box box, int16_t style, uint8_t attribute) {
-  // Plain copies, not a structured binding: the lambda below uses them, and
-  // clang 14 lets no lambda capture a binding.
+  // Plain names rather than a structured binding: clang 14, which builds
+  // the fuzz targets, does not let the lambda below capture a binding.
   const int16_t top = box.top, left = box.left, bottom = box.bottom, right = box.right;
   detectVideo(kit);
   FramePieces p;

@@ -84,6 +84,7 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
       result.outcome = CommandLineOutcome::kParameterFileNotFound;
       return result;
     }
+    result.parameterFiles.push_back(name);
     splitFields(readFirstLine(machine, name), " /", fields);
   }
 

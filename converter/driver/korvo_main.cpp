@@ -10,6 +10,7 @@
 #include "platform/canvas_view.h"
 #include "platform/host_pc.h"
 #include "platform/program_exit.h"
+#include "platform/signal_cleanup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -30,13 +31,21 @@ int main(int argc, char** argv) {
 
   driver::KorvoRun run(pc.machine(), canvas);
   int status = platform::status::kSuccess;
-  try {
-    driver::runKorvo(run, arguments);
-  } catch (const platform::ProgramExit& exit) {
-    status = exit.status;
+  int signal = 0;
+  {
+    // A signal that ends the program is noted and ends the job in order.
+    const platform::EndingSignalsInOrder inOrder;
+    try {
+      driver::runKorvo(run, arguments);
+    } catch (const platform::ProgramExit& exit) {
+      status = exit.status;
+    }
+    signal = platform::endingSignal();
   }
   pc.releaseTerminal();
   // What the graphics screen showed last but the normal screen would lose.
   for (const auto& line : run.farewell) std::fprintf(stderr, "%s\n", line.c_str());
+  // The run ends by the signal that stopped it: no hand-over then.
+  if (signal) platform::endBySignal(signal);
   return pc.handOver(status);
 }

@@ -35,12 +35,14 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
     case LogRecordKind::kCopyPrinted:
       return {"Printed Copy " + std::string(text) + " (" + helpers::timeText(now) + ") "};
     case LogRecordKind::kDataLost:
+    case LogRecordKind::kOutcome:
       return {std::string(text)};
   }
   return {};
 }
 
 void writeLogRecord(KorvoRun& run, LogRecordKind kind, std::string_view text) {
+  if (kind == LogRecordKind::kStart) run.logOpened = true;
   std::string record;
   for (const auto& line : logRecordLines(run, kind, text)) record += line + "\r\n";
   const std::string name = logFileName(run.machine);

@@ -10,15 +10,18 @@
 
 namespace driver {
 
-// Kind 6 records data that did not reach the printer or the output file;
-// its line is the text given.
+// Kind 6 records data that did not reach the printer or the output file,
+// kind 7 how a run ended that the other kinds do not tell (a refusal, a
+// stop by a signal, a print program ended); the line of both is the text
+// given.
 enum class LogRecordKind {
   kStart = 1,
   kColorTable = 2,
   kAborted = 3,
   kFinished = 4,
   kCopyPrinted = 5,
-  kDataLost = 6
+  kDataLost = 6,
+  kOutcome = 7
 };
 
 // The log's DOS path: the program's folder (the state folder of an

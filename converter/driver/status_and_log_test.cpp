@@ -83,9 +83,21 @@ TEST(KorvoRun, EscapeIsSeenOnEveryFifthLineAndLogsTheAbort) {
   const auto log = lines(h.folder.read("Korvo.log"));
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[4], "Processing Aborted at 45%");
-  // The rows sent so far and the trailer; the copies job leaves its file.
-  const std::string job = h.folder.read("~Temp.rle");
-  EXPECT_EQ(job.substr(job.size() - 11), "\x1B*rC\x1B%0BPG;");
+  // Part of a job is no job: neither the temporary file nor the named one.
+  EXPECT_FALSE(h.folder.exists("~Temp.rle"));
+  EXPECT_FALSE(h.folder.exists("OUT.PRN"));
+}
+
+TEST(KorvoRun, AJobToThePortStoppedWithEscapeEndsWithTheTrailer) {
+  KorvoHarness h;
+  CmykTiff{16, 100}.writeFile(h.folder.path() / "IMG.TIF");
+  h.console.key(27, 1);
+  EXPECT_EQ(h.korvo("IMG.TIF /P2"), platform::status::kStopped);
+  // The header, the rows sent so far and the trailer reach the printer.
+  const std::string job = h.folder.read("lpt1");
+  EXPECT_TRUE(job.starts_with("\x1B*t")) << job.substr(0, 8);
+  EXPECT_EQ(job.substr(job.size() - 6), "\x1B*rC\x1B" "E");
+  EXPECT_EQ(lines(h.folder.read("Korvo.log")).back(), "Processing Aborted at 5%");
 }
 
 TEST(KorvoRun, TheTagReportComesBeforeThePrinterCheck) {
@@ -110,9 +122,9 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
     const char* line;
     size_t logLines;
   } cases[] = {
-      {"IMG.TIF /P1 /S36", 9, 10, "   Errcode 9: Incorrect output size. Format is in inches /S21X35\" with no spaces", 3},
-      {"IMG.TIF /P1 /TC:\\T\\X.TBL", 13, 10, "   Errcode 13: C:\\T\\X.TBL is not a valid ColorTable.", 3},
-      {"RGB.TIF /P1", 10, 10, "   Errcode 10: File is not CMYK Format", 3},
+      {"IMG.TIF /P1 /S36", 9, 10, "   Errcode 9: Incorrect output size. Format is in inches /S21X35\" with no spaces", 4},
+      {"IMG.TIF /P1 /TC:\\T\\X.TBL", 13, 10, "   Errcode 13: C:\\T\\X.TBL is not a valid ColorTable.", 4},
+      {"RGB.TIF /P1", 10, 10, "   Errcode 10: File is not CMYK Format", 4},
       {"IMG.TIF", platform::status::kNoPrinter, 5, "No Printer Specified   /P option", 0},
       {"LZW.TIF /P1 /I", 11, 10, "   Errcode 11: Compressed Tiff not yet supported", 0},
   };
@@ -128,7 +140,12 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
       EXPECT_EQ(trimmedRow(h.canvas, 0, 12), "   Press any key to Quit - Thank you for using Korvo!") << c.commandLine;
     }
     const std::string log = h.folder.exists("Korvo.log") ? h.folder.read("Korvo.log") : "";
-    EXPECT_EQ(lines(log).size(), c.logLines) << c.commandLine;
+    const auto logged = lines(log);
+    EXPECT_EQ(logged.size(), c.logLines) << c.commandLine;
+    // A refusal after the start of the record ends it with its words.
+    if (c.logLines > 0) {
+      EXPECT_EQ(logged.back(), "Refused: " + std::string(c.line).substr(3)) << c.commandLine;
+    }
   }
 }
 

@@ -152,4 +152,9 @@ void StatusScreen::showMessage(int row, const std::string& text) {
   readout(row, 4, text.substr(0, kBandWidth));
 }
 
+std::string StatusScreen::message(int row) const {
+  const auto it = shown_.find(row * 100 + 4);
+  return it == shown_.end() ? std::string() : it->second;
+}
+
 }  // namespace driver

@@ -51,6 +51,8 @@ class StatusScreen {
   // A line of the message band (row 21 to 23), from column 4, cut to the
   // band's width; only what changed is drawn again.
   void showMessage(int row, const std::string& text);
+  // What showMessage last put on that row ("" for none).
+  std::string message(int row) const;
 
  private:
   void item(int row, int column, const std::string& text);

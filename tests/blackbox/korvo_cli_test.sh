@@ -62,6 +62,19 @@ run_korvo noprinter.txt image.tif
 check "no printer status" test "$status" -eq 4
 check "no printer message" grep -qx "No Printer Specified   /P option" noprinter.txt
 
+for printer in /P3 /P-1 /P32767; do
+  run_korvo noprinter.txt image.tif $printer /Fother.prn
+  check "printer $printer: no printer status" test "$status" -eq 4
+  check "printer $printer: no printer message" grep -qx "No Printer Specified   /P option" noprinter.txt
+  check "printer $printer: nothing made" test ! -e OTHER.PRN -a ! -e other.prn
+done
+
+cp Image.Tif image.keep
+run_korvo self.txt image /P1 /Fimage.tif
+check "output is the image: status 3" test "$status" -eq 3
+check "output is the image: message" grep -qx "Cannot write the output file IMAGE.TIF: it is the job's image" self.txt
+check "output is the image: image intact" cmp -s Image.Tif image.keep
+
 printf 'XX not a tiff' >bad.tif
 run_korvo bad.txt bad.tif /P1
 check "not a TIFF status" test "$status" -eq 6
@@ -76,15 +89,59 @@ check "no arguments without a terminal: nothing else" test ! -s none.txt
 "$KORVO" /? | cat >piped.txt
 check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
 
-# A job killed in a script leaves no printer file that looks finished.
+# A job stopped by a signal in a script: it ends by that signal (128 + n),
+# leaves no half file and the earlier printer file as it was, and the log
+# says what stopped it. (INT and QUIT are ignored by a script's background
+# jobs; the terminal test sends them.)
 "$MAKE_CHART" BIG.TIF 2000 3000
-"$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x60 </dev/null >/dev/null 2>&1 &
+# started: waits until the job writes its hidden temporary file.
+started() {
+  for _ in $(seq 250); do ls -A | grep -q '^\.KILLED\.PRN\.korvo-' && return 0; sleep 0.02; done
+  return 1
+}
+for signal in TERM HUP PIPE ALRM USR1 USR2 XFSZ; do
+  printf 'an earlier job' >KILLED.PRN
+  : >Korvo.log
+  "$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x60 </dev/null >/dev/null 2>killed.err &
+  pid=$!
+  check "job under way before SIG$signal" started
+  kill -$signal $pid
+  wait $pid
+  status=$?
+  check "SIG$signal status" test "$status" -eq $((128 + $(kill -l $signal)))
+  check "SIG$signal keeps the earlier file" test "$(cat KILLED.PRN)" = "an earlier job"
+  check "SIG$signal leaves no half file" test -z "$(ls -A | grep korvo-)"
+  check "SIG$signal logged" grep -q "^Processing Stopped by SIG$signal at [ 0-9]*%" Korvo.log
+  check "SIG$signal said" grep -q "^Korvo: job stopped by SIG$signal at" killed.err
+done
+
+# A device as the output file (a null device of our own, where this user may
+# make one) is written as it is and never removed.
+if mkdir dev && mknod dev/null c 1 3 2>/dev/null; then
+  chmod 666 dev/null
+  : >Korvo.log
+  "$KORVO" BIG.TIF /P1 '/FC:\DEV\NULL' /S40x60 </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 250); do grep -q "^Color Table" Korvo.log 2>/dev/null && break; sleep 0.02; done
+  sleep 0.2
+  kill -TERM $pid
+  wait $pid
+  check "device output: SIGTERM status" test "$?" -eq 143
+  check "device output: still the device" test -c dev/null
+fi
+
+# A named pipe as the output file is written as it is and never removed.
+mkfifo PIPE.PRN
+cat PIPE.PRN >pipe.out &
+reader=$!
+"$KORVO" BIG.TIF /P1 /FPIPE.PRN /S40x60 </dev/null >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 100); do [ -s KILLED.PRN ] && break; sleep 0.02; done
+for _ in $(seq 250); do [ -s pipe.out ] && break; sleep 0.02; done
 kill -TERM $pid
 wait $pid
-status=$?
-check "SIGTERM status" test "$status" -eq 143
-check "SIGTERM removes the cut-off file" test ! -e KILLED.PRN
+check "pipe output: SIGTERM status" test "$?" -eq 143
+wait $reader
+check "pipe output: still a named pipe" test -p PIPE.PRN
+check "pipe output: data went through it" test -s pipe.out
 
 finish

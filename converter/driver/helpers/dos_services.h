@@ -25,7 +25,8 @@ int32_t firstFileSize(platform::Machine& machine, std::string_view fileSpec);
 // Replaces whatever is in the BIOS keyboard buffer by the text's keystrokes
 // (at most 15; character 0 and the next character make one extended key).
 void stuffKeyboard(platform::Machine& machine, std::string_view text);
-// Returns after n changes of the low byte of the BIOS tick count.
+// Returns after n changes of the low byte of the BIOS tick count, or as
+// soon as a signal is ending the program.
 void waitTicks(platform::Machine& machine, int16_t n);
 
 }  // namespace helpers
