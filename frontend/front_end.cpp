@@ -43,6 +43,27 @@ void changeDrive(FrontEnd& frontEnd, char letter) {
   interpreter.run(std::string(1, letter) + ":");
 }
 
+const std::vector<std::string>& hostHelpLines() {
+  static const std::vector<std::string> lines = {
+      "Usage: Kgui",
+      "The front end of Korvo: the selections of the next job in a text-mode dialog,",
+      "kept between runs in Kgui.dat. A print hands the job to Korvo. Needs a",
+      "terminal of at least 80 x 25; the mouse works where the terminal reports it.",
+      "",
+      "Keys on the main screen:",
+      "  Tab, Down        next field",
+      "  Shift+Tab, Up    previous field",
+      "  Enter            change the field: type a value, pick from a list, or pick a file",
+      "  Escape           print: hand the job to Korvo",
+      "  Alt+Q            quit without saving the selections",
+      "",
+      "Options: --help or -h prints this text, --version the version.",
+      "Environment: KORVO_DRIVES, KORVO_HOME, KORVO_MOUSE, KORVO_VIDEO, KORVO_LPT1 to 4.",
+      "More in the manual: man kgui",
+  };
+  return lines;
+}
+
 void quitProgram(FrontEnd& frontEnd) {
   mouseHide(frontEnd.kit);
   clearArea(frontEnd.kit, {1, 1, 25, 80}, 0x07);

@@ -58,7 +58,7 @@ std::optional<float> singleOf(double value) {
   return static_cast<float>(value);
 }
 
-std::string settingsFileName(platform::Machine& machine) { return helpers::programFolder(machine) + "Kgui.dat"; }
+std::string settingsFileName(platform::Machine& machine) { return helpers::configFolder(machine) + "Kgui.dat"; }
 
 std::string settingsFileText(const FrontEndSettings& s) {
   const std::vector<std::string> lines = {

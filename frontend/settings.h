@@ -40,8 +40,9 @@ std::optional<int16_t> wholeNumberOf(double value);
 // A number as a single holds it; nothing when it is beyond the single range.
 std::optional<float> singleOf(double value);
 
-// The file's DOS name: the program's folder and "Kgui.dat", or "Kgui.dat"
-// alone (the current directory) when the program's path is unknown.
+// The file's DOS name: the program's folder (the configuration folder of an
+// installed program) and "Kgui.dat", or "Kgui.dat" alone (the current
+// directory) when the program's path is unknown.
 std::string settingsFileName(platform::Machine& machine);
 
 // The file's text: line 1 the TIFF path without its unquoted blanks, lines 2

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/test_front_end.h"
+#include "tests/support/temp_folder.h"
 
 namespace frontend {
 namespace {
@@ -147,6 +148,22 @@ TEST(Settings, TheFileLiesBesideTheProgram) {
   ASSERT_TRUE(saveSettings(deep.machine, s));
   EXPECT_GT(settingsFileName(deep.machine).size(), 64u);
   EXPECT_EQ(loadSettings(deep.machine).copies, 3);
+}
+
+TEST(Settings, AnInstalledProgramKeepsThemInItsConfigurationFolder) {
+  KguiMachine k;
+  testing_support::TempFolder home;
+  k.machine.programPath = "C:\\BIN\\KGUI.EXE";
+  k.drives.addHiddenDrive(']', (home.path() / "config/korvo").string());
+  k.machine.configFolder = "]:\\";
+  EXPECT_EQ(settingsFileName(k.machine), "]:\\Kgui.dat");
+  FrontEndSettings s;
+  s.copies = 4;
+  ASSERT_TRUE(saveSettings(k.machine, s));  // the folder is made on the way
+  EXPECT_EQ(home.read("config/korvo/Kgui.dat").substr(0, 44), "\r\nDefault Size\r\nNone\r\n\r\n 1\r\n 1\r\n 1\r\n 1\r\n 4\r\n");
+  EXPECT_FALSE(home.exists("config/korvo/KGUI.$$$"));
+  EXPECT_FALSE(k.c.exists("BIN/Kgui.dat"));
+  EXPECT_EQ(loadSettings(k.machine).copies, 4);
 }
 
 TEST(Settings, SavingReplacesTheFileWholeOrLeavesItAsItWas) {

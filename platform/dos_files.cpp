@@ -298,6 +298,16 @@ DeviceName deviceOfName(std::string_view name) {
   return DeviceName::kNone;
 }
 
+// Makes a folder and the missing folders above it, each readable and
+// writable by the user alone (as the XDG base folders are to be made).
+void makePrivateFolders(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+  const size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) makePrivateFolders(folder.substr(0, slash));
+  ::mkdir(folder.c_str(), 0700);
+}
+
 int openRetrying(const std::string& path, int flags) {
   int fd;
   do {
@@ -546,6 +556,35 @@ bool DosDrives::setCurrentDrive(char letter) {
 
 bool DosDrives::driveIsValid(char letter) const { return drives_.count(upper(letter)) != 0; }
 
+const std::string* DosDrives::folderOf(char drive) const {
+  if (const auto it = drives_.find(drive); it != drives_.end()) return &it->second;
+  if (const auto it = hiddenDrives_.find(drive); it != hiddenDrives_.end()) return &it->second;
+  return nullptr;
+}
+
+void DosDrives::makeHiddenFolder(std::string_view dosPath) const {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return;
+  if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end()) makePrivateFolders(hidden->second);
+}
+
+void DosDrives::addHiddenDrive(char character, std::string hostFolder) {
+  if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || hostFolder.empty()) return;
+  hiddenDrives_[character] = normalizedFolder(hostFolder);
+}
+
+std::string DosDrives::shownName(std::string_view dosPath) const {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return std::string(dosPath);
+  const auto hidden = hiddenDrives_.find(dosPath[0]);
+  if (hidden == hiddenDrives_.end()) return std::string(dosPath);
+  std::string shown = hidden->second;
+  for (std::string_view part : split(dosPath.substr(2), '\\')) {
+    if (part.empty()) continue;
+    if (shown.back() != '/') shown += '/';
+    shown += part;
+  }
+  return shown;
+}
+
 std::string DosDrives::currentDirectory(char letter) const {
   const char drive = letter == 0 ? currentDrive_ : upper(letter);
   const auto folder = drives_.find(drive);
@@ -573,8 +612,8 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
     result.drive = upper(rest[0]);
     rest.remove_prefix(2);
   }
-  const auto folder = drives_.find(result.drive);
-  if (folder == drives_.end()) return std::nullopt;
+  const std::string* folder = folderOf(result.drive);
+  if (!folder) return std::nullopt;
   if (!rest.empty() && rest.front() == '\\') {
     rest.remove_prefix(1);
   } else if (const auto current = currentDirectories_.find(result.drive); current != currentDirectories_.end()) {
@@ -594,7 +633,7 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
       }
       const std::string_view name = withoutEmptyExtension(part);
       if (!isShortName(name)) return std::nullopt;
-      const Lookup entry = lookUp(joinHost(folder->second, result.components), name);
+      const Lookup entry = lookUp(joinHost(*folder, result.components), name);
       if (entry.kind == Lookup::kOne) {
         result.components.push_back(entry.hostName);
       } else if (entry.kind == Lookup::kNone && allowNew && i + 1 == parts.size()) {
@@ -608,11 +647,11 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
 
   // Symbolic links may lead anywhere: what the path finally names (or the
   // folder a new name goes into) must lie inside the drive's folder.
-  const auto root = realPath(folder->second);
+  const auto root = realPath(*folder);
   const size_t checked = result.exists ? result.components.size() : result.components.size() - 1;
-  const auto target = realPath(joinHost(folder->second, result.components, checked));
+  const auto target = realPath(joinHost(*folder, result.components, checked));
   if (!root || !target || !isInside(*target, *root)) return std::nullopt;
-  result.hostPath = joinHost(folder->second, result.components);
+  result.hostPath = joinHost(*folder, result.components);
   return result;
 }
 
@@ -663,7 +702,7 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
   const auto where = resolve(folderPath, false);
   struct stat st {};
   if (!where || ::stat(where->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return found;
-  const auto root = realPath(drives_.at(where->drive));
+  const auto root = realPath(*folderOf(where->drive));
   if (!root) return found;
 
   if (!where->components.empty() && (attributeMask & attr::kDirectory)) {
@@ -712,6 +751,7 @@ std::unique_ptr<File> DosDrives::openRead(std::string_view dosPath) const {
 std::unique_ptr<File> DosDrives::openForWriting(std::string_view dosPath, int flags) const {
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
     return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
+  makeHiddenFolder(dosPath);
   const auto where = resolve(dosPath, true);
   if (!where || where->components.empty()) return nullptr;
   // A new name is created where it is: not through a link that appeared
@@ -736,6 +776,7 @@ bool DosDrives::remove(std::string_view dosPath) const {
 
 std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPath) const {
   if (deviceNamed(dosPath) != DeviceName::kNone) return nullptr;
+  makeHiddenFolder(dosPath);
   const auto [folderPath, lastName] = splitDosPath(dosPath);
   const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(lastName));
   if (!isShortName(name)) return nullptr;
@@ -756,6 +797,7 @@ std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPa
 
 OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
   OutputPlace place;
+  makeHiddenFolder(dosPath);
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone) {
     if (device == DeviceName::kNul) place.kind = OutputPlace::Kind::kNul;
     return place;

@@ -201,6 +201,17 @@ class DosDrives {
 
   const std::map<char, std::string>& drives() const { return drives_; }
 
+  // A hidden drive: a host folder that the program reaches by paths on a
+  // drive character outside A to Z ("[:\Korvo.log"), for its own files
+  // when they lie outside every drive. It is not listed, never becomes the
+  // current drive and is no drive to driveIsValid; the folder (and the
+  // folders above it, private to the user) is made when a file is first
+  // written there.
+  void addHiddenDrive(char character, std::string hostFolder);
+  // How a DOS path is named to the user: the host path for one on a hidden
+  // drive, the DOS path as given otherwise.
+  std::string shownName(std::string_view dosPath) const;
+
  private:
   struct Resolved {
     char drive = 0;
@@ -214,7 +225,13 @@ class DosDrives {
   std::optional<Resolved> resolve(std::string_view dosPath, bool allowNew) const;
   std::unique_ptr<File> openForWriting(std::string_view dosPath, int flags) const;
 
+  // The host folder of a drive letter or of a hidden drive, nullptr when none.
+  const std::string* folderOf(char drive) const;
+  // Before a file is written on a hidden drive: its folder, made when missing.
+  void makeHiddenFolder(std::string_view dosPath) const;
+
   std::map<char, std::string> drives_;
+  std::map<char, std::string> hiddenDrives_;
   char currentDrive_;
   // Per drive, the current directory as host names below the drive's folder,
   // so that it stays the same folder when aliases around it change.

@@ -438,6 +438,41 @@ TEST(DrivesDevices, CloseReportsWriteErrors) {
   EXPECT_FALSE(drives.openRead("NULL"));  // devices are not read as files
 }
 
+TEST_F(DrivesTest, AHiddenDriveIsReachedByPathOnly) {
+  const fs::path own = temp.path() / "home/.local/state/korvo";
+  drives.addHiddenDrive('[', own.string());
+  drives.addHiddenDrive('D', (temp.path() / "outside").string());  // letters are no hidden drives
+  EXPECT_FALSE(drives.hostPath("D:\\SECRET.TXT"));
+
+  // Nothing is made before the first write; then the folders on the way,
+  // private to the user.
+  EXPECT_FALSE(drives.openRead("[:\\KORVO.LOG"));
+  EXPECT_TRUE(drives.find("[:\\*.*", attr::kDirectory).empty());
+  EXPECT_FALSE(fs::exists(temp.path() / "home"));
+  auto log = drives.openAppend("[:\\Korvo.log");
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->write("line\r\n", 6), 6);
+  ASSERT_TRUE(log->close());
+  EXPECT_EQ(temp.read("home/.local/state/korvo/Korvo.log"), "line\r\n");
+  for (const fs::path& folder : {temp.path() / "home", temp.path() / "home/.local", own})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+
+  // Found, renamed within it, named to the user by the host path.
+  EXPECT_EQ(contentOf("[:\\korvo.log"), "line\r\n");
+  EXPECT_EQ(names("[:\\*.LOG", 0), std::vector<std::string>{"KORVO.LOG"});
+  EXPECT_TRUE(drives.rename("[:\\Korvo.log", "[:\\OLD.LOG"));
+  EXPECT_EQ(drives.shownName("[:\\OLD.LOG"), (own / "OLD.LOG").string());
+  EXPECT_EQ(drives.shownName("C:\\ART\\PLOT.TIF"), "C:\\ART\\PLOT.TIF");
+
+  // Never a drive to list, to change to, or to leave through "..".
+  EXPECT_FALSE(drives.driveIsValid('['));
+  EXPECT_FALSE(drives.setCurrentDrive('['));
+  EXPECT_EQ(drives.currentDrive(), 'C');
+  EXPECT_EQ(drives.drives().size(), 1u);
+  EXPECT_FALSE(drives.openRead("[:\\..\\..\\..\\..\\outside\\SECRET.TXT"));
+  EXPECT_FALSE(drives.openRead("]:\\OLD.LOG"));
+}
+
 TEST_F(DrivesTest, RemoveAndRename) {
   EXPECT_TRUE(drives.remove("~temp.rle"));
   EXPECT_FALSE(temp.exists("drive/~Temp.rle"));

@@ -7,12 +7,21 @@
 #include <cstdio>
 
 #include "platform/handover.h"
+#include "platform/own_folders.h"
 
 namespace platform {
 
 HostPc::HostPc(bool wantMouse)
     : drives_(DosDrives::fromEnvironment()), console_(wantMouse), machine_(clock_, drives_, console_) {
-  machine_.programPath = drives_.dosPathOf(runningProgramHostPath());
+  const std::string hostPath = runningProgramHostPath();
+  machine_.programPath = drives_.dosPathOf(hostPath);
+  const auto lookUp = [this](const std::string& name) { return machine_.environment(name); };
+  if (const auto own = ownFolders(lookUp, keepsFilesBeside(machine_.programPath, hostPath))) {
+    drives_.addHiddenDrive(kStateDrive, own->state);
+    drives_.addHiddenDrive(kConfigDrive, own->config);
+    machine_.stateFolder = std::string(1, kStateDrive) + ":\\";
+    machine_.configFolder = std::string(1, kConfigDrive) + ":\\";
+  }
   machine_.printerPorts = &printerPorts_;
 }
 

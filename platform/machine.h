@@ -61,6 +61,11 @@ class Machine {
 
   // The DOS path of the running program ("" when unknown).
   std::string programPath;
+  // The DOS folders (each ending in a backslash) of the program's own files
+  // when they do not lie beside the program: its log, and its settings and
+  // default colour table. Empty: beside the program, as on DOS.
+  std::string stateFolder;
+  std::string configFolder;
   // DOS version (major); the program-path features need 3 or later.
   int dosMajorVersion = 6;
   // The parallel printer ports (LPT1 to LPT4); none: nothing can be printed.

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "converter/driver/helpers/host_options.h"
+#include "converter/driver/messages.h"
 #include "converter/driver/run_sequence.h"
 #include "platform/canvas.h"
 #include "platform/canvas_view.h"
@@ -11,13 +13,23 @@
 #include "platform/signal_cleanup.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  switch (helpers::hostOption(arguments)) {
+    case helpers::HostOption::kHelp:
+      for (const auto& line : driver::hostHelpLines()) std::printf("%s\n", line.c_str());
+      return platform::status::kSuccess;
+    case helpers::HostOption::kVersion:
+      std::printf("%s\n", helpers::versionLine("Korvo").c_str());
+      return platform::status::kSuccess;
+    case helpers::HostOption::kNone: break;
+  }
+
   platform::HostPc pc(/*wantMouse=*/false);
   platform::Canvas canvas;
   platform::CanvasTerminalView view(canvas);
   pc.console().setView(&view);
 
   driver::KorvoRun run(pc.machine(), canvas);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
   int status = platform::status::kSuccess;
   int signal = 0;
   {

@@ -1,6 +1,7 @@
 #pragma once
-// The processing log "Korvo.log" beside the program: opened, appended to and
-// closed for every record, DOS text lines (CR LF).
+// The processing log "Korvo.log" beside the program (or in the state folder
+// of an installed one): opened, appended to and closed for every record,
+// DOS text lines (CR LF).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ enum class LogRecordKind {
   kOutcome = 7
 };
 
-// The log's DOS path: the program's folder and "Korvo.log", or "Korvo.log"
-// in the current directory when the program's path is unknown.
+// The log's DOS path: the program's folder (the state folder of an
+// installed program) and "Korvo.log", or "Korvo.log" in the current
+// directory when the program's path is unknown.
 std::string logFileName(platform::Machine& machine);
 
 // The lines of a record (without line ends).

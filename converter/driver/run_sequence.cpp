@@ -18,17 +18,25 @@
 #include "converter/halftone/color_table.h"
 #include "converter/halftone/scaling.h"
 #include "converter/halftone/tone_tables.h"
+#include "converter/printer/dot_preview.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
+#include "platform/png_file.h"
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"
 #include "platform/signal_cleanup.h"
 
 namespace driver {
 namespace {
+
+// The picture of the job's dots, when KORVO_PREVIEW names a PNG file.
+struct PreviewFile final : printer::PictureRows {
+  bool writeRow(std::span<const uint8_t> rgb) override { return png.writeRow(rgb.data()); }
+  platform::PngFile png;
+};
 
 // Everything one job needs, from the image file to the output channel.
 // Destroyed in reverse order: the row work first, the output then (a print
@@ -49,6 +57,8 @@ struct Job {
   std::unique_ptr<DataLossWatch> losses;
   std::unique_ptr<tiff::TiffLines> lines;
   std::unique_ptr<printer::RasterJob> raster;
+  std::unique_ptr<PreviewFile> previewFile;
+  std::unique_ptr<printer::DotPreview> preview;
 
   printer::PortSink* portLike() const { return port ? port : direct; }
 };
@@ -97,6 +107,8 @@ std::vector<std::pair<std::string, platform::FileIdentity>> jobInputs(KorvoRun& 
   add("image", run.options.imageFile);
   add("colour table", run.options.colorTableFile.empty() ? std::string(halftone::kDefaultColorTableName)
                                                          : run.options.colorTableFile);
+  if (run.options.colorTableFile.empty() && !run.machine.configFolder.empty())
+    add("colour table", run.machine.configFolder + std::string(halftone::kDefaultColorTableName));
   for (const auto& name : run.parameterFiles) add("parameter file", name);
   add("log", logFileName(run.machine));
   return inputs;
@@ -279,6 +291,42 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   job.sink = std::move(portSink);
 }
 
+// The picture of the dots as the rows are sent (KORVO_PREVIEW); a picture
+// that cannot be written costs a line after the run, never the job.
+void startPreview(KorvoRun& run, Job& job) {
+  const auto path = run.machine.environment("KORVO_PREVIEW");
+  if (!path || path->empty()) return;
+  const auto& plan = job.raster->plan();
+  if (plan.layout.rasterWidth <= 0) {
+    run.farewell.push_back("Korvo: no preview " + *path + ": the job has no dots across");
+    return;
+  }
+  const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
+  job.previewFile = std::make_unique<PreviewFile>();
+  // Stored without compression: a picture of dots compresses little, and
+  // compressing it would cost the job more than making it.
+  if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
+    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    job.previewFile.reset();
+    return;
+  }
+  job.preview = std::make_unique<printer::DotPreview>(plan.printerModel, plan.layout.rasterWidth,
+                                                     printer::rowsSent(plan), *job.previewFile);
+  job.preview->blankRowsSent(printer::headerBlankRows(plan));
+  job.raster->setRowObserver(job.preview.get());
+}
+
+void finishPreview(KorvoRun& run, Job& job) {
+  if (!job.preview) return;
+  job.raster->setRowObserver(nullptr);
+  bool written = job.preview->finish();
+  written = job.previewFile->png.close() && written;
+  if (!written)
+    run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
+  job.preview.reset();
+  job.previewFile.reset();
+}
+
 int32_t percentOf(const KorvoRun& run) {
   const int32_t length = run.info.imageLength;
   if (length <= 0) return 0;
@@ -304,6 +352,8 @@ int32_t percentOf(const KorvoRun& run) {
   } else if (port && job.raster && job.output) {
     job.raster->sendTrailer();
   }
+  // The picture shows the rows sent, paper below them.
+  finishPreview(run, job);
   if (job.output) job.output->close();
   // A wait in the close may have been stopped too: the port is done with.
   if (port && job.output && job.output->stopped()) port->abandon();
@@ -338,6 +388,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   const int32_t outputLength = job.raster->plan().size.outputLength;
   if (run.lineCounter < outputLength) stopJob(run, job, 0);
   job.raster->sendTrailer();
+  finishPreview(run, job);
   job.losses->check(run.lineCounter);
   stopIfPortStopped(run, job);
   stopOnSignal(run, job);
@@ -408,6 +459,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
   job.lines = std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
   job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output);
+  startPreview(run, job);
 
   job.raster->sendHeader();
   stopIfPortStopped(run, job);

@@ -149,6 +149,72 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
   }
 }
 
+// An installed program: its log in the state folder, its default colour
+// table in the configuration folder (both outside every drive, reached as
+// the host PC reaches them), a table in the current directory first.
+struct InstalledKorvo : KorvoHarness {
+  InstalledKorvo() {
+    drives.addHiddenDrive('[', (home.path() / "state").string());
+    drives.addHiddenDrive(']', (home.path() / "config").string());
+    machine.stateFolder = "[:\\";
+    machine.configFolder = "]:\\";
+    CmykTiff{8, 8}.writeFile(folder.path() / "IMG.TIF");
+  }
+  std::string logLine(size_t n) const {
+    const auto log = lines(home.read("state/Korvo.log"));
+    return n < log.size() ? log[n] : "(no line " + std::to_string(n) + ")";
+  }
+  testing_support::TempFolder home;
+};
+
+TEST(KorvoRun, AnInstalledProgramLogsInItsStateFolderAndSaysWhere) {
+  InstalledKorvo h;
+  ASSERT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_FALSE(h.folder.exists("Korvo.log"));
+  EXPECT_EQ(h.logLine(1), "Command line: IMG.TIF /P1 /FOUT.PRN");
+  EXPECT_EQ(h.logLine(3), "Color Table : OFF");
+  EXPECT_EQ(trimmedRow(h.canvas, 0, 23), "   Log: " + (h.home.path() / "state/Korvo.log").string());
+  EXPECT_TRUE(h.run.farewell.empty()) << h.run.farewell.front();
+
+  // Beside the program, the band's last row stays empty, as on DOS.
+  KorvoHarness portable;
+  CmykTiff{8, 8}.writeFile(portable.folder.path() / "IMG.TIF");
+  ASSERT_EQ(portable.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_EQ(trimmedRow(portable.canvas, 0, 23), "");
+}
+
+TEST(KorvoRun, AnInstalledProgramTakesTheDefaultColorTableFromItsConfigurationFolder) {
+  InstalledKorvo h;
+  h.home.write("config/Korvo.Tbl", std::string(2048, '\0'));
+  ASSERT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_EQ(h.logLine(3), "Color Table : " + (h.home.path() / "config/Korvo.Tbl").string());
+  EXPECT_EQ(h.canvas.rowText(0, 9).substr(47, 23), "Color Table : Korvo.Tbl");
+
+  // One in the current directory comes first.
+  InstalledKorvo here;
+  here.home.write("config/Korvo.Tbl", std::string(2047, '\0'));
+  here.folder.write("Korvo.Tbl", std::string(2048, '\0'));
+  ASSERT_EQ(here.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_EQ(here.logLine(3), "Color Table : Korvo.Tbl");
+
+  // A broken one is named by its host path.
+  InstalledKorvo broken;
+  broken.home.write("config/Korvo.Tbl", std::string(2047, '\0'));
+  EXPECT_EQ(broken.korvo("IMG.TIF /P1 /FOUT.PRN"), 13);
+  // (the line runs on into row 11)
+  EXPECT_EQ(broken.canvas.rowText(0, 10) + trimmedRow(broken.canvas, 0, 11),
+            "   Errcode 13: " + (broken.home.path() / "config/Korvo.Tbl").string() + " is not a valid ColorTable.");
+}
+
+TEST(KorvoRun, AStateFolderThatCannotBeMadeCostsOneWarningNamingIt) {
+  InstalledKorvo h;
+  h.home.write("state", "a file where the folder should be");
+  ASSERT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  ASSERT_EQ(h.run.farewell.size(), 1u);
+  EXPECT_EQ(h.run.farewell[0],
+            "Korvo: warning: the log " + (h.home.path() / "state/Korvo.log").string() + " could not be written");
+}
+
 TEST(KorvoRun, AnEmptyCommandLineHandsOverToTheFrontEnd) {
   KorvoHarness h;
   h.console.key('x');

@@ -6,6 +6,7 @@
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/dos_text.h"
 #include "converter/driver/helpers/number_text.h"
+#include "converter/driver/processing_log.h"
 
 namespace driver {
 namespace {
@@ -73,6 +74,9 @@ void StatusScreen::drawOutputData() {
        "Resolution" + helpers::printNumber(options.resolution) + "X" + helpers::printNumber(linesPerInch) + "Dpi");
   item(14, 4, "Photo Quality dither");
   canvas.box(kMessageBand.x1, kMessageBand.y1, kMessageBand.x2, kMessageBand.y2, kFrameColor);
+  // A log that is not beside the program is not where a DOS user looks.
+  if (!run_.machine.stateFolder.empty())
+    showMessage(23, "Log: " + run_.machine.drives().shownName(logFileName(run_.machine)));
   canvas.box(kProcessingFrame.x1, kProcessingFrame.y1, kProcessingFrame.x2, kProcessingFrame.y2, kFrameColor);
   item(16, 12, "[Processing Data]");
 }

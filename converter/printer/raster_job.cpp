@@ -1,5 +1,7 @@
 #include "converter/printer/raster_job.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "converter/printer/hp_framing.h"
@@ -19,6 +21,16 @@ RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resoluti
   plan.size = halftone::outputSize(sourceWidth, sourceLength, scaleFactor);
   plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex);
   return plan;
+}
+
+int32_t headerBlankRows(const RasterJobPlan& plan) {
+  return plan.printerModel == helpers::kHpDesignJet650C ? kHpHeaderBlankRows : 0;
+}
+
+int32_t rowsSent(const RasterJobPlan& plan) {
+  const int64_t quality = std::max<int16_t>(plan.quality, 1);
+  const int64_t rows = (static_cast<int64_t>(std::max(plan.size.outputLength, int32_t{1})) + quality - 1) / quality;
+  return static_cast<int32_t>(std::min<int64_t>(headerBlankRows(plan) + rows * quality, INT32_MAX));
 }
 
 namespace {

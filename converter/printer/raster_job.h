@@ -34,6 +34,12 @@ struct RasterJobPlan {
 RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
                             int32_t sourceWidth, int32_t sourceLength, float scaleFactor);
 
+// The raster rows a whole job sends: the header's blank rows, then each
+// dithered row `quality` times, the last one included where it runs past
+// the output length.
+int32_t headerBlankRows(const RasterJobPlan& plan);
+int32_t rowsSent(const RasterJobPlan& plan);
+
 class RasterJob {
  public:
   // Pre: the plan's output width is 1..kMaxLineWidth and its length at
@@ -47,6 +53,8 @@ class RasterJob {
   // Computes and sends the next output row; false once every row is sent.
   bool sendNextRow();
   void sendTrailer();
+  // Shows every row sent to the observer (nullptr: none).
+  void setRowObserver(RasterRowObserver* observer) { rows_.setObserver(observer); }
   // No more reads of the source (it may be closed after this).
   void stopReading() { feed_.stop(); }
 

@@ -9,6 +9,23 @@ check "help line 2" test "$(sed -n 2p help.txt)" = " Korvo Ver 1.52"
 check "help line 18" test "$(sed -n 18p help.txt)" = '    36" x 48"output. (Preserves aspect ratio - default is image size)'
 check "help line 13 trailing blank" test "$(sed -n 13p help.txt)" = " /B Brightness controls image density and ink flow { /B1 } "
 
+# The usual Linux options, for both programs, answered before anything else.
+for option in --help -h "image.tif -h /P1" "--version --help"; do
+  run_korvo linux-help.txt $option
+  check "Korvo $option: status 0" test "$status" -eq 0
+  check "Korvo $option: the help screen's lines first" cmp -s <(head -n 19 linux-help.txt) help.txt
+  check "Korvo $option: the options named" grep -q -- "--version the version" linux-help.txt
+done
+run_korvo version.txt --version
+check "Korvo --version" test "$status" -eq 0 -a "$(cat version.txt)" = "Korvo 1.52"
+"$KGUI" --help </dev/null >kgui-help.txt 2>&1
+check "Kgui --help without a terminal: status 0" test "$?" -eq 0
+check "Kgui --help: usage" test "$(head -n 1 kgui-help.txt)" = "Usage: Kgui"
+check "Kgui --help: the keys" grep -q "Alt+Q            quit without saving the selections" kgui-help.txt
+check "Kgui --help: plain lines" has_no_escapes kgui-help.txt
+check "Kgui --version" test "$("$KGUI" --version </dev/null)" = "Kgui 1.52"
+check "the options write no log" test ! -e Korvo.log
+
 run_korvo e7.txt nothing.tif /P1
 check "code 7 status" test "$status" -eq 7
 check "code 7 message" test "$(sed -n 1p e7.txt)" = "   Errcode 7: File not found"

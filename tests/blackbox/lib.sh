@@ -10,6 +10,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The programs see the test folder as drive C:.
 export KORVO_DRIVES="C=$work"
+# The built programs lie outside that drive, as installed ones do: their own
+# files (log, settings) go to the test folder, never to the user's home.
+export KORVO_HOME=$work
 unset KORVO_SCREENSHOT KORVO_LPT1 KORVO_LPT2 KORVO_LPT3 KORVO_LPT4 COMSPEC
 cd "$work"
 

@@ -21,6 +21,14 @@ std::string programFolder(platform::Machine& machine) {
   return path.substr(0, static_cast<size_t>(last));
 }
 
+std::string stateFolder(platform::Machine& machine) {
+  return machine.stateFolder.empty() ? programFolder(machine) : machine.stateFolder;
+}
+
+std::string configFolder(platform::Machine& machine) {
+  return machine.configFolder.empty() ? programFolder(machine) : machine.configFolder;
+}
+
 int16_t fileExists(platform::Machine& machine, std::string_view fileSpec) {
   if (fileSpec.empty() || fileSpec.size() > kMaxFileSpec) return 0;
   return machine.drives().find(fileSpec, kSearchAttributes).empty() ? 0 : -1;
