@@ -1,4 +1,5 @@
 #include "platform/command_interpreter.h"
+#include "platform/program_exit.h"
 #include "platform/spawn_attributes.h"
 
 #include <fcntl.h>
@@ -12,8 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -155,6 +160,67 @@ class IgnoreTerminalSignals {
   struct sigaction oldInt_ {}, oldQuit_ {};
 };
 
+// The signals that would end this process, passed on to the program it
+// runs so that the program never outlives it unasked. SIGINT and SIGQUIT
+// are not among them: the terminal sends those to the program itself.
+constexpr int kPassedOn[] = {SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+volatile sig_atomic_t runningChild = 0;  // 0: none yet
+volatile sig_atomic_t receivedSignal = 0;
+
+void passOn(int signal) {
+  const int savedErrno = errno;
+  receivedSignal = signal;
+  if (const pid_t child = runningChild; child > 0) ::kill(child, signal);
+  errno = savedErrno;
+}
+
+// For the lifetime of the object, the ending signals go on to the child
+// (one that came before the child was there goes on as soon as it is).
+// Signals this process was told to ignore stay ignored.
+class PassEndingSignalsOn {
+ public:
+  PassEndingSignalsOn() {
+    runningChild = 0;
+    receivedSignal = 0;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kPassedOn) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &before_);
+    struct sigaction action {};
+    action.sa_handler = passOn;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kPassedOn); ++i) {
+      ::sigaction(kPassedOn[i], nullptr, &old_[i]);
+      if (old_[i].sa_handler != SIG_IGN || (old_[i].sa_flags & SA_SIGINFO)) ::sigaction(kPassedOn[i], &action, nullptr);
+    }
+  }
+  // The child exists: signals are let in and go on to it.
+  void started(pid_t child) {
+    runningChild = child;
+    openSignals();
+    if (const int early = receivedSignal; early != 0) ::kill(child, early);
+  }
+  ~PassEndingSignalsOn() {
+    runningChild = 0;
+    for (size_t i = 0; i < std::size(kPassedOn); ++i) ::sigaction(kPassedOn[i], &old_[i], nullptr);
+    openSignals();
+  }
+  PassEndingSignalsOn(const PassEndingSignalsOn&) = delete;
+  PassEndingSignalsOn& operator=(const PassEndingSignalsOn&) = delete;
+
+  int received() const { return receivedSignal; }
+
+ private:
+  void openSignals() {
+    if (open_) return;
+    open_ = true;
+    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  sigset_t before_;
+  struct sigaction old_[std::size(kPassedOn)] {};
+  bool open_ = false;
+};
+
 }  // namespace
 
 CommandInterpreter::CommandInterpreter(Machine& machine) : machine_(machine) {
@@ -179,7 +245,10 @@ std::string CommandInterpreter::prompt() const {
   return std::string(1, drives.currentDrive()) + ":" + drives.currentDirectory(drives.currentDrive()) + ">";
 }
 
-int CommandInterpreter::run(std::string_view commandLine) { return execute(commandLine).status; }
+int CommandInterpreter::run(std::string_view commandLine) {
+  if (endingSignal_ != 0) return status::ofSignal(endingSignal_);  // this process is ending: nothing more runs
+  return execute(commandLine).status;
+}
 
 CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine) {
   std::string line(rawLine);
@@ -282,7 +351,7 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
     if (folder.size() > 1 && folder.back() == '\\' && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
     if (auto host = drives.hostPath(folder)) folders.push_back(*host);
   } else {
-    if (auto here = drives.hostPath(std::string(1, drives.currentDrive()) + ":")) folders.push_back(*here);
+    const auto here = drives.hostPath(std::string(1, drives.currentDrive()) + ":");
     std::string besideProgram;
     if (!machine_.programPath.empty()) {
       std::string folder = folderPrefix(machine_.programPath);
@@ -290,7 +359,9 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
       if (auto host = drives.hostPath(folder)) besideProgram = *host;
     }
     if (besideProgram.empty()) besideProgram = std::filesystem::path(runningProgramHostPath()).parent_path().string();
-    if (!besideProgram.empty()) folders.push_back(besideProgram);
+    if (search_ == Search::kBesideProgramFirst && !besideProgram.empty()) folders.push_back(besideProgram);
+    if (here) folders.push_back(*here);
+    if (search_ == Search::kCurrentDirectoryFirst && !besideProgram.empty()) folders.push_back(besideProgram);
     if (auto path = machine_.environment("PATH")) {
       std::string_view entries = *path;
       while (!entries.empty()) {
@@ -326,34 +397,68 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
         nextBatch_ = path;
         return {};
       }
-      return {runBatch(path), true};
+      return {runBatchFile(path), true};
     }
   }
   say("Bad command or file name");
   return {kFailed, false};
 }
 
-int CommandInterpreter::runBatch(std::string hostPath) {
+int CommandInterpreter::runBatchFile(const std::string& hostPath) {
+  auto file = std::make_unique<std::ifstream>(hostPath, std::ios::binary);
+  if (!*file) {
+    say("Batch file missing");
+    return kFailed;
+  }
+  return runBatch(std::move(file));
+}
+
+namespace {
+
+// Whether a file holds exactly this text, read without following a link put
+// in its place.
+bool holdsExactly(const std::string& hostPath, std::string_view text) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string held;
+  char buffer[4096];
+  for (ssize_t n; held.size() <= text.size() && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    held.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return held == text;
+}
+
+}  // namespace
+
+int CommandInterpreter::runWrittenBatch(const std::string& hostPath, std::string_view text) {
+  if (!holdsExactly(hostPath, text)) {
+    say("Batch file missing");
+    return kFailed;
+  }
+  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+  // Cut off by a signal before its end, which would have deleted it: the
+  // batch does not stay behind to be run again by mistake.
+  if (endingSignal_ != 0 && holdsExactly(hostPath, text)) ::unlink(hostPath.c_str());
+  return status;
+}
+
+int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
   const bool wasInBatch = inBatch_;
   const bool echoBefore = echo_;
   inBatch_ = true;
   int status = 0;
-  // The file stays open while it runs, so a batch that deletes itself goes
-  // on to its end; a batch that starts another one ends there.
-  for (bool more = true; more;) {
-    more = false;
-    std::ifstream batch(hostPath, std::ios::binary);
-    if (!batch) {
-      say("Batch file missing");
-      status = kFailed;
-      break;
-    }
+  // A file stays open while it runs, so a batch that deletes itself goes on
+  // to its end; a batch that starts another one ends there.
+  while (batch && endingSignal_ == 0) {
     std::string line;
     bool ended = false;
-    while (!ended) {
+    while (!ended && endingSignal_ == 0) {
       line.clear();
       int c;
-      while ((c = batch.get()) != EOF && c != '\n' && c != 0x1A)
+      while ((c = batch->get()) != EOF && c != '\n' && c != 0x1A)
         if (line.size() < kMaxLine) line += static_cast<char>(c);
       if (c == EOF || c == 0x1A) {
         ended = true;
@@ -364,13 +469,19 @@ int CommandInterpreter::runBatch(std::string hostPath) {
       if (echo_ && !shown.empty() && shown.front() != '@') say(prompt() + line);
       const Outcome outcome = execute(line);
       if (outcome.program || outcome.status != 0) status = outcome.status;
-      if (nextBatch_) {
-        hostPath = *nextBatch_;
-        nextBatch_.reset();
-        more = true;
-        break;
+      if (nextBatch_) break;
+    }
+    batch.reset();
+    if (nextBatch_ && endingSignal_ == 0) {
+      auto next = std::make_unique<std::ifstream>(*nextBatch_, std::ios::binary);
+      if (*next) {
+        batch = std::move(next);
+      } else {
+        say("Batch file missing");
+        status = kFailed;
       }
     }
+    nextBatch_.reset();
   }
   inBatch_ = wasInBatch;
   echo_ = echoBefore;
@@ -420,7 +531,9 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
                                      O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC), 0666);
   const ChildSpawnAttributes attributes;
 
+  const SavedTerminalModes terminalBefore;
   IgnoreTerminalSignals whileItRuns;
+  PassEndingSignalsOn passedOn;
   std::fflush(nullptr);
   pid_t child = 0;
   const int failed = posix_spawn(&child, hostPath.c_str(), &actions, attributes.get(), argv.data(), envp.data());
@@ -429,12 +542,16 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
     say("Bad command or file name");
     return kFailed;
   }
+  passedOn.started(child);
   int waitStatus = 0;
   while (::waitpid(child, &waitStatus, 0) < 0) {
     if (errno != EINTR) return kFailed;
   }
+  endingSignal_ = passedOn.received();
+  // A program ended by a signal may not have put the terminal back.
+  if (WIFSIGNALED(waitStatus) || endingSignal_ != 0) terminalBefore.restoreIfChanged();
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return status::ofSignal(WTERMSIG(waitStatus));
   return kFailed;
 }
 
@@ -482,6 +599,8 @@ bool CommandInterpreter::isFolder(const std::string& dosPath) const {
 }
 
 bool CommandInterpreter::confirm() {
+  // Where no key can answer, the question is not asked: the answer is no.
+  if (!machine_.console().keyWaitsAnswered()) return false;
   say("All files in directory will be deleted!");
   say("Are you sure (Y/N)?");
   std::optional<char> answer;

@@ -17,6 +17,10 @@ class HostPc {
  public:
   explicit HostPc(bool wantMouse);
 
+  // Whether standard input and standard output are both a terminal: the
+  // front end's screen and keys need one.
+  static bool hasTerminal();
+
   Machine& machine() { return machine_; }
   HostConsole& console() { return console_; }
 

@@ -1,6 +1,8 @@
 #include "platform/machine.h"
 
 #include <cstdlib>
+
+#include "platform/signal_cleanup.h"
 #include <unistd.h>
 
 namespace platform {
@@ -26,7 +28,7 @@ std::optional<Keystroke> Machine::waitKey() {
   console_.refresh(true);
   for (;;) {
     if (auto key = keyboard_.pop()) return key;
-    if (console_.inputAtEnd()) return std::nullopt;
+    if (!console_.keyWaitsAnswered() || endingSignal() != 0) return std::nullopt;
     console_.pump(keyboard_, mouse_, 50);
     console_.refresh(false);
   }

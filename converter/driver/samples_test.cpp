@@ -11,7 +11,7 @@ namespace {
 
 TEST(Samples, EachSampleIsPrintedOrRefusedAsItShouldBe) {
   const auto samples = testing_support::samplesFolder();
-  if (samples.empty()) GTEST_SKIP() << "no shared samples here";
+  ASSERT_TRUE(std::filesystem::exists(samples / "wizard-ii.tif")) << "no samples in " << samples;
   struct Case {
     const char* file;
     int status;

@@ -394,7 +394,7 @@ class Samples : public testing::Test {
  protected:
   void SetUp() override {
     folder_ = testing_support::samplesFolder();
-    if (folder_.empty()) GTEST_SKIP() << "sample folder not found";
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "wizard-ii.tif")) << "no samples in " << folder_;
   }
 
   MemoryFile open(const char* name) const {

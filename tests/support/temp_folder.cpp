@@ -40,14 +40,9 @@ std::string TempFolder::read(std::string_view relative) const {
 bool TempFolder::exists(std::string_view relative) const { return std::filesystem::exists(path_ / relative); }
 
 std::filesystem::path samplesFolder() {
-  if (const char* explicitFolder = std::getenv("KORVO_SAMPLES")) return explicitFolder;
-  // tests run from the build tree; the samples sit beside the checkout.
-  for (auto dir = std::filesystem::path(__FILE__).parent_path(); !dir.empty() && dir != dir.root_path();
-       dir = dir.parent_path()) {
-    const auto candidate = dir.parent_path() / "shared" / "samples";
-    if (std::filesystem::exists(candidate / "wizard-ii.tif")) return candidate;
-  }
-  return {};
+  if (const char* explicitFolder = std::getenv("KORVO_SAMPLES"); explicitFolder && *explicitFolder)
+    return explicitFolder;
+  return std::filesystem::path(KORVO_SOURCE_DIR) / "tests" / "samples";
 }
 
 }  // namespace testing_support

@@ -26,8 +26,8 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// The shared sample folder (../shared/samples beside the checkout), or an
-// empty path when it is not there.
+// The TIFFs other tools wrote (tests/samples, with a README of what each
+// must give), or the folder that KORVO_SAMPLES names.
 std::filesystem::path samplesFolder();
 
 }  // namespace testing_support
