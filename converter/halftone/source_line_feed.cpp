@@ -56,7 +56,8 @@ void SourceLineFeed::readAheadInto(CmykLine& buffer) {
 bool SourceLineFeed::feedNextLine(CmykLine& next, const CmykLine& current) {
   const auto delivered = feedLine(next);
   if (!delivered) return false;
-  if (*delivered < sourceRowBytes_)
+  // Only an unscaled line is left short (its width is the source's).
+  if (*delivered < sourceRowBytes_ && !scaling_)
     std::memcpy(next.data() + *delivered, current.data() + *delivered, sourceRowBytes_ - *delivered);
   return true;
 }
