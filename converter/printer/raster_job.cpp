@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -115,15 +117,26 @@ bool RasterJob::sendNextRowInTurn() {
 
 bool RasterJob::sendNextRowAhead() {
   // The dithering threads get the lines as far ahead as their queue goes.
+  // A read that fails fails the row that needs it, after the rows before.
   while (!allFed_ && parallel_->hasRoom()) {
-    const auto delivered = feed_.feedLine(parallel_->lineToFill());
+    std::optional<size_t> delivered;
+    try {
+      delivered = feed_.feedLine(parallel_->lineToFill());
+    } catch (...) {
+      feedFailure_ = std::current_exception();
+      allFed_ = true;
+      break;
+    }
     if (!delivered) {
       allFed_ = true;
       break;
     }
     parallel_->submitLine(*delivered);
   }
-  if (parallel_->inFlight() == 0) return false;
+  if (parallel_->inFlight() == 0) {
+    if (feedFailure_) std::rethrow_exception(feedFailure_);
+    return false;
+  }
   rows_.sendRasterRow(parallel_->oldestRow(), output_);
   parallel_->releaseOldest();
   return true;

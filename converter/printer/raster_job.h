@@ -8,6 +8,7 @@
 // threads of their own, and the calling thread frames and sends them: the
 // same bytes, in the same writes.
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "converter/halftone/cmyk_line.h"
@@ -103,6 +104,7 @@ class RasterJob {
   // The threaded path.
   std::unique_ptr<halftone::ParallelDitherer> parallel_;
   bool allFed_ = false;
+  std::exception_ptr feedFailure_;  // of the first line that could not be fed
 };
 
 }  // namespace printer
