@@ -176,9 +176,10 @@ void ParallelDitherer::fail(std::exception_ptr failure) {
   callerWait_.wake();
 }
 
-uint32_t ParallelDitherer::rowsDone() const {
-  if (whole_) return workers_.front()->done.load(std::memory_order_seq_cst);
-  return static_cast<uint32_t>(settled_.load(std::memory_order_seq_cst) / (stretches_.size() + 1));
+bool ParallelDitherer::rowDone(uint32_t row) const {
+  if (whole_) return workers_.front()->done.load(std::memory_order_seq_cst) > row;
+  // The last stretch visited is settled after all the others.
+  return stretches_[stretchAt(row, stretches_.size() - 1)]->handover.settled.load(std::memory_order_seq_cst) > row;
 }
 
 uint64_t ParallelDitherer::correctedPixels() const {
@@ -198,15 +199,15 @@ void ParallelDitherer::submitLine(size_t delivered) {
 const PlaneRows& ParallelDitherer::oldestRow() {
   assert(inFlight() > 0);
   const uint32_t row = taken_;
-  if (!callerWait_.spin([&] { return rowsDone() > row || stopping(); }, kCallerSpins)) {
+  if (!callerWait_.spin([&] { return rowDone(row) || stopping(); }, kCallerSpins)) {
     // Asleep, the caller is woken once half the rows in flight are done,
     // not once per row.
     const uint32_t wanted = std::min(fed_.load(std::memory_order_relaxed), row + kDepth / 2);
     wantedRows_.store(wanted, std::memory_order_seq_cst);
-    callerWait_.wait([&] { return rowsDone() >= wanted || stopping(); }, 0);
+    callerWait_.wait([&] { return rowDone(wanted - 1) || stopping(); }, 0);
     wantedRows_.store(UINT32_MAX, std::memory_order_seq_cst);
   }
-  if (rowsDone() <= row) {
+  if (!rowDone(row)) {
     // Stopped early: a failure, or stop() called before.
     stop();
     if (failure_) std::rethrow_exception(failure_);
@@ -237,18 +238,19 @@ void ParallelDitherer::runWhole(Worker& worker) {
 void ParallelDitherer::runStretch(Worker& worker, size_t index) {
   const size_t count = stretches_.size();
   Stretch& stretch = *stretches_[index];
+  const Stretch* const left = index > 0 ? stretches_[index - 1].get() : nullptr;
+  const Stretch* const right = index + 1 < count ? stretches_[index + 1].get() : nullptr;
+  const auto settled = [](const Stretch* s, uint32_t row) {
+    return s == nullptr || s->handover.settled.load(std::memory_order_seq_cst) > row;
+  };
   for (uint32_t row = 0;; ++row) {
-    // The row's line is in, and the row before is settled around this
-    // stretch: its cells need their shares, and the threads beside it are
-    // done with the buffers this row now takes over.
-    uint64_t around = 0;
-    if (row > 0) {
-      const size_t order = stretchAt(row - 1, index);  // the order of the visits is its own inverse
-      around = settling(row - 1, std::min(order + 1, count - 1)) + 1;
-    }
+    // The row's line is in, and the row before is settled in the stretches
+    // beside this one: its cells need their shares, and the threads beside
+    // it are done with the buffers this row now takes over.
     workersWait_.wait(
         [&] {
-          return (fed_.load(std::memory_order_seq_cst) > row && settled_.load(std::memory_order_seq_cst) >= around) ||
+          return (fed_.load(std::memory_order_seq_cst) > row &&
+                  (row == 0 || (settled(left, row - 1) && settled(right, row - 1)))) ||
                  stopping();
         },
         kWorkerSpins);
@@ -263,7 +265,27 @@ void ParallelDitherer::runStretch(Worker& worker, size_t index) {
       if (tables_.valuesCanLeaveTable()) scanStretch<false, true>(stretch, row, planes);
       else scanStretch<false, false>(stretch, row, planes);
     }
-    settle(worker, stretch, index, row);
+
+    // The true values entering the stretch: the row's first pixel's, or
+    // those handed over by the stretch visited before it.
+    const size_t order = stretchAt(row, index);  // the order of the visits is its own inverse
+    const Stretch* before = order == 0 ? nullptr : stretches_[stretchAt(row, order - 1)].get();
+    std::optional<Values> values;
+    workersWait_.wait(
+        [&] {
+          if (before != nullptr) return before->handover.settled.load(std::memory_order_seq_cst) > row || stopping();
+          return (values = entering(row)).has_value() || stopping();
+        },
+        kWorkerSpins);
+    if (stopping()) return;
+    if (before != nullptr) values = before->handover.trueEnd[row % 2];
+    if (tables_.valuesCanLeaveTable()) {
+      settleStretch<true>(worker, stretch, row, reverse, *values);
+    } else {
+      settleStretch<false>(worker, stretch, row, reverse, *values);
+    }
+    workersWait_.wake();
+    if (order + 1 == count && row + 1 >= wantedRows_.load(std::memory_order_seq_cst)) callerWait_.wake();
   }
 }
 
@@ -362,7 +384,7 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, PlaneRows& pl
   Values values;
   const bool fromRowStart =
       stretch.leadFrom == stretch.leadTo || (kReverse ? stretch.leadTo == width : stretch.leadFrom == 1);
-  if (fromRowStart) values = startValues(row);
+  if (fromRowStart) values = entering(row).value_or(Values{});
   if (stretch.leadFrom != stretch.leadTo) {
     const uint8_t* lead = stretch.leadIn.data() - 4 * static_cast<ptrdiff_t>(stretch.leadFrom);
     for (int32_t x = kReverse ? stretch.leadTo - 1 : stretch.leadFrom; x != first; x += step)
@@ -398,68 +420,25 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, PlaneRows& pl
   } else {
     flush(x, bits << (7 - (x & 7)));
   }
-  stretch.endValues[row % 2] = values;
+  stretch.endValues = values;
 }
 
-ParallelDitherer::Values ParallelDitherer::startValues(uint32_t row) {
-  std::lock_guard lock(settleMutex_);
-  if (settled_.load(std::memory_order_seq_cst) != settling(row, 0)) return {};
-  return settleValues_;
+std::optional<ParallelDitherer::Values> ParallelDitherer::entering(uint32_t row) const {
+  if (row == 0) return Values{};
+  const Stretch& last = *stretches_[stretchAt(row - 1, stretches_.size() - 1)];
+  if (last.handover.settled.load(std::memory_order_seq_cst) < row) return std::nullopt;
+  // The errors the row before carries into this row's first pixel, as values.
+  const Values& end = last.handover.trueEnd[(row - 1) % 2];
+  const int16_t* const errors = tables_.errors();
+  return Values{DiffusionTables::valueOf(errors[end.c]), DiffusionTables::valueOf(errors[end.m]),
+                DiffusionTables::valueOf(errors[end.y]), DiffusionTables::valueOf(errors[end.k])};
 }
 
-// A stretch of `row` has been run. Where the settling waits at that
-// stretch, this thread carries it on, as far as stretches have been run.
-void ParallelDitherer::settle(Worker& worker, Stretch& stretch, size_t index, uint32_t row) {
-  const size_t count = stretches_.size();
-  std::unique_lock lock(settleMutex_);
-  stretch.scanned.store(row + 1, std::memory_order_seq_cst);
-  uint64_t place = settled_.load(std::memory_order_seq_cst);
-  if (settling_ || place != settling(row, stretchAt(row, index))) {
-    lock.unlock();
-    workersWait_.wake();
-    return;
-  }
-  settling_ = true;
-  Values values = settleValues_;
-  lock.unlock();
-  for (;;) {
-    const auto atRow = static_cast<uint32_t>(place / (count + 1));
-    const auto order = static_cast<size_t>(place % (count + 1));
-    const bool reverse = atRow % 3 == 2;
-    const size_t at = stretchAt(atRow, order);
-    values = tables_.valuesCanLeaveTable() ? settleStretch<true>(worker, at, atRow, reverse, values)
-                                           : settleStretch<false>(worker, at, atRow, reverse, values);
-    if (order + 1 < count) {
-      place = settling(atRow, order + 1);
-    } else {
-      // The end of the row: the errors it carries into the next row's
-      // first pixel, as values.
-      const int16_t* const errors = tables_.errors();
-      values = Values{DiffusionTables::valueOf(errors[values.c]), DiffusionTables::valueOf(errors[values.m]),
-                      DiffusionTables::valueOf(errors[values.y]), DiffusionTables::valueOf(errors[values.k])};
-      place = settling(atRow + 1, 0);
-    }
-    const auto nextRow = static_cast<uint32_t>(place / (count + 1));
-    const Stretch& next = *stretches_[stretchAt(nextRow, static_cast<size_t>(place % (count + 1)))];
-    lock.lock();
-    settleValues_ = values;
-    settled_.store(place, std::memory_order_seq_cst);
-    const bool goOn = next.scanned.load(std::memory_order_seq_cst) > nextRow && !stopping();
-    if (!goOn) settling_ = false;
-    lock.unlock();
-    workersWait_.wake();
-    if (place % (count + 1) == 0 && nextRow >= wantedRows_.load(std::memory_order_seq_cst)) callerWait_.wake();
-    if (!goOn) return;
-  }
-}
-
-// The true values entering stretch `index` of `row`: on through it,
-// correcting the recorded run, until the two are in step; the values where
-// the stretch ends (the recorded ones once in step).
+// The true values entering the stretch: on through it, correcting its
+// recorded run, until the two are in step; then the true values where it
+// ends (the recorded run's, once in step) are handed over.
 template <bool kHoldValues>
-ParallelDitherer::Values ParallelDitherer::settleStretch(Worker& worker, size_t index, uint32_t row, bool reverse,
-                                                         Values values) {
-  const Stretch& stretch = *stretches_[index];
+void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, uint32_t row, bool reverse, Values values) {
   const int32_t width = width_;
   const int16_t* const level = tables_.tones().inkLevels.levels[0].data();
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
@@ -475,6 +454,7 @@ ParallelDitherer::Values ParallelDitherer::settleStretch(Worker& worker, size_t 
   const int32_t step = reverse ? -1 : 1;
   const int32_t first = reverse ? stretch.end - 1 : stretch.first;
   const int32_t end = reverse ? stretch.first - 1 : stretch.end;
+  Values trueEnd = stretch.endValues;
   for (int32_t x = first; x != end; x += step) {
     values = stepPixel<Values, kHoldValues>(load32(current + 4 * x), noiseAt(x), level, outcome, values);
     PixelShares shares;
@@ -490,10 +470,12 @@ ParallelDitherer::Values ParallelDitherer::settleStretch(Worker& worker, size_t 
       uint8_t& byte = planes.plane(ink)[static_cast<size_t>(x >> 3)];
       byte = static_cast<uint8_t>((dots >> (8 * ink) & 1) ? byte | bit : byte & ~bit);
     }
+    if (x == end - step) trueEnd = values;
     // From the next pixel on the recorded run is the true one.
-    if (inStep) return x == end - step ? values : stretch.endValues[row % 2];
+    if (inStep) break;
   }
-  return values;
+  stretch.handover.trueEnd[row % 2] = trueEnd;
+  stretch.handover.settled.store(row + 1, std::memory_order_seq_cst);
 }
 
 }  // namespace halftone

@@ -2,8 +2,8 @@
 // The dithering of a job's rows on threads of their own. Each row is cut
 // into stretches of pixels, one thread to each, all four inks of a pixel
 // in the same stretch (white pixels reset all four inks' errors); a thread
-// takes its stretch of the next row as soon as the row before is settled
-// around it.
+// takes its stretch of the next row as soon as the stretches beside it
+// have settled the row before.
 //
 // The diffusion runs along a row: each pixel's values depend on those of
 // the pixel visited before it. A stretch other than the first visited
@@ -15,9 +15,11 @@
 // So the stretches are settled in the order of the visits: the true values
 // at the end of one stretch are carried into the next, correcting its
 // recorded run until the two are in step; the true values at its end are
-// then its own run's. The shares of every pixel are kept, and the next
-// row's cells take them in the order of the visits. The bytes are the
-// Ditherer's, row by row, however soon the runs fall into step.
+// then its own run's. Each thread settles its own stretch, on its own data,
+// once the stretch visited before it has handed over its true values. The
+// shares of every pixel are kept, and the next row's cells take them in
+// the order of the visits. The bytes are the Ditherer's, row by row,
+// however soon the runs fall into step.
 //
 // The caller hands in the lines in order and takes the dithered rows back
 // in the same order.
@@ -29,6 +31,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -120,13 +123,19 @@ class ParallelDitherer {
     std::array<std::array<int16_t, kInkCount>, 4> shares;
   };
   struct alignas(64) Stretch {
-    int32_t first = 0, end = 0;        // its pixels, first .. end - 1
-    std::atomic<uint32_t> scanned{0};  // rows whose stretch has been run
+    int32_t first = 0, end = 0;  // its pixels, first .. end - 1
     // The cells its run leads in through, leadFrom .. leadTo - 1, as the
     // row has them.
     int32_t leadFrom = 0, leadTo = 0;
     std::vector<uint8_t> leadIn;
-    std::array<Values, 2> endValues{};  // where its run ended, by row mod 2
+    Values endValues;  // where its run of the row ended
+    // Handed over to the stretch visited after it (its own cache line):
+    // the rows settled, and the true values where the stretch ends, by
+    // row mod 2, stored before the count.
+    struct alignas(64) Handover {
+      std::atomic<uint32_t> settled{0};
+      std::array<Values, 2> trueEnd{};
+    } handover;
   };
   struct alignas(64) Worker {
     uint64_t corrected = 0;        // pixels it corrected
@@ -140,20 +149,16 @@ class ParallelDitherer {
   void makeCells(Stretch& stretch, size_t index, uint32_t row, bool reverse);
   template <bool kReverse, bool kHoldValues>
   void scanStretch(Stretch& stretch, uint32_t row, PlaneRows& planes);
-  Values startValues(uint32_t row);
-  void settle(Worker& worker, Stretch& stretch, size_t index, uint32_t row);
+  // The true values entering the row's first pixel, once the row before
+  // is settled; nullopt before.
+  std::optional<Values> entering(uint32_t row) const;
   template <bool kHoldValues>
-  Values settleStretch(Worker& worker, size_t index, uint32_t row, bool reverse, Values values);
+  void settleStretch(Worker& worker, Stretch& stretch, uint32_t row, bool reverse, Values values);
 
-  // Rows settled (or finished, with one thread).
-  uint32_t rowsDone() const;
+  // Whether the row is settled (finished, with one thread).
+  bool rowDone(uint32_t row) const;
   bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
   void fail(std::exception_ptr failure);
-  // A place of the settling: the stretch `order` (in the order of the
-  // visits) of `row` is the next whose run is to be checked.
-  uint64_t settling(uint32_t row, size_t order) const {
-    return static_cast<uint64_t>(row) * (stretches_.size() + 1) + order;
-  }
   // The stretch visited `order`-th in `row` (every third row right to left).
   size_t stretchAt(uint32_t row, size_t order) const {
     return row % 3 == 2 ? stretches_.size() - 1 - order : order;
@@ -178,13 +183,6 @@ class ParallelDitherer {
   alignas(64) uint32_t taken_ = 0;             // rows taken back (the caller's own)
   // The rows the caller waits for while asleep, else UINT32_MAX.
   alignas(64) std::atomic<uint32_t> wantedRows_{UINT32_MAX};
-  // How far the rows are settled (see settling()): the stretches before
-  // this place hold the true values, and settleValues_ are those entering
-  // it. One thread at a time carries the settling on (settling_).
-  alignas(64) std::atomic<uint64_t> settled_{0};
-  std::mutex settleMutex_;
-  Values settleValues_;
-  bool settling_ = false;
   std::atomic<bool> stopping_{false};
   std::mutex failureMutex_;
   std::exception_ptr failure_;
