@@ -40,15 +40,16 @@ struct PreviewFile final : printer::PictureRows {
 };
 
 // The job's threads: KORVO_THREADS when it is a count of 1 or more, else
-// as many as the cores the program may use.
+// as many as the cores the program may use, and never more than those:
+// threads past the cores only wait for one another.
 printer::JobThreads jobThreads(platform::Machine& machine) {
-  constexpr int kMostThreads = 64;
+  const int cores = platform::usableCores();
   if (const auto text = machine.environment("KORVO_THREADS"); text && !text->empty() && text->size() <= 4 &&
                                                                text->find_first_not_of("0123456789") == std::string::npos) {
     const int count = std::stoi(*text);
-    if (count >= 1) return {std::min(count, kMostThreads)};
+    if (count >= 1) return {std::min(count, cores)};
   }
-  return {std::min(platform::usableCores(), kMostThreads)};
+  return {cores};
 }
 
 // Everything one job needs, from the image file to the output channel.
