@@ -189,7 +189,11 @@ int printerApplicationMain(int argc, char* argv[], const char* version) {
   // the server: writes to its socket fail with EPIPE instead.
   signal(SIGPIPE, SIG_IGN);
   serverRequested = runsServer(argc, argv);
-  return papplMainloop(argc, argv, version, nullptr, kPrinterDriverCount, kPrinterDrivers, driverForDevice,
+  // Every page needs a footer: PAPPL 1.3 looks a missing one up in the
+  // localized strings and crashes once the system has any.
+  static const std::string footer =
+      std::string("Korvo Printer ") + version + ": the HP DesignJet 650C and the Encad NovaJet over IPP.";
+  return papplMainloop(argc, argv, version, footer.c_str(), kPrinterDriverCount, kPrinterDrivers, driverForDevice,
                        fillDriverData, nullptr, nullptr, createSystem, nullptr, nullptr);
 }
 
