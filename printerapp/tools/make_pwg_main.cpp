@@ -6,7 +6,10 @@
 //
 //   make_pwg IN.tif OUT [--png] [--color cmyk|srgb|sgray] [--dpi N]
 //            [--lines N] [--claim-width W] [--claim-height H] [--bits N]
-//            [--pages N] [--converted-tiff OUT.tif]
+//            [--pages N] [--space N] [--junk] [--converted-tiff OUT.tif [--page W H --at X Y]]
+//
+// --page and --at put the converted image on a blank page of W x H pixels
+// with its top left corner at (X, Y), as a page on larger media holds it.
 #include <cups/raster.h>
 #include <png.h>
 
@@ -135,12 +138,15 @@ int main(int argc, char* argv[]) {
   std::string color = "cmyk";
   int dpi = 300, pages = 1, bits = 8;
   long lines = -1, claimWidth = -1, claimHeight = -1;
-  bool png = false;
+  bool png = false, junk = false;
+  long space = -1;
   const char* convertedTiff = nullptr;
+  long pageWidth = 0, pageHeight = 0, atX = 0, atY = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--png") { png = true; continue; }
+    if (arg == "--junk") { junk = true; continue; }
     ++i;
     if (arg == "--color") color = value;
     else if (arg == "--dpi") dpi = std::atoi(value);
@@ -149,7 +155,10 @@ int main(int argc, char* argv[]) {
     else if (arg == "--claim-height") claimHeight = std::atol(value);
     else if (arg == "--bits") bits = std::atoi(value);
     else if (arg == "--pages") pages = std::atoi(value);
+    else if (arg == "--space") space = std::atol(value);
     else if (arg == "--converted-tiff") convertedTiff = value;
+    else if (arg == "--page" && i + 1 < argc) pageWidth = std::atol(value), pageHeight = std::atol(argv[++i]);
+    else if (arg == "--at" && i + 1 < argc) atX = std::atol(value), atY = std::atol(argv[++i]);
     else { std::fprintf(stderr, "make_pwg: unknown option %s\n", arg.c_str()); return 2; }
   }
   Image image;
@@ -162,13 +171,31 @@ int main(int argc, char* argv[]) {
     // What the printer application prints for these sRGB pixels.
     std::vector<uint8_t> cells(image.cmyk.size());
     printerapp::toCmykCells(printerapp::PixelFormat::kRgb, false, rgb.data(), cells.size() / 4, cells.data());
-    if (!writeTiff(convertedTiff, image.width, image.length, cells)) return 1;
+    if (pageWidth <= 0) pageWidth = image.width, pageHeight = image.length;
+    std::vector<uint8_t> page(4 * static_cast<size_t>(pageWidth) * static_cast<size_t>(pageHeight), 0);
+    for (long y = 0; y < image.length; ++y)
+      for (long x = 0; x < image.width; ++x) {
+        if (x + atX < 0 || x + atX >= pageWidth || y + atY < 0 || y + atY >= pageHeight) continue;
+        std::memcpy(page.data() + 4 * static_cast<size_t>((y + atY) * pageWidth + x + atX),
+                    cells.data() + 4 * static_cast<size_t>(y * image.width + x), 4);
+      }
+    if (!writeTiff(convertedTiff, static_cast<int32_t>(pageWidth), static_cast<int32_t>(pageHeight), page)) return 1;
   }
   if (png) return writePng(argv[2], image, rgb, dpi) ? 0 : 1;
+  if (junk) {
+    // The sync word, then bytes that are no page header.
+    std::vector<uint8_t> bytes(2000, 0xA5);
+    std::memcpy(bytes.data(), "RaS2", 4);
+    FILE* f = std::fopen(argv[2], "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return f && std::fclose(f) == 0 && ok ? 0 : 1;
+  }
 
   std::vector<uint8_t> pixels = color == "cmyk" ? image.cmyk : color == "srgb" ? rgb : grayOf(rgb);
   const unsigned colours = color == "cmyk" ? 4 : color == "srgb" ? 3 : 1;
-  const int fd = ::fileno(std::fopen(argv[2], "wb"));
+  FILE* output = std::fopen(argv[2], "wb");
+  if (!output) return 1;
+  const int fd = ::fileno(output);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
   if (!raster) return 1;
   cups_page_header2_t header;
@@ -184,17 +211,20 @@ int main(int argc, char* argv[]) {
   header.cupsBitsPerPixel = static_cast<unsigned>(bits) * colours;
   header.cupsBytesPerLine = (header.cupsWidth * header.cupsBitsPerPixel + 7) / 8;
   header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(pages);
+  if (space >= 0) header.cupsColorSpace = static_cast<cups_cspace_t>(space);
   const size_t rowBytes = colours * static_cast<size_t>(image.width);
   std::vector<uint8_t> line(std::max<size_t>(header.cupsBytesPerLine, rowBytes), 0);
   const long written = lines >= 0 ? lines : static_cast<long>(header.cupsHeight);
   for (int page = 0; page < pages; ++page) {
     if (!cupsRasterWriteHeader2(raster, &header)) return 1;
-    for (long y = 0; y < written; ++y) {
+    // --lines cuts the last page short.
+    const long lastLines = page + 1 == pages ? written : static_cast<long>(header.cupsHeight);
+    for (long y = 0; y < lastLines; ++y) {
       std::fill(line.begin(), line.end(), color == "cmyk" ? 0 : 255);
       if (y < image.length) std::memcpy(line.data(), pixels.data() + rowBytes * static_cast<size_t>(y), std::min(rowBytes, line.size()));
       if (cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) return 1;
     }
   }
   cupsRasterClose(raster);
-  return ::close(fd) == 0 ? 0 : 1;
+  return std::fclose(output) == 0 ? 0 : 1;
 }
