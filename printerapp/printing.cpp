@@ -207,6 +207,9 @@ bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   (void)options, (void)device;
   RasterJobState* state = rasterState(job);
   if (!state || !state->page || state->failed) return false;
+  // After a cancel PAPPL fills the page up with blank lines: they are not
+  // the page's, and a page ended there must not look whole.
+  if (papplJobIsCanceled(job)) return false;
   state->page->addLine(static_cast<int32_t>(y), line);
   if (state->page->outputFailed()) {
     state->failed = true;

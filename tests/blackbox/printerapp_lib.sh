@@ -67,11 +67,11 @@ server_stop() {
 server_alive() { kill -0 "$server_pid" 2>/dev/null; }
 printer_uri() { echo "ipp://127.0.0.1:$port/ipp/print/$1"; }
 
-# ipp_print PRINTER FILE FORMAT JOBNAME [IPPTOOL ATTR LINES...]: Print-Job;
-# prints the job id (nothing when the request failed).
-ipp_print() {
-  local printer=$1 file=$2 format=$3 name=$4
-  shift 4
+# print_request FILE FORMAT JOBNAME [IPPTOOL ATTR LINES...]: writes the
+# ipptool file of a Print-Job to $work/print.test.
+print_request() {
+  local file=$1 format=$2 name=$3
+  shift 3
   {
     echo '{'
     echo '  OPERATION Print-Job'
@@ -90,8 +90,25 @@ ipp_print() {
     echo '  DISPLAY job-id'
     echo '}'
   } >"$work/print.test"
+}
+
+# ipp_print PRINTER FILE FORMAT JOBNAME [IPPTOOL ATTR LINES...]: Print-Job;
+# prints the job id (nothing when the request failed).
+ipp_print() {
+  local printer=$1
+  shift
+  print_request "$@"
   ipptool -T 60 -t "$(printer_uri "$printer")" "$work/print.test" >"$work/print.out" 2>&1
   sed -n 's/.*job-id (integer) = \([0-9]*\).*/\1/p' "$work/print.out" | head -1
+}
+
+# submit PRINTER JOBNAME FILE [SUBMIT OPTIONS...]: the program's own submit;
+# prints the job id (nothing when the server refused the job).
+submit() {
+  local printer=$1 name=$2 file=$3 out
+  shift 3
+  out=$("$app" submit -d "$printer" -t "$name" "$@" "$file" 2>>"$work/submit.err")
+  [[ $out == "$printer"-* ]] && echo "${out#"$printer"-}"
 }
 
 # ipp_wait PRINTER JOB: waits until the job has ended and prints its final
