@@ -47,7 +47,8 @@ PageLog $cups/log/page_log
 CONF
   cat >"$cups/cupsd.conf" <<CONF
 Listen $cups/cups.sock
-LogLevel warn
+LogLevel ${CUPS_TEST_LOG_LEVEL:-warn}
+MaxLogSize 0
 WebInterface No
 Browsing No
 DefaultAuthType None

@@ -25,13 +25,16 @@ add_printer hp hp_designjet_650c
 add_printer nova encad_novajet
 for printer in hp nova; do
   check "$printer: IPP Everywhere queue" lpadmin -p "KORVO_$printer" -E -v "$(printer_uri $printer)" -m everywhere
+  # The scheduler sets a new queue's filters up once it has read the PPD
+  # (it then keeps its cache); a job sent before that cannot be converted.
+  for _ in $(seq 100); do [ -e "$cups/cache/KORVO_$printer.data" ] && break; sleep 0.1; done
   # High quality: CUPS renders at the printer's highest resolution.
   check "$printer: lp takes the PDF" lp -d "KORVO_$printer" -t "pdf-$printer" -o media=na_letter_8.5x11in \
     -o print-quality=5 small.pdf >/dev/null
   if ! queue_done "KORVO_$printer" "$(job_file "pdf-$printer")"; then
     check "$printer: job sent" false
     lpstat -o
-    grep '^E' "$cups/log/error_log" | tail -5
+    grep "^E" "$cups/log/error_log" | tail -5
   fi
   job=$("$app" jobs -d $printer | awk -v name="pdf-$printer" '$4 == name {print $1}')
   check "$printer: job completed" test "$(ipp_wait $printer "$job")" = completed
