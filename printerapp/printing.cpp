@@ -18,6 +18,7 @@
 #include "printerapp/pixel_lines.h"
 #include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
+#include "printerapp/raster_pages.h"
 #include "printerapp/tiff_job.h"
 
 namespace printerapp {
@@ -127,26 +128,6 @@ struct RasterJobState {
 
 RasterJobState* rasterState(pappl_job_t* job) { return static_cast<RasterJobState*>(papplJobGetData(job)); }
 
-// The pixel format of a page header; nothing for one the driver cannot print.
-std::optional<PixelFormat> pixelFormat(const cups_page_header2_t& header) {
-  if (header.cupsBitsPerColor != 8 || header.cupsColorOrder != CUPS_ORDER_CHUNKED) return std::nullopt;
-  PixelFormat format;
-  switch (header.cupsColorSpace) {
-    case CUPS_CSPACE_CMYK: format = PixelFormat::kCmyk; break;
-    case CUPS_CSPACE_SRGB:
-    case CUPS_CSPACE_RGB:
-    case CUPS_CSPACE_ADOBERGB: format = PixelFormat::kRgb; break;
-    case CUPS_CSPACE_SW:
-    case CUPS_CSPACE_W: format = PixelFormat::kGray; break;
-    case CUPS_CSPACE_K: format = PixelFormat::kBlack; break;
-    default: return std::nullopt;
-  }
-  if (header.cupsBitsPerPixel != 8 * bytesPerPixel(format)) return std::nullopt;
-  if (static_cast<uint64_t>(header.cupsBytesPerLine) != static_cast<uint64_t>(header.cupsWidth) * bytesPerPixel(format))
-    return std::nullopt;
-  return format;
-}
-
 bool refusePage(pappl_job_t* job, RasterJobState& state, const std::string& why) {
   papplJobSetMessage(job, "%s", why.c_str());
   papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
@@ -175,26 +156,14 @@ bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   state->sink.reset();
   state->pageNumber = page;
   const auto& header = options->header;
-  const auto format = pixelFormat(header);
-  if (!format) {
-    return refusePage(job, *state,
-                      "Page " + std::to_string(page) + " has pixels of " + std::to_string(header.cupsBitsPerPixel) +
-                          " bits in colour space " + std::to_string(header.cupsColorSpace) +
-                          ": the printer takes 8-bit CMYK, RGB and gray");
-  }
-  if (!isPrinterResolution(static_cast<int>(header.HWResolution[0]), static_cast<int>(header.HWResolution[1]))) {
-    return refusePage(job, *state,
-                      "Page " + std::to_string(page) + " is at " + std::to_string(header.HWResolution[0]) + "x" +
-                          std::to_string(header.HWResolution[1]) + " dpi: the printer takes 75, 150 or 300 dpi");
-  }
   PrintSettings settings = state->context.settings;
-  settings.resolution = static_cast<int16_t>(header.HWResolution[0]);
-  if (const auto why = pageSizeRefusal(header.cupsWidth, header.cupsHeight, settings.quality); !why.empty())
+  PageShape shape;
+  if (const auto why = checkRasterPage(header, settings.quality, shape); !why.empty())
     return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
+  settings.resolution = shape.resolution;
 
   state->sink = std::make_unique<DeviceSink>(device, *state->writes);
-  state->page = std::make_unique<PageJob>(settings, static_cast<int32_t>(header.cupsWidth),
-                                          static_cast<int32_t>(header.cupsHeight), *format,
+  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format,
                                           state->context.colorTable, *state->sink);
   papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
                      header.HWResolution[0]);
