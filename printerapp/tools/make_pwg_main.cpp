@@ -166,7 +166,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "make_pwg: %s is not an uncompressed CMYK TIFF\n", argv[1]);
     return 1;
   }
-  const auto rgb = rgbOf(image);
+  // The sRGB pixels are made only for the documents that need them.
+  const bool needsRgb = png || convertedTiff || color != "cmyk";
+  const auto rgb = needsRgb ? rgbOf(image) : std::vector<uint8_t>{};
   if (convertedTiff) {
     // What the printer application prints for these sRGB pixels.
     std::vector<uint8_t> cells(image.cmyk.size());
@@ -191,7 +193,8 @@ int main(int argc, char* argv[]) {
     return f && std::fclose(f) == 0 && ok ? 0 : 1;
   }
 
-  std::vector<uint8_t> pixels = color == "cmyk" ? image.cmyk : color == "srgb" ? rgb : grayOf(rgb);
+  const std::vector<uint8_t> gray = color == "sgray" ? grayOf(rgb) : std::vector<uint8_t>{};
+  const std::vector<uint8_t>& pixels = color == "cmyk" ? image.cmyk : color == "srgb" ? rgb : gray;
   const unsigned colours = color == "cmyk" ? 4 : color == "srgb" ? 3 : 1;
   FILE* output = std::fopen(argv[2], "wb");
   if (!output) return 1;
