@@ -45,6 +45,9 @@ class Console {
   // Whether a wait for a key can be answered by a user who sees what asks
   // for it; when not, a wait returns at once.
   virtual bool keyWaitsAnswered() const { return !inputAtEnd(); }
+  // Whether the program has been asked to end (an ending signal on the
+  // host): a wait for a key then returns at once.
+  virtual bool endRequested() const { return false; }
   // Whether the messages (the views' plain lines) reach the user without
   // further help once the program has ended: as plain lines where output is
   // not a terminal, or repeated on the normal screen where no key can hold

@@ -18,7 +18,6 @@
 #include <limits>
 #include <set>
 
-#include "platform/signal_cleanup.h"
 
 namespace platform {
 namespace {
@@ -369,14 +368,15 @@ int createNew(const std::string& hostPath) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(int fd, std::string hostPath) : path_(std::move(hostPath)) {
+TemporaryFile::TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry)
+    : path_(std::move(hostPath)), registry_(registry) {
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     device_ = st.st_dev;
     inode_ = st.st_ino;
   }
   file_ = std::make_unique<HostFile>(fd, true);
-  slot_ = removeFileOnFatalSignal(path_);
+  if (registry_) slot_ = registry_->remember(path_);
 }
 
 TemporaryFile::~TemporaryFile() { discard(); }
@@ -400,7 +400,7 @@ bool TemporaryFile::commitTo(const std::string& hostTarget) {
     return false;
   }
   gone_ = true;
-  forgetFileOnFatalSignal(slot_);
+  if (registry_) registry_->forget(slot_);
   return true;
 }
 
@@ -410,7 +410,7 @@ void TemporaryFile::discard() {
   file_->close();
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
-  forgetFileOnFatalSignal(slot_);
+  if (registry_) registry_->forget(slot_);
 }
 
 std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath) {
@@ -792,7 +792,7 @@ std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPa
   const std::string path = joinHost(folder->hostPath, {std::string(name)});
   const int fd = createNew(path);
   if (fd < 0) return nullptr;
-  return std::make_unique<TemporaryFile>(fd, path);
+  return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
 }
 
 OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
@@ -829,7 +829,7 @@ std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place)
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
     const int fd = createNew(path);
-    if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path);
+    if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
     if (errno != EEXIST) return nullptr;
   }
   return nullptr;

@@ -51,14 +51,24 @@ class File {
   virtual bool close() = 0;
 };
 
+// Where the files of this run that a signal ending the program must remove
+// are kept: the host's signal handling (signal_cleanup.h); none in tests.
+class HalfFileRegistry {
+ public:
+  virtual ~HalfFileRegistry() = default;
+  // A slot for forget; -1 when the file cannot be kept.
+  virtual int remember(const std::string& hostPath) = 0;
+  virtual void forget(int slot) = 0;
+};
+
 // A file that this run makes and that must not outlive it unless it is put
 // in place: made new (never through a link, never over what is there),
 // removed when destroyed unless it took its place, and removed by a signal
-// that ends the program (signal_cleanup.h). Removing it only ever removes
-// the very file this run made.
+// that ends the program (through the registry, when there is one).
+// Removing it only ever removes the very file this run made.
 class TemporaryFile final : public File {
  public:
-  TemporaryFile(int fd, std::string hostPath);
+  TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry);
   ~TemporaryFile() override;
   int32_t read(void* destination, int32_t n) override;
   int32_t write(const void* source, int32_t n) override;
@@ -78,6 +88,7 @@ class TemporaryFile final : public File {
   std::unique_ptr<File> file_;
   std::string path_;
   uint64_t device_ = 0, inode_ = 0;
+  HalfFileRegistry* registry_;
   int slot_ = -1;
   bool gone_ = false;
 };
@@ -208,6 +219,9 @@ class DosDrives {
   // folders above it, private to the user) is made when a file is first
   // written there.
   void addHiddenDrive(char character, std::string hostFolder);
+  // Where the temporary files made from now on are kept for removal by a
+  // signal (none: they are not).
+  void setHalfFileRegistry(HalfFileRegistry* registry) { halfFiles_ = registry; }
   // How a DOS path is named to the user: the host path for one on a hidden
   // drive, the DOS path as given otherwise.
   std::string shownName(std::string_view dosPath) const;
@@ -232,6 +246,7 @@ class DosDrives {
 
   std::map<char, std::string> drives_;
   std::map<char, std::string> hiddenDrives_;
+  HalfFileRegistry* halfFiles_ = nullptr;
   char currentDrive_;
   // Per drive, the current directory as host names below the drive's folder,
   // so that it stays the same folder when aliases around it change.

@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "platform/cp437.h"
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 namespace {
@@ -123,6 +124,8 @@ bool HostConsole::deliver(BiosKeyboard& keyboard, MouseState& mouse) {
   }
   return delivered;
 }
+
+bool HostConsole::endRequested() const { return endingSignal() != 0; }
 
 void HostConsole::beep() {
   // Only while the program holds the terminal: a bell is no escape

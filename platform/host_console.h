@@ -41,6 +41,7 @@ class HostConsole final : public Console {
   void pump(BiosKeyboard& keyboard, MouseState& mouse, int waitMs) override;
   bool inputAtEnd() const override { return atEnd_ && pending_.empty(); }
   bool keyWaitsAnswered() const override { return !inputAtEnd() && session_.outputIsTerminal(); }
+  bool endRequested() const override;
   bool messagesStay() const override { return !session_.outputIsTerminal() || !session_.inputIsTerminal(); }
   void refresh(bool force) override;
   bool outputIsTerminal() const override { return session_.outputIsTerminal(); }

@@ -15,6 +15,7 @@ HostPc::HostPc(bool wantMouse)
     : drives_(DosDrives::fromEnvironment()), console_(wantMouse), machine_(clock_, drives_, console_) {
   const std::string hostPath = runningProgramHostPath();
   machine_.programPath = drives_.dosPathOf(hostPath);
+  drives_.setHalfFileRegistry(&halfFiles_);
   const auto lookUp = [this](const std::string& name) { return machine_.environment(name); };
   if (const auto own = ownFolders(lookUp, keepsFilesBeside(machine_.programPath, hostPath))) {
     drives_.addHiddenDrive(kStateDrive, own->state);

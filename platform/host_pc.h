@@ -10,6 +10,7 @@
 #include "platform/host_console.h"
 #include "platform/machine.h"
 #include "platform/printer_port.h"
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 
@@ -32,6 +33,7 @@ class HostPc {
 
  private:
   HostClock clock_;
+  SignalHalfFiles halfFiles_;
   DosDrives drives_;
   HostConsole console_;
   Machine machine_;

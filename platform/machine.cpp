@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/signal_cleanup.h"
 #include <unistd.h>
 
 namespace platform {
@@ -28,7 +27,7 @@ std::optional<Keystroke> Machine::waitKey() {
   console_.refresh(true);
   for (;;) {
     if (auto key = keyboard_.pop()) return key;
-    if (!console_.keyWaitsAnswered() || endingSignal() != 0) return std::nullopt;
+    if (!console_.keyWaitsAnswered() || console_.endRequested()) return std::nullopt;
     console_.pump(keyboard_, mouse_, 50);
     console_.refresh(false);
   }

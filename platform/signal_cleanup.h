@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "platform/dos_files.h"
+
 namespace platform {
 
 // Notes the ending signals while it lives instead of ending at once. One at
@@ -44,6 +46,12 @@ std::string signalName(int signal);
 // forgetFile; -1 when no slot is free.
 int removeFileOnFatalSignal(const std::string& hostPath);
 void forgetFileOnFatalSignal(int slot);
+// The drives' half files kept by the two calls above.
+class SignalHalfFiles final : public HalfFileRegistry {
+ public:
+  int remember(const std::string& hostPath) override { return removeFileOnFatalSignal(hostPath); }
+  void forget(int slot) override { forgetFileOnFatalSignal(slot); }
+};
 // A print program that a signal ending the program ends first (SIGTERM), so
 // that it never takes part of a job for a whole one.
 int endProgramOnFatalSignal(pid_t pid);
