@@ -1,6 +1,5 @@
 #include "platform/command_interpreter.h"
 #include "platform/program_exit.h"
-#include "platform/spawn_attributes.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,7 +17,6 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -137,89 +135,6 @@ bool isExecutableFile(const std::string& path, bool batch) {
 std::string hostJoin(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
-
-// Restores SIGINT and SIGQUIT on the way out: while a program runs, a
-// Ctrl+C at the terminal is the program's, not ours.
-class IgnoreTerminalSignals {
- public:
-  IgnoreTerminalSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInt_);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
-  }
-  ~IgnoreTerminalSignals() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
-  }
-  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
-  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
-
- private:
-  struct sigaction oldInt_ {}, oldQuit_ {};
-};
-
-// The signals that would end this process, passed on to the program it
-// runs so that the program never outlives it unasked. SIGINT and SIGQUIT
-// are not among them: the terminal sends those to the program itself.
-constexpr int kPassedOn[] = {SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
-volatile sig_atomic_t runningChild = 0;  // 0: none yet
-volatile sig_atomic_t receivedSignal = 0;
-
-void passOn(int signal) {
-  const int savedErrno = errno;
-  receivedSignal = signal;
-  if (const pid_t child = runningChild; child > 0) ::kill(child, signal);
-  errno = savedErrno;
-}
-
-// For the lifetime of the object, the ending signals go on to the child
-// (one that came before the child was there goes on as soon as it is).
-// Signals this process was told to ignore stay ignored.
-class PassEndingSignalsOn {
- public:
-  PassEndingSignalsOn() {
-    runningChild = 0;
-    receivedSignal = 0;
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kPassedOn) sigaddset(&set, s);
-    ::sigprocmask(SIG_BLOCK, &set, &before_);
-    struct sigaction action {};
-    action.sa_handler = passOn;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kPassedOn); ++i) {
-      ::sigaction(kPassedOn[i], nullptr, &old_[i]);
-      if (old_[i].sa_handler != SIG_IGN || (old_[i].sa_flags & SA_SIGINFO)) ::sigaction(kPassedOn[i], &action, nullptr);
-    }
-  }
-  // The child exists: signals are let in and go on to it.
-  void started(pid_t child) {
-    runningChild = child;
-    openSignals();
-    if (const int early = receivedSignal; early != 0) ::kill(child, early);
-  }
-  ~PassEndingSignalsOn() {
-    runningChild = 0;
-    for (size_t i = 0; i < std::size(kPassedOn); ++i) ::sigaction(kPassedOn[i], &old_[i], nullptr);
-    openSignals();
-  }
-  PassEndingSignalsOn(const PassEndingSignalsOn&) = delete;
-  PassEndingSignalsOn& operator=(const PassEndingSignalsOn&) = delete;
-
-  int received() const { return receivedSignal; }
-
- private:
-  void openSignals() {
-    if (open_) return;
-    open_ = true;
-    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
-  }
-  sigset_t before_;
-  struct sigaction old_[std::size(kPassedOn)] {};
-  bool open_ = false;
-};
 
 }  // namespace
 
@@ -509,50 +424,26 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
     }
   }
 
-  std::vector<std::string> arguments{hostPath};
-  if (!tail.empty()) arguments.emplace_back(tail);
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProgramLaunch launch;
+  launch.hostPath = hostPath;
+  if (!tail.empty()) launch.arguments.emplace_back(tail);
   // The program starts in the current DOS directory, and PWD says so.
   const auto here = machine_.drives().hostPath(std::string(1, machine_.drives().currentDrive()) + ":");
-  std::vector<std::string> environment = machine_.environmentBlock();
-  std::erase_if(environment, [](const std::string& e) { return e.starts_with("PWD="); });
-  if (here) environment.push_back("PWD=" + *here);
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (here) posix_spawn_file_actions_addchdir_np(&actions, here->c_str());
-  if (!output.empty())
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC), 0666);
-  const ChildSpawnAttributes attributes;
-
-  const SavedTerminalModes terminalBefore;
-  IgnoreTerminalSignals whileItRuns;
-  PassEndingSignalsOn passedOn;
-  std::fflush(nullptr);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, hostPath.c_str(), &actions, attributes.get(), argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
+  launch.environment = machine_.environmentBlock();
+  std::erase_if(launch.environment, [](const std::string& e) { return e.starts_with("PWD="); });
+  if (here) {
+    launch.environment.push_back("PWD=" + *here);
+    launch.workingFolder = *here;
+  }
+  launch.outputPath = output;
+  launch.appendOutput = redirection.append;
+  const ProgramOutcome outcome = machine_.programs ? machine_.programs->run(launch) : ProgramOutcome{};
+  if (!outcome.started) {
     say("Bad command or file name");
     return kFailed;
   }
-  passedOn.started(child);
-  int waitStatus = 0;
-  while (::waitpid(child, &waitStatus, 0) < 0) {
-    if (errno != EINTR) return kFailed;
-  }
-  endingSignal_ = passedOn.received();
-  // A program ended by a signal may not have put the terminal back.
-  if (WIFSIGNALED(waitStatus) || endingSignal_ != 0) terminalBefore.restoreIfChanged();
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return status::ofSignal(WTERMSIG(waitStatus));
-  return kFailed;
+  endingSignal_ = outcome.endingSignal;
+  return outcome.status;
 }
 
 int CommandInterpreter::echo(std::string_view afterName) {

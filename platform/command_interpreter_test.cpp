@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/handover.h"
+#include "platform/host_programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -51,6 +52,7 @@ class InterpreterTest : public ::testing::Test {
     fs::create_directories(temp.path() / "path");
     EXPECT_TRUE(drives.setCurrentDirectory("\\JOBS"));
     machine.programPath = "C:\\PROG\\KORVO";
+    machine.programs = &programs;
     machine.setEnvironment("PATH", (temp.path() / "path").string());
     interpreter.setOutput([this](std::string_view line) { lines.emplace_back(line); });
   }
@@ -85,6 +87,7 @@ class InterpreterTest : public ::testing::Test {
   ScriptedConsole console;
   DosDrives drives;
   Machine machine;
+  HostPrograms programs;
   CommandInterpreter interpreter;
   std::vector<std::string> lines;
 };

@@ -24,6 +24,7 @@ HostPc::HostPc(bool wantMouse)
     machine_.configFolder = std::string(1, kConfigDrive) + ":\\";
   }
   machine_.printerPorts = &printerPorts_;
+  machine_.programs = &programs_;
 }
 
 bool HostPc::hasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }

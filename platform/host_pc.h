@@ -8,6 +8,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/dos_files.h"
 #include "platform/host_console.h"
+#include "platform/host_programs.h"
 #include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "platform/signal_cleanup.h"
@@ -38,6 +39,7 @@ class HostPc {
   HostConsole console_;
   Machine machine_;
   HostPrinterPorts printerPorts_{machine_};
+  HostPrograms programs_;
 };
 
 }  // namespace platform

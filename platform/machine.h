@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/printer_port_sink.h"
+#include "platform/program_starter.h"
 
 namespace platform {
 
@@ -70,6 +71,8 @@ class Machine {
   int dosMajorVersion = 6;
   // The parallel printer ports (LPT1 to LPT4); none: nothing can be printed.
   PrinterPortSink* printerPorts = nullptr;
+  // Where programs that DOS runs are started; none: no program can run.
+  ProgramStarter* programs = nullptr;
   // Set by a program that ends with its batch's name in the keyboard buffer.
   std::optional<HandOverBatch> handOverBatch;
 
