@@ -40,7 +40,7 @@ std::vector<halftone::PlaneRows> ditheredRows() {
 
 // Arguments: printer model, quality, resolution with the side-by-side layout (0: none).
 void BM_SendRasterRow(benchmark::State& state) {
-  const auto printerModel = static_cast<int16_t>(state.range(0));
+  const auto printerModel = static_cast<helpers::PrinterModel>(state.range(0));
   const auto quality = static_cast<int16_t>(state.range(1));
   const auto duplexResolution = static_cast<int16_t>(state.range(2));
   const auto rows = ditheredRows();

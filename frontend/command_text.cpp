@@ -16,11 +16,21 @@ std::string digits(T value) {
 
 }  // namespace
 
+bool fitsCommandLine(std::string_view value) {
+  for (const char c : value) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '<' || c == '>' || c == '|' || c == '/' || code < 32 || code == 127) return false;
+  }
+  return true;
+}
+
 std::string commandText(const FrontEndSettings& s) {
   using screenkit::removeUnquotedBlanks;
   std::string command = "Korvo " + removeUnquotedBlanks(s.tiffPath) + " ";
-  command += "/P" + digits(s.printer);
-  if (s.lptPort != 1 && s.outputFileName.empty()) command += "/L" + digits(s.lptPort);
+  command += "/P" + digits(int16_t{s.printer});
+  // The port is named whenever the job reaches it: without an output file,
+  // and with copies, which Korvo prints to the port whatever the file.
+  if (s.lptPort != 1 && (s.outputFileName.empty() || s.copies > 1)) command += "/L" + digits(s.lptPort);
   if (s.sizeText != "Default Size") command += "/S" + removeUnquotedBlanks(s.sizeText);
   if (s.brightness != 1.0f) command += "/B" + digits(s.brightness);
   if (s.gamma != 1.0f) command += "/G" + digits(s.gamma);

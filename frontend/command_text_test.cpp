@@ -17,7 +17,7 @@ FrontEndSettings withTiff(const std::function<void(FrontEndSettings&)>& change =
 TEST(CommandText, TheWorkedExample) {
   FrontEndSettings s;
   s.tiffPath = "C:\\ART\\POSTER.TIF  ";
-  s.printer = 2;
+  s.printer = helpers::kEncadNovaJet;
   s.sizeText = "24x36        ";
   s.brightness = 1.2f;
   s.duplexChoice = 2;
@@ -41,6 +41,18 @@ TEST(CommandText, SwitchesOnlyWhereTheyDifferFromKorvosDefaults) {
          s.outputFileName = "OUT.PRN";
        }),
        "/P1/FOUT.PRN"},
+      {"port 3 with an output file and two copies: the copies go to the port", withTiff([](auto& s) {
+         s.lptPort = 3;
+         s.outputFileName = "OUT.PRN";
+         s.copies = 2;
+       }),
+       "/P1/L3/FOUT.PRN/C2"},
+      {"port 3 with an output file and negative copies: one job, to the file", withTiff([](auto& s) {
+         s.lptPort = 3;
+         s.outputFileName = "OUT.PRN";
+         s.copies = -2;
+       }),
+       "/P1/FOUT.PRN/C-2"},
       {"brightness .8, gamma 1", withTiff([](auto& s) { s.brightness = 0.8f; }), "/P1/B.8"},
       {"gamma 1.5, brightness -1", withTiff([](auto& s) {
          s.gamma = 1.5f;
@@ -65,7 +77,7 @@ TEST(CommandText, SwitchesOnlyWhereTheyDifferFromKorvosDefaults) {
       // The name test passes blanks, Korvo would cut the name there.
       {"an output name with blanks", withTiff([](auto& s) { s.outputFileName = " ou t.prn"; }), "/P1/Fout.prn"},
       {"every switch", withTiff([](auto& s) {
-         s.printer = 2;
+         s.printer = helpers::kEncadNovaJet;
          s.lptPort = 2;
          s.sizeText = "36x48        ";
          s.brightness = 1.25f;

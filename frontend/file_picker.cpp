@@ -78,11 +78,11 @@ class Picker {
   void drawAreas(Area active) {
     const auto style = [active](Area area) -> int16_t { return active == area ? 2 : 1; };
     writeAt(kit_, 6, 5, "FileSpec:", kBlueText);
-    drawFrame(kit_, 5, 17, 7, 32, style(Area::kFileSpec), kDialog);
+    drawFrame(kit_, {5, 17, 7, 32}, style(Area::kFileSpec), kDialog);
     writeAt(kit_, 8, 5, "File:", kBlueText);
-    drawFrame(kit_, 9, 5, 22, 57, style(Area::kFiles), kDialog);
+    drawFrame(kit_, {9, 5, 22, 57}, style(Area::kFiles), kDialog);
     writeAt(kit_, 8, 59, "Dirs/Drives:", kBlueText);
-    drawFrame(kit_, 9, 59, 22, 74, style(Area::kDirectories), kDialog);
+    drawFrame(kit_, {9, 59, 22, 74}, style(Area::kDirectories), kDialog);
     // Scroll marks on the active list's border; the blank covers the corner.
     const int16_t markColumn = active == Area::kFiles ? 56 : active == Area::kDirectories ? 73 : 0;
     if (markColumn != 0) {
@@ -127,9 +127,13 @@ class Picker {
     const int16_t m = countOf(files_);
     if (selection_ == 0) selection_ = 1;
     if (selection_ > m) selection_ = fileTop_ = 1;
-    int16_t code = 0, row = 10, column = 8;
-    pickList(kit_, files_, selection_, fileTop_, m, code, kDialog, kHighlight, kListRows, 3, 5, row, column);
+    PickListState list{selection_, fileTop_};
+    pickList(kit_, files_, m, {10, 8, kListRows, 3, 5, kDialog, kHighlight}, list);
+    selection_ = list.selection;
+    fileTop_ = list.top;
+    const int16_t code = list.code, row = list.row, column = list.column;
     mouseHide(kit_);
+    if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
     if (code == kTab) {
       drawAreas(Area::kDirectories);
@@ -137,24 +141,14 @@ class Picker {
     }
     if (code == kEscape) return Area::kDone;
     if (!isClick(code)) return Area::kFiles;
-    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kFileSpec : Area::kFiles;
-    if (row <= 4 || row == 8 || row == 9) {
-      pause(frontEnd_, kListPause);
-      pageBack(fileTop_);
-      selection_ = fileTop_;
-      return Area::kFiles;
-    }
-    if (row <= 21) return between(column, 5, 57) ? Area::kFiles : Area::kDirectories;
-    if (row == 22) {
-      if (between(column, 5, 57)) {
-        pause(frontEnd_, kListPause);
-        pageOn(fileTop_, m);
-        selection_ = fileTop_;
-      }
-      return Area::kFiles;
-    }
-    if (row == 23 && between(column, 37, 44)) return Area::kDone;
-    return Area::kDirectories;
+    return onClick(PickerArea::kFiles, row, column, fileTop_, m);
+  }
+
+  // A double click ends on its second press, the button still down: what
+  // comes next (a new listing, the main screen) reads clicks only once it
+  // is let go, so that the press is not taken for a click there.
+  void awaitRelease() {
+    while (mouseState(kit_).buttons != 0 && !machine_.console().inputAtEnd()) machine_.idle();
   }
 
   Area choose(const std::string& item) {
@@ -169,15 +163,18 @@ class Picker {
 
   Area inDirectories() {
     drawAreas(Area::kDirectories);
-    clearArea(kit_, 10, 60, 21, 73, kDialog);
+    clearArea(kit_, {10, 60, 21, 73}, kDialog);
     const int16_t count = countOf(directories_);
     if (selection_ == 0) selection_ = 1;
     if (selection_ > count) selection_ = directoryTop_ = 1;
     mouseShow(kit_);
-    int16_t code = 0, row = 10, column = 61;
-    pickList(kit_, directories_, selection_, directoryTop_, count, code, kDialog, kHighlight, kListRows, 1, 1, row,
-             column);
+    PickListState list{selection_, directoryTop_};
+    pickList(kit_, directories_, count, {10, 61, kListRows, 1, 1, kDialog, kHighlight}, list);
+    selection_ = list.selection;
+    directoryTop_ = list.top;
+    const int16_t code = list.code, row = list.row, column = list.column;
     mouseHide(kit_);
+    if (code == kDoubleClick) awaitRelease();
     if (code == kEnter || code == kDoubleClick) {
       for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
         writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
@@ -195,24 +192,32 @@ class Picker {
       selection_ = 1;
       return Area::kFiles;
     }
-    if (between(row, 5, 7)) return between(column, 17, 32) ? Area::kFileSpec : Area::kDirectories;
-    if (row <= 4 || row == 8 || row == 9) {
-      pause(frontEnd_, kListPause);
-      pageBack(directoryTop_);
-      selection_ = directoryTop_;
-      return Area::kDirectories;
-    }
-    if (row <= 21) return between(column, 5, 57) ? Area::kFiles : Area::kDirectories;
-    if (row == 22) {
-      if (between(column, 60, 74)) {
+    return onClick(PickerArea::kDirectories, row, column, directoryTop_, count);
+  }
+
+  // A click that ended a list: the area it leads to, after paging the list.
+  Area onClick(PickerArea from, int16_t row, int16_t column, int16_t& top, int16_t count) {
+    const PickerClick click = pickerClick(from, row, column);
+    switch (click.action) {
+      case PickerClick::kCancel: return Area::kDone;
+      case PickerClick::kPageBack:
+      case PickerClick::kPageOn:
         pause(frontEnd_, kListPause);
-        pageOn(directoryTop_, count);
-        selection_ = directoryTop_;
-      }
-      return Area::kDirectories;
+        if (click.action == PickerClick::kPageBack) pageBack(top); else pageOn(top, count);
+        selection_ = top;
+        break;
+      case PickerClick::kGoTo: break;
     }
-    if (row == 23) return between(column, 37, 44) ? Area::kDone : Area::kFileSpec;
-    return Area::kDirectories;
+    return areaOf(click.area);
+  }
+
+  static Area areaOf(PickerArea area) {
+    switch (area) {
+      case PickerArea::kFiles: return Area::kFiles;
+      case PickerArea::kDirectories: return Area::kDirectories;
+      case PickerArea::kFileSpec: return Area::kFileSpec;
+    }
+    return Area::kFiles;
   }
 
   // The parent entry, a drive or a subdirectory becomes the listing directory.
@@ -234,8 +239,9 @@ class Picker {
       std::string text = fileSpec_;
       text.resize(13, ' ');
       mouseShow(kit_);
-      int16_t length = 0, code = 0, row = 6, column = 18, cursorColumn = 18;
-      editFieldWithMouse(kit_, text, length, code, 0, 0, kDialog, kBlueText, row, column, cursorColumn);
+      FieldEdit field;
+      editFieldWithMouse(kit_, text, {6, 18, kDialog, kBlueText}, field);
+      const int16_t code = field.code;
       mouseHide(kit_);
       // Nothing more can be typed: the dialog is cancelled.
       if (code == kEscape && machine_.keyboard().count() == 0 && machine_.console().inputAtEnd()) return Area::kDone;
@@ -268,11 +274,36 @@ class Picker {
 
 }  // namespace
 
+PickerClick pickerClick(PickerArea from, int16_t row, int16_t column) {
+  using enum PickerArea;
+  const bool fromFiles = from == kFiles;
+  const auto goTo = [](PickerArea area) { return PickerClick{PickerClick::kGoTo, area}; };
+  // The file specification's box.
+  if (between(row, 5, 7)) return goTo(between(column, 17, 32) ? kFileSpec : from);
+  // Above a list: one column back.
+  if (row <= 4 || row == 8 || row == 9) return {PickerClick::kPageBack, from};
+  // The lists: the file list's columns, the directory list beside it.
+  if (row <= 21) return goTo(between(column, 5, 57) ? kFiles : kDirectories);
+  // The bottom border of the list worked in: one column on.
+  if (row == 22) {
+    const bool onList = fromFiles ? between(column, 5, 57) : between(column, 60, 74);
+    return onList ? PickerClick{PickerClick::kPageOn, from} : goTo(from);
+  }
+  if (row == 23) {
+    if (between(column, 37, 44)) return {PickerClick::kCancel, from};
+    return goTo(fromFiles ? kDirectories : kFileSpec);
+  }
+  return goTo(kDirectories);
+}
+
 std::string checkedFileSpec(std::string_view typed) {
   const std::string text = removeUnquotedBlanks(typed);
   const size_t point = text.find('.');
-  if (point == std::string::npos || point + 1 > 9) return "";
-  if (text.find_first_of(kForbidden) != std::string::npos) return "";
+  if (countPattern(text, ".") == 0 || point + 1 > 9) return "";
+  if (countCharsInSet(text, kForbidden) > 0) return "";
+  // Nor can a control character stand in a name (the substitute of a
+  // character that code page 437 lacks is one).
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) return "";
   std::string extension = text.substr(point + 1, 3);
   if (extension.find('*') != std::string::npos) extension = "*";
   return text.substr(0, point + 1) + extension;

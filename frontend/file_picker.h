@@ -21,11 +21,25 @@ namespace frontend {
 // choice: Enter on it stays in the list.
 void pickFile(FrontEnd& frontEnd, std::string& target, std::string_view title);
 
+// The three areas of the picker that the user works in.
+enum class PickerArea { kFiles, kDirectories, kFileSpec };
+
+// What a mouse click at (row, column) does while the user works in an area
+// of the picker: go to an area (the same one: stay), page the area's list
+// one column back (a click on the rows above it) or on (on its bottom
+// border), or cancel the dialog (<Cancel>).
+struct PickerClick {
+  enum Action { kGoTo, kPageBack, kPageOn, kCancel } action = kGoTo;
+  PickerArea area = PickerArea::kFiles;
+  friend bool operator==(const PickerClick&, const PickerClick&) = default;
+};
+PickerClick pickerClick(PickerArea from, int16_t row, int16_t column);
+
 // A file specification typed into the field, checked and shortened: the blanks
 // outside quotes removed; invalid ("") without a point, with more than 8
 // characters before its first point, or with any of / , ] [ : \ + = ( ) ! #
-// % ^ < > or a double quote; an extension cut to 3 characters, and one that
-// holds "*" made a lone "*".
+// % ^ < > or a double quote, or a control character; an extension cut to 3
+// characters, and one that holds "*" made a lone "*".
 std::string checkedFileSpec(std::string_view typed);
 
 }  // namespace frontend

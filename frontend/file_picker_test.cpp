@@ -18,7 +18,7 @@ namespace scan = platform::scan;
 
 constexpr uint8_t kEnter = 13, kEscape = 27, kTab = 9;
 
-// C: holds B.TIF, IMG.TIF, "poster print.tif" (POSTER~1.TIF), NOTE.TXT and
+// C: holds B.TIF, IMG.TIF, "poster print.tif" (POS~W77M.TIF), NOTE.TXT and
 // the folders ART (X.TIF) and -OLD (Y.TIF); D: holds D.TIF.
 struct PickerRun {
   explicit PickerRun(std::string start = "None") : target(std::move(start)) {
@@ -75,7 +75,7 @@ TEST(FilePicker, TheDialogAndItsListings) {
   EXPECT_EQ(s.text(11, 8, 12), "IMG.TIF     ");
   EXPECT_EQ(s.attribute(11, 8), 0x70);
   EXPECT_EQ(s.text(12, 8, 12), "NOTE.TXT    ");
-  EXPECT_EQ(s.text(13, 8, 12), "POSTER~1.TIF");
+  EXPECT_EQ(s.text(13, 8, 12), "POS~W77M.TIF");
   EXPECT_EQ(s.text(14, 8, 12), std::string(12, ' '));
   // Folders, the parent entry and the drives, sorted by byte value.
   const char* directories[] = {"-OLD        ", "..          ", "ART         ", "[C]         ", "[D]         "};
@@ -99,7 +99,7 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
   };
   const Case cases[] = {
       {"the first file", [](KguiMachine& k) { k.key(kEnter); }, "C:\\B.TIF       "},
-      {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POSTER~1.TIF"},
+      {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POS~W77M.TIF"},
       {"into a folder", [&](KguiMachine& k) { tab(k); down(k, 2); k.key(kEnter); k.key(kEnter); },
        "C:\\ART\\X.TIF       "},
       {"into a folder and back", [&](KguiMachine& k) {
@@ -129,6 +129,17 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
          k.click(11, 10);
          k.click(11, 10);
        }, "C:\\IMG.TIF     "},
+      // The second press of a double click that opens a folder is let go
+      // before the next click is read: held, it is no click in the new
+      // listing (there it lay on [D]).
+      {"a double click into a folder, the button held a while", [](KguiMachine& k) {
+         k.rest(12);
+         k.click(12, 65);  // ART
+         k.mouseAt(12, 65, 1);
+         for (int i = 0; i < 4; ++i) k.mouseAt(12, 65, 1);
+         k.mouseAt(12, 65, 0);
+         k.key(kEnter);
+       }, "C:\\ART\\X.TIF       "},
       {"Escape cancels", [](KguiMachine& k) { k.key(kEscape); }, "None"},
       {"a click on <Cancel>", [](KguiMachine& k) { k.click(23, 40); }, "None"},
       {"<Cancel> from the folders", [&](KguiMachine& k) { tab(k); k.click(23, 44); }, "None"},
@@ -171,6 +182,9 @@ TEST(FilePicker, FileSpecsAreCheckedAndShortened) {
       {"", ""},                 {" *. TIF ", "*.TIF"},      {"A:B.TIF", ""},          {"A\\B.TIF", ""},
       {"A+B.TIF", ""},          {"A\"B.TIF", ""},           {"[A].TIF", ""},          {"A.TIF%", ""},
       {"?.TIF", "?.TIF"},       {".TIF", ".TIF"},           {"A.", "A."},             {"A.B.C", "A.B.C"},
+      // a control character, such as the substitute of a character that
+      // code page 437 lacks, cannot stand in a name
+      {"\x1A*.TIF", ""},        {"*.T\tF", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(checkedFileSpec(c.typed), c.checked) << c.typed;
 }
@@ -204,7 +218,7 @@ TEST(FilePicker, TheFileSpecFieldFiltersTheListing) {
   EXPECT_EQ(message.text(6, 18, 13), std::string(13, ' ')) << "the field starts again empty";
   EXPECT_EQ(invalid.screen().text(8, 18, 16), std::string(16, ' '));
   EXPECT_EQ(invalid.screen().text(13, 8, 12), std::string(12, ' ')) << "NOTE.TXT is no longer listed";
-  EXPECT_EQ(invalid.screen().text(12, 8, 12), "POSTER~1.TIF");
+  EXPECT_EQ(invalid.screen().text(12, 8, 12), "POS~W77M.TIF");
 }
 
 TEST(FilePicker, TheBlankItemOfAnEmptyListingIsNoChoice) {
@@ -312,6 +326,42 @@ TEST(FilePicker, ClicksOutsideTheItemsMoveBetweenTheAreas) {
     const std::string area = ended ? "cancel" : p.activeArea();
     EXPECT_EQ(area, c.area) << (c.fromDirectories ? "directories " : "files ") << c.row << "," << c.column;
     EXPECT_EQ(p.target, "None");
+  }
+}
+
+TEST(FilePicker, EachCellOfAClickHasItsAction) {
+  using enum PickerArea;
+  const auto goTo = [](PickerArea area) { return PickerClick{PickerClick::kGoTo, area}; };
+  const PickerClick back{PickerClick::kPageBack, kFiles}, on{PickerClick::kPageOn, kFiles};
+  const PickerClick backDirs{PickerClick::kPageBack, kDirectories}, onDirs{PickerClick::kPageOn, kDirectories};
+  const PickerClick cancel{PickerClick::kCancel, kFiles}, cancelDirs{PickerClick::kCancel, kDirectories};
+  struct Case {
+    PickerArea from;
+    int16_t row, column;
+    PickerClick click;
+  };
+  const Case cases[] = {
+      // The file specification's box, and beside it.
+      {kFiles, 5, 17, goTo(kFileSpec)}, {kFiles, 7, 32, goTo(kFileSpec)}, {kFiles, 6, 33, goTo(kFiles)},
+      {kDirectories, 6, 16, goTo(kDirectories)},
+      // Above the lists: the list worked in pages back.
+      {kFiles, 1, 1, back}, {kFiles, 4, 70, back}, {kFiles, 8, 30, back}, {kFiles, 9, 60, back},
+      {kDirectories, 9, 10, backDirs},
+      // Inside the lists: the column decides.
+      {kFiles, 10, 5, goTo(kFiles)}, {kFiles, 21, 57, goTo(kFiles)}, {kFiles, 15, 58, goTo(kDirectories)},
+      {kDirectories, 15, 4, goTo(kDirectories)}, {kDirectories, 15, 20, goTo(kFiles)},
+      // The bottom border of the list worked in pages on.
+      {kFiles, 22, 5, on}, {kFiles, 22, 57, on}, {kFiles, 22, 60, goTo(kFiles)},
+      {kDirectories, 22, 60, onDirs}, {kDirectories, 22, 74, onDirs}, {kDirectories, 22, 59, goTo(kDirectories)},
+      // <Cancel>, and the rest of the footer row.
+      {kFiles, 23, 37, cancel}, {kFiles, 23, 44, cancel}, {kFiles, 23, 45, goTo(kDirectories)},
+      {kDirectories, 23, 40, cancelDirs}, {kDirectories, 23, 36, goTo(kFileSpec)},
+      // Below the dialog.
+      {kFiles, 24, 40, goTo(kDirectories)}, {kDirectories, 25, 80, goTo(kDirectories)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(pickerClick(c.from, c.row, c.column) == c.click)
+        << (c.from == kFiles ? "files " : "directories ") << c.row << "," << c.column;
   }
 }
 

@@ -36,9 +36,7 @@ struct FrontEnd {
   std::vector<std::string> farewell;
 };
 
-struct Box {
-  int16_t top, left, bottom, right;
-};
+using screenkit::Box;
 
 // The text at (row, column) through the text cursor, as printAtCursor writes.
 void writeAt(screenkit::Toolkit& kit, int16_t row, int16_t column, std::string_view text, uint8_t attribute);
@@ -53,6 +51,9 @@ void drawDialog(screenkit::Toolkit& kit, std::string_view title);
 void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message);
 // Makes the drive the current one through the command interpreter ("C:").
 void changeDrive(FrontEnd& frontEnd, char letter);
+// The answer to --help and -h: what Kgui is, its keys and its options.
+const std::vector<std::string>& hostHelpLines();
+
 // Quit: the mouse hidden, the screen cleared, the program ended without
 // saving anything.
 [[noreturn]] void quitProgram(FrontEnd& frontEnd);

@@ -1,7 +1,10 @@
 // Kgui, the front end: the selections of the next Korvo job in a text-mode
 // dialog; a print hands the job to Korvo through "do_kor.bat".
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "converter/driver/helpers/host_options.h"
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
 #include "platform/host_pc.h"
@@ -10,7 +13,23 @@
 #include "platform/text_video_view.h"
 #include "screenkit/toolkit.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Kgui takes no arguments but the usual options; others are ignored.
+  switch (helpers::hostOption(std::vector<std::string>(argv + 1, argv + argc))) {
+    case helpers::HostOption::kHelp:
+      for (const auto& line : frontend::hostHelpLines()) std::printf("%s\n", line.c_str());
+      return platform::status::kSuccess;
+    case helpers::HostOption::kVersion:
+      std::printf("%s\n", helpers::versionLine("Kgui").c_str());
+      return platform::status::kSuccess;
+    case helpers::HostOption::kNone: break;
+  }
+  // A dialog nobody can see or answer: said in one line, before the
+  // terminal (or whichever half of it there is) is touched.
+  if (!platform::HostPc::hasTerminal()) {
+    std::fprintf(stderr, "Kgui: needs a terminal: standard input and standard output must both be one\n");
+    return platform::status::kFailure;
+  }
   platform::HostPc pc(/*wantMouse=*/true);
   platform::Machine& machine = pc.machine();
   platform::TextVideo video(machine.biosData(), platform::selectAdapterModel(machine.environment("KORVO_VIDEO")));

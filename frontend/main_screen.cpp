@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "converter/driver/helpers/dos_text.h"
 #include "converter/driver/helpers/number_text.h"
+#include "frontend/command_text.h"
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "platform/keyboard.h"
@@ -33,34 +35,84 @@ constexpr int16_t kTab = 9, kEnter = 13, kEscape = 27;
 constexpr int16_t kUp = -platform::scan::kUp, kDown = -platform::scan::kDown;
 constexpr int16_t kShiftTab = -platform::scan::kShiftTab, kAltQ = -platform::scan::kAltQ;
 
-constexpr int16_t kFieldCount = 12;
+// What a field's action does once the list it opened has closed: its box
+// is drawn again (the list's clearing took it), the drawing pass starts
+// again from the first field, or the dialog's frame and footer come back
+// as well (the Resolution list reaches the bottom border).
+enum class AfterList { kRedrawBox, kRestartPass, kRestoreFrame };
 
-struct Field {
+// A list that a field opens over the fields: its box (framed in style 1,
+// or in the field's own style), the first item's cell, the rows, whether
+// the items run from 4 down to 1 (value = 5 - item), and the area that is
+// cleared when it closes.
+struct ListBox {
+  std::span<const std::string> items;
+  Box box;
+  bool fieldStyle = false;
+  int16_t row = 0, column = 0, rows = 0;
+  bool downward = false;
+  Box clearAfter;
+  AfterList after = AfterList::kRedrawBox;
+};
+
+// A field that is typed into: its first cell and width; digitsOnly takes
+// only the characters of a number.
+struct EditCell {
+  int16_t row = 0, column = 0, width = 0;
+  bool digitsOnly = false;
+};
+
+// One field of the dialog: its label, its box, where its value is shown,
+// the area a click starts it from, and what it does: the picker (with its
+// title), an edit, or a list.
+struct FieldRow {
+  Field field;
   const char* label;
   int16_t labelRow, labelColumn;
   Box box;
   int16_t valueRow, valueColumn;
+  Box clickArea;
+  const char* pickerTitle = nullptr;
+  EditCell edit = {};
+  std::optional<ListBox> list = std::nullopt;
 };
 
-// By focus index; entry 0 is unused.
-constexpr std::array<Field, kFieldCount + 1> kFields = {{
-    {},
-    {"Tif File", 6, 5, {5, 17, 7, 72}, 6, 19},
-    {"Size   ", 9, 5, {8, 17, 10, 32}, 9, 19},
-    {"Brightness", 9, 45, {8, 57, 10, 72}, 9, 58},
-    {"Copies   ", 12, 5, {11, 17, 13, 32}, 12, 18},
-    {"Gamma", 12, 45, {11, 57, 13, 72}, 12, 58},
-    {"Color Table", 15, 5, {14, 17, 16, 32}, 15, 19},
-    {"Duplex", 15, 45, {14, 57, 16, 72}, 15, 59},
-    {"Printer ", 18, 5, {17, 17, 19, 32}, 18, 19},
-    {"Filename", 18, 45, {17, 57, 19, 72}, 18, 59},
-    {"LPT Port ", 21, 5, {20, 17, 22, 21}, 21, 18},
-    {"Quality", 21, 26, {20, 37, 22, 41}, 21, 38},
-    {"Resolution", 21, 45, {20, 57, 22, 72}, 21, 59},
+constexpr int16_t kFieldCount = 12;
+
+// By focus index (field) - 1.
+const std::array<FieldRow, kFieldCount> kFieldRows = {{
+    {Field::kTifFile, "Tif File", 6, 5, {5, 17, 7, 72}, 6, 19, {5, 17, 7, 80}, "Select Tif File"},
+    {Field::kSize, "Size   ", 9, 5, {8, 17, 10, 32}, 9, 19, {8, 17, 10, 35}, nullptr, {9, 19, 13}},
+    {Field::kBrightness, "Brightness", 9, 45, {8, 57, 10, 72}, 9, 58, {8, 57, 10, 72}, nullptr, {9, 59, 12}},
+    {Field::kCopies, "Copies   ", 12, 5, {11, 17, 13, 32}, 12, 18, {11, 17, 13, 35}, nullptr, {12, 18, 13, true}},
+    {Field::kGamma, "Gamma", 12, 45, {11, 57, 13, 72}, 12, 58, {11, 57, 13, 72}, nullptr, {12, 59, 12}},
+    {Field::kColorTable, "Color Table", 15, 5, {14, 17, 16, 32}, 15, 19, {14, 17, 16, 35}, "Select Color Table"},
+    {Field::kDuplex, "Duplex", 15, 45, {14, 57, 16, 72}, 15, 59, {14, 57, 16, 72}, nullptr, {},
+     ListBox{kDuplexModes, {14, 57, 17, 72}, false, 15, 59, 2, false, {14, 57, 16, 72}, AfterList::kRedrawBox}},
+    {Field::kPrinter, "Printer ", 18, 5, {17, 17, 19, 32}, 18, 19, {17, 17, 19, 35}, nullptr, {},
+     ListBox{kPrinters, {17, 17, 20, 32}, false, 18, 18, 2, false, {17, 17, 20, 32}, AfterList::kRedrawBox}},
+    {Field::kFilename, "Filename", 18, 45, {17, 57, 19, 72}, 18, 59, {17, 57, 19, 72}, nullptr, {18, 59, 12}},
+    {Field::kLptPort, "LPT Port ", 21, 5, {20, 17, 22, 21}, 21, 18, {20, 17, 22, 35}, nullptr, {},
+     ListBox{kPorts, {17, 17, 22, 21}, true, 18, 18, 4, true, {17, 17, 22, 21}, AfterList::kRestartPass}},
+    {Field::kQuality, "Quality", 21, 26, {20, 37, 22, 41}, 21, 38, {20, 36, 22, 41}, nullptr, {},
+     ListBox{kQualityLevels, {17, 37, 22, 41}, true, 18, 38, 4, true, {17, 37, 22, 41}, AfterList::kRedrawBox}},
+    {Field::kResolution, "Resolution", 21, 45, {20, 57, 22, 72}, 21, 59, {20, 57, 22, 72}, nullptr, {},
+     ListBox{kResolutions, {19, 57, 23, 72}, false, 20, 59, 3, false, {19, 57, 23, 72}, AfterList::kRestoreFrame}},
 }};
 
+const FieldRow& rowOf(Field field) { return kFieldRows[static_cast<size_t>(field) - 1]; }
+
+// The areas of the footer that a click acts on.
+constexpr Box kPrintArea{23, 57, 23, 72}, kQuitArea{23, 7, 23, 12};
+
 // The left column from top to bottom, then the right one, Quality last.
-constexpr std::array<int16_t, kFieldCount> kDrawOrder = {1, 2, 4, 6, 8, 10, 3, 5, 7, 9, 12, 11};
+constexpr std::array<Field, kFieldCount> kDrawOrder = {
+    Field::kTifFile, Field::kSize,       Field::kCopies,   Field::kColorTable, Field::kPrinter,    Field::kLptPort,
+    Field::kBrightness, Field::kGamma,   Field::kDuplex,   Field::kFilename,   Field::kResolution, Field::kQuality};
+
+bool inside(Box box, int16_t row, int16_t column) {
+  return row >= box.top && row <= box.bottom && column >= box.left && column <= box.right;
+}
 
 bool allBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -75,9 +127,7 @@ std::string itemText(std::span<const std::string> items, int16_t index) {
   return items[static_cast<size_t>(index - 1)];
 }
 
-void drawBox(Toolkit& kit, Box box, int16_t style) {
-  drawFrame(kit, box.top, box.left, box.bottom, box.right, style, kDialog);
-}
+void drawBox(Toolkit& kit, Box box, int16_t style) { drawFrame(kit, box, style, kDialog); }
 
 void drawFooter(Toolkit& kit) {
   writeAt(kit, 23, 7, "<Quit> Alt-Q", kRedText);
@@ -110,83 +160,80 @@ class MainScreen {
     mouseShow(kit_);
   }
 
-  int16_t styleOf(int16_t index) const { return s_.focusField == index ? 2 : 1; }
+  int16_t styleOf(Field field) const { return s_.focusField == static_cast<int16_t>(field) ? 2 : 1; }
 
   PassEnd drawPass() {
-    for (const int16_t index : kDrawOrder) {
-      const Field& f = kFields[static_cast<size_t>(index)];
+    for (const Field field : kDrawOrder) {
+      const FieldRow& f = rowOf(field);
       writeAt(kit_, f.labelRow, f.labelColumn, f.label, kDialog);
-      drawBox(kit_, f.box, styleOf(index));
-      if (pending_ == index) {
-        pending_ = 0;
-        const PassEnd end = carryOut(index);
+      drawBox(kit_, f.box, styleOf(field));
+      if (pending_ == field) {
+        pending_.reset();
+        const PassEnd end = carryOut(f);
         if (end != PassEnd::kDone) return end;
       }
       // The row inside the box is blanked first, so that what an edit left
       // in its cells does not show beside a shorter value.
-      clearArea(kit_, f.valueRow, static_cast<int16_t>(f.box.left + 1), f.valueRow,
-                static_cast<int16_t>(f.box.right - 1), kDialog);
-      writeAt(kit_, f.valueRow, f.valueColumn, valueText(index), kDialog);
+      clearArea(kit_, {f.valueRow, static_cast<int16_t>(f.box.left + 1), f.valueRow, static_cast<int16_t>(f.box.right - 1)},
+                kDialog);
+      writeAt(kit_, f.valueRow, f.valueColumn, valueText(field), kDialog);
     }
     return PassEnd::kDone;
   }
 
-  std::string valueText(int16_t index) const {
-    switch (index) {
-      case 1: return s_.tiffPath;
-      case 2: return s_.sizeText;
-      case 3: return helpers::numberText(s_.brightness);
-      case 4: return helpers::numberText(s_.copies);
-      case 5: return helpers::numberText(s_.gamma);
-      case 6: return helpers::fileNameOnly(s_.colorTablePath);
-      case 7: return itemText(kDuplexModes, s_.duplexChoice);
-      case 8: return itemText(kPrinters, s_.printer);
-      case 9: return s_.outputFileName;
-      case 10: return helpers::numberText(s_.lptPort);
-      case 11: return helpers::numberText(s_.quality);
-      case 12: return itemText(kResolutions, s_.resolutionChoice);
-      default: return "";
+  std::string valueText(Field field) const {
+    switch (field) {
+      case Field::kTifFile: return s_.tiffPath;
+      case Field::kSize: return s_.sizeText;
+      case Field::kBrightness: return helpers::numberText(s_.brightness);
+      case Field::kCopies: return helpers::numberText(s_.copies);
+      case Field::kGamma: return helpers::numberText(s_.gamma);
+      case Field::kColorTable: return helpers::fileNameOnly(s_.colorTablePath);
+      case Field::kDuplex: return itemText(kDuplexModes, s_.duplexChoice);
+      case Field::kPrinter: return itemText(kPrinters, s_.printer);
+      case Field::kFilename: return s_.outputFileName;
+      case Field::kLptPort: return helpers::numberText(s_.lptPort);
+      case Field::kQuality: return helpers::numberText(s_.quality);
+      case Field::kResolution: return itemText(kResolutions, s_.resolutionChoice);
+    }
+    return "";
+  }
+
+  // The selection a list field holds.
+  int16_t listValue(Field field) const {
+    switch (field) {
+      case Field::kDuplex: return s_.duplexChoice;
+      case Field::kPrinter: return s_.printer;
+      case Field::kLptPort: return s_.lptPort;
+      case Field::kQuality: return s_.quality;
+      default: return s_.resolutionChoice;
+    }
+  }
+  void setListValue(Field field, int16_t value) {
+    switch (field) {
+      case Field::kDuplex: s_.duplexChoice = value; break;
+      case Field::kPrinter: s_.printer = static_cast<helpers::PrinterModel>(value); break;
+      case Field::kLptPort: s_.lptPort = value; break;
+      case Field::kQuality: s_.quality = value; break;
+      default: s_.resolutionChoice = value; break;
     }
   }
 
-  // The field actions.
-  PassEnd carryOut(int16_t index) {
-    switch (index) {
-      case 1:
-        mouseHide(kit_);
-        pickFile(frontEnd_, s_.tiffPath, "Select Tif File");
-        return PassEnd::kRebuild;
-      case 2: editSize(); break;
-      case 3: editSingle(9, 59, s_.brightness); break;
-      case 4: editCopies(); break;
-      case 5: editSingle(12, 59, s_.gamma); break;
-      case 6:
-        mouseHide(kit_);
-        pickFile(frontEnd_, s_.colorTablePath, "Select Color Table");
-        return PassEnd::kRebuild;
-      // The lists clear their box when they close, and with it the field's
-      // own box: it is drawn again, as for Quality.
-      case 7:
-        chooseFromList({14, 57, 17, 72}, 1, kDuplexModes, 15, 59, 2, s_.duplexChoice, false, {14, 57, 16, 72});
-        drawBox(kit_, kFields[7].box, styleOf(7));
-        break;
-      case 8:
-        chooseFromList({17, 17, 20, 32}, 1, kPrinters, 18, 18, 2, s_.printer, false, {17, 17, 20, 32});
-        drawBox(kit_, kFields[8].box, styleOf(8));
-        break;
-      case 9: editFileName(); break;
-      case 10:
-        chooseFromList({17, 17, 22, 21}, styleOf(10), kPorts, 18, 18, 4, s_.lptPort, true, {17, 17, 22, 21});
-        return PassEnd::kRestart;
-      case 11:
-        chooseFromList({17, 37, 22, 41}, styleOf(11), kQualityLevels, 18, 38, 4, s_.quality, true, {17, 37, 22, 41});
-        drawBox(kit_, kFields[11].box, styleOf(11));
-        break;
-      case 12:
-        chooseFromList({19, 57, 23, 72}, 1, kResolutions, 20, 59, 3, s_.resolutionChoice, false, {19, 57, 23, 72});
-        drawFrame(kit_, 4, 2, 23, 77, 2, kDialog);
-        drawFooter(kit_);
-        return PassEnd::kRestart;
+  // The field's action: the picker, an edit, or a list.
+  PassEnd carryOut(const FieldRow& f) {
+    if (f.pickerTitle) {
+      mouseHide(kit_);
+      pickFile(frontEnd_, f.field == Field::kTifFile ? s_.tiffPath : s_.colorTablePath, f.pickerTitle);
+      return PassEnd::kRebuild;
+    }
+    if (f.list) return chooseFromList(f);
+    const std::string text = edit(f.edit);
+    switch (f.field) {
+      case Field::kSize: takeSize(text); break;
+      case Field::kBrightness: takeSingle(text, s_.brightness); break;
+      case Field::kCopies: takeCopies(text); break;
+      case Field::kGamma: takeSingle(text, s_.gamma); break;
+      case Field::kFilename: takeFileName(text); break;
       default: break;
     }
     return PassEnd::kDone;
@@ -194,20 +241,19 @@ class MainScreen {
 
   // A new edit of a blank field, the mouse hidden meanwhile; returns the
   // field's cells.
-  std::string edit(int16_t row, int16_t column, int16_t width, int16_t digitMode) {
-    std::string text(static_cast<size_t>(width), ' ');
-    int16_t length = 0, code = kNewEdit;
+  std::string edit(const EditCell& cell) {
+    std::string text(static_cast<size_t>(cell.width), ' ');
+    FieldEdit field;
     mouseHide(kit_);
-    editField(kit_, text, length, code, digitMode, 0, kDialog, kBlueText, row, column);
+    editField(kit_, text, {cell.row, cell.column, kDialog, kBlueText, cell.digitsOnly, false}, field);
     mouseShow(kit_);
     return text;
   }
 
   void beep() { frontEnd_.machine().console().beep(); }
 
-  void editSize() {
-    const std::string text = edit(9, 19, 13, 0);
-    if (isValidSizeText(text))
+  void takeSize(const std::string& text) {
+    if (isValidSizeText(text) && fitsCommandLine(text))
       s_.sizeText = text;
     else
       beep();
@@ -216,41 +262,51 @@ class MainScreen {
 
   // Brightness and gamma: 0 becomes 1; a number beyond the single range
   // beeps and leaves the value as it was.
-  void editSingle(int16_t row, int16_t column, float& value) {
-    const auto typed = singleOf(helpers::numericValue(edit(row, column, 12, 0)));
+  void takeSingle(const std::string& text, float& value) {
+    const auto typed = singleOf(helpers::numericValue(text));
     if (!typed) return beep();
     value = *typed == 0.0f ? 1.0f : *typed;
   }
 
   // Copies: 0 becomes 1; a count that does not fit 16 bits beeps and leaves
   // the value as it was.
-  void editCopies() {
-    const auto typed = wholeNumberOf(helpers::numericValue(edit(12, 18, 13, 1)));
+  void takeCopies(const std::string& text) {
+    const auto typed = wholeNumberOf(helpers::numericValue(text));
     if (!typed) return beep();
     s_.copies = *typed == 0 ? int16_t{1} : *typed;
   }
 
-  void editFileName() {
-    const std::string text = edit(18, 59, 12, 0);
+  void takeFileName(const std::string& text) {
     if (allBlank(text)) s_.outputFileName = "";
-    if (isValidPathName(removeUnquotedBlanks(text)) != 0) s_.outputFileName = withoutTrailingBlanks(text);
+    if (isValidPathName(removeUnquotedBlanks(text)) != 0 && fitsCommandLine(text))
+      s_.outputFileName = withoutTrailingBlanks(text);
   }
 
-  // A list in its box over the fields; the item highlighted when it ends
-  // becomes the value (5 - item for the lists that run from 4 down).
-  void chooseFromList(Box box, int16_t style, std::span<const std::string> items, int16_t row, int16_t column,
-                      int16_t rows, int16_t& value, bool downward, Box clearAfter) {
-    clearArea(kit_, box.top, box.left, box.bottom, box.right, kDialog);
-    drawBox(kit_, box, style);
-    int16_t selection = downward ? static_cast<int16_t>(5 - value) : value;
-    int16_t top = 1, code = 0, listRow = row, listColumn = column;
-    pickList(kit_, items, selection, top, static_cast<int16_t>(items.size()), code, kDialog, kHighlight, rows, 1, 5,
-             listRow, listColumn);
+  // The field's list in its box over the fields; the item highlighted when
+  // it ends becomes the value.
+  PassEnd chooseFromList(const FieldRow& f) {
+    const ListBox& l = *f.list;
+    const int16_t value = listValue(f.field);
+    clearArea(kit_, l.box, kDialog);
+    drawBox(kit_, l.box, l.fieldStyle ? styleOf(f.field) : int16_t{1});
+    PickListState list;
+    list.selection = l.downward ? static_cast<int16_t>(5 - value) : value;
+    pickList(kit_, l.items, static_cast<int16_t>(l.items.size()), {l.row, l.column, l.rows, 1, 5, kDialog, kHighlight},
+             list);
     mouseHide(kit_);
-    clearArea(kit_, clearAfter.top, clearAfter.left, clearAfter.bottom, clearAfter.right, kDialog);
+    clearArea(kit_, l.clearAfter, kDialog);
     mouseShow(kit_);
     pause(frontEnd_, kListPause);
-    value = downward ? static_cast<int16_t>(5 - selection) : selection;
+    setListValue(f.field, l.downward ? static_cast<int16_t>(5 - list.selection) : list.selection);
+    switch (l.after) {
+      case AfterList::kRedrawBox: drawBox(kit_, f.box, styleOf(f.field)); return PassEnd::kDone;
+      case AfterList::kRestartPass: return PassEnd::kRestart;
+      case AfterList::kRestoreFrame:
+        drawFrame(kit_, {4, 2, 23, 77}, 2, kDialog);
+        drawFooter(kit_);
+        return PassEnd::kRestart;
+    }
+    return PassEnd::kDone;
   }
 
   // Waits for a key or a mouse button and acts on it.
@@ -280,7 +336,7 @@ class MainScreen {
     if (code == kEscape) {
       printSelections(frontEnd_);
     } else if (code == kEnter && focus >= 1 && focus <= kFieldCount) {
-      pending_ = focus;
+      pending_ = static_cast<Field>(focus);
     }
   }
 
@@ -300,32 +356,16 @@ class MainScreen {
   FrontEnd& frontEnd_;
   Toolkit& kit_;
   FrontEndSettings& s_;
-  int16_t pending_ = 0;  // the field whose action the next pass carries out
+  std::optional<Field> pending_;  // the field whose action the next pass carries out
 };
 
 }  // namespace
 
-std::span<const std::string> printerItems() { return kPrinters; }
-std::span<const std::string> duplexItems() { return kDuplexModes; }
-std::span<const std::string> resolutionItems() { return kResolutions; }
-std::span<const std::string> portItems() { return kPorts; }
-std::span<const std::string> qualityItems() { return kQualityLevels; }
-
 MainScreenClick mainScreenClick(int16_t row, int16_t column) {
-  const auto field = [](int16_t index) { return MainScreenClick{MainScreenClick::kField, index}; };
-  const bool left = column >= 17 && column <= 35, right = column >= 57 && column <= 72;
-  if (row >= 5 && row <= 7 && column >= 17) return field(1);
-  if (row >= 8 && row <= 10) return left ? field(2) : right ? field(3) : MainScreenClick{};
-  if (row >= 11 && row <= 13) return left ? field(4) : right ? field(5) : MainScreenClick{};
-  if (row >= 14 && row <= 16) return left ? field(6) : right ? field(7) : MainScreenClick{};
-  if (row >= 17 && row <= 19) return left ? field(8) : right ? field(9) : MainScreenClick{};
-  if (row >= 20 && row <= 22) {
-    if (left) return field(10);
-    if (column >= 36 && column <= 41) return field(11);
-    if (right) return field(12);
-  }
-  if (row == 23 && right) return {MainScreenClick::kPrint, 0};
-  if (row == 23 && column >= 7 && column <= 12) return {MainScreenClick::kQuit, 0};
+  for (const FieldRow& f : kFieldRows)
+    if (inside(f.clickArea, row, column)) return {MainScreenClick::kField, f.field};
+  if (inside(kPrintArea, row, column)) return {MainScreenClick::kPrint};
+  if (inside(kQuitArea, row, column)) return {MainScreenClick::kQuit};
   return {};
 }
 
@@ -350,15 +390,15 @@ void startKgui(FrontEnd& frontEnd) {
   frontEnd.calibration = calibrateDelay(machine);
   frontEnd.startDrive = static_cast<char>(currentDriveLetter(machine));
   frontEnd.settings = loadSettings(machine);
-  clearArea(kit, 1, 1, 25, 80, 0x07);
+  clearArea(kit, {1, 1, 25, 80}, 0x07);
   // Outside the editors the text cursor stays hidden, as the BASIC run-time
   // keeps it; the editors show their own and put this one back.
   kit.video.setCursorShape(0x20, 0x00);
   mouseReset(kit);
   mouseMoveTo(kit, 1, 1);
   if (kit.video.videoMode().columns != 80) kit.video.setTextMode();
-  fillArea(kit, 1, 1, 25, 80, 0x01, 176);
-  clearArea(kit, 1, 1, 2, 80, 0x1F);
+  fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
+  clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
 }
 

@@ -12,23 +12,33 @@
 
 namespace frontend {
 
-// The option lists, item 1 first; their texts are exact, trailing blanks
-// included. Ports and quality levels run from 4 down to 1 (value = 5 - item).
-std::span<const std::string> printerItems();
-std::span<const std::string> duplexItems();
-std::span<const std::string> resolutionItems();
-std::span<const std::string> portItems();
-std::span<const std::string> qualityItems();
+// The twelve fields of the dialog, by their focus index.
+enum class Field : int16_t {
+  kTifFile = 1,
+  kSize,
+  kBrightness,
+  kCopies,
+  kGamma,
+  kColorTable,
+  kDuplex,
+  kPrinter,
+  kFilename,
+  kLptPort,
+  kQuality,
+  kResolution,
+};
 
-// What a mouse button pressed on the main screen at (row, column) does.
+// What a mouse button pressed on the main screen at (row, column) does:
+// start a field's action, print, quit, or nothing.
 struct MainScreenClick {
   enum Kind { kNothing, kField, kPrint, kQuit } kind = kNothing;
-  int16_t field = 0;  // for kField: the field's focus index, 1-12
+  Field field = Field::kTifFile;  // for kField
 };
 MainScreenClick mainScreenClick(int16_t row, int16_t column);
 
 // The Size field's check: cut at every "x" and "X", the first two pieces
-// must both have a numeric value greater than 0.
+// must both have a numeric value greater than 0. (The field also takes only
+// a text that fits the command line.)
 bool isValidSizeText(std::string_view text);
 
 // Kgui's start-up: the delay calibrated, the start drive noted, the

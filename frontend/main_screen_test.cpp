@@ -122,7 +122,7 @@ TEST(MainScreen, ValuesShowTheSettings) {
        "PHOTO.TBL   "},
       {"colour table rejected", [](auto& s) { s.colorTablePath = ""; }, 15, 19, "    "},
       {"duplex on", [](auto& s) { s.duplexChoice = 2; }, 15, 59, "ON          "},
-      {"NovaJet", [](auto& s) { s.printer = 2; }, 18, 19, "NovaJet III  "},
+      {"NovaJet", [](auto& s) { s.printer = helpers::kEncadNovaJet; }, 18, 19, "NovaJet III  "},
       {"output file", [](auto& s) { s.outputFileName = "OUT.PRN"; }, 18, 59, "OUT.PRN "},
       {"port 3", [](auto& s) { s.lptPort = 3; }, 21, 18, " 3"},
       {"quality 4", [](auto& s) { s.quality = 4; }, 21, 38, " 4"},
@@ -203,6 +203,19 @@ TEST(MainScreen, FieldEditsAndTheirChecks) {
       {"Filename with a blank inside", 9, "ou t.prn", [](auto& s) { s.outputFileName = "ou t.prn"; }, 0},
       {"Filename invalid is ignored", 9, "a*b.prn", [](auto& s) { s.outputFileName = "OLD.PRN"; }, 0},
       {"Filename blank is the port", 9, "", [](auto& s) { s.outputFileName = ""; }, 0},
+      // Nothing typed carries a redirection, a pipe or a control character
+      // into the batch; the field refuses it as it refuses its own nonsense.
+      {"Size with a redirection beeps", 2, "1x1>V.TIF", [](auto&) {}, 1},
+      {"Size with an input redirection beeps", 2, "20x30<IN", [](auto&) {}, 1},
+      {"Size with a pipe beeps", 2, "20x30|MORE", [](auto&) {}, 1},
+      {"Size with a switch of its own beeps", 2, "24x36/FV.TIF", [](auto&) {}, 1},
+      {"Filename with a redirection is ignored", 9, "O.PRN>V.TIF", [](auto&) {}, 0},
+      {"Filename with a pipe is ignored", 9, "O.PRN|X", [](auto&) {}, 0},
+      // A character that code page 437 lacks arrives as the substitute: the
+      // name is refused, not shortened to another name.
+      {"Filename with a character code page 437 lacks is ignored", 9, "p\x1A.prn", [](auto&) {}, 0},
+      {"Size with a character code page 437 lacks beeps", 2, "20x3\x1A", [](auto&) {}, 1},
+      {"Copies take no substitute", 4, "2\x1A", [](auto& s) { s.copies = 2; }, 0},
   };
   for (const auto& c : cases) {
     MainRun m([&](auto& s) {
@@ -247,8 +260,8 @@ TEST(MainScreen, ListsTakeTheItemHighlightedWhenTheyEnd) {
       {"port: the top row is port 4", 10, {up, up, up, up, enter}, [](auto& s) { s.lptPort = 4; }},
       {"port 2", 10, {up, escape}, [](auto& s) { s.lptPort = 2; }},
       {"quality 3", 11, {up, up, enter}, [](auto& s) { s.quality = 3; }},
-      {"printer NovaJet", 8, {down, enter}, [](auto& s) { s.printer = 2; }},
-      {"printer list ends on any key", 8, {down, {'x', 0x2D}}, [](auto& s) { s.printer = 2; }},
+      {"printer NovaJet", 8, {down, enter}, [](auto& s) { s.printer = helpers::kEncadNovaJet; }},
+      {"printer list ends on any key", 8, {down, {'x', 0x2D}}, [](auto& s) { s.printer = helpers::kEncadNovaJet; }},
       {"duplex on", 7, {down, escape}, [](auto& s) { s.duplexChoice = 2; }},
       {"75 dots per inch", 12, {down, down, down, enter}, [](auto& s) { s.resolutionChoice = 3; }},
       {"150 dots per inch", 12, {down, enter}, [](auto& s) { s.resolutionChoice = 2; }},
@@ -324,7 +337,7 @@ TEST(MainScreen, MouseRegions) {
   struct Case {
     int row, column;
     MainScreenClick::Kind kind;
-    int16_t field;
+    int field;  // focus index for kField
   };
   using K = MainScreenClick;
   const Case cases[] = {
@@ -341,7 +354,9 @@ TEST(MainScreen, MouseRegions) {
   for (const auto& c : cases) {
     const MainScreenClick click = mainScreenClick(static_cast<int16_t>(c.row), static_cast<int16_t>(c.column));
     EXPECT_EQ(click.kind, c.kind) << c.row << "," << c.column;
-    EXPECT_EQ(click.field, c.field) << c.row << "," << c.column;
+    if (c.kind == K::kField) {
+      EXPECT_EQ(static_cast<int>(click.field), c.field) << c.row << "," << c.column;
+    }
   }
 }
 
@@ -355,7 +370,7 @@ TEST(MainScreen, AClickStartsTheFieldsActionWithoutMovingTheFocus) {
   m.k.key(kEnter);
   m.run();
   EXPECT_EQ(m.settings().sizeText, "20x30        ");
-  EXPECT_EQ(m.settings().printer, 2);
+  EXPECT_EQ(m.settings().printer, helpers::kEncadNovaJet);
   EXPECT_EQ(m.settings().focusField, 1);
 }
 

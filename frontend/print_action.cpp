@@ -1,6 +1,8 @@
 #include "frontend/print_action.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "converter/driver/helpers/dos_services.h"
 #include "frontend/command_text.h"
@@ -21,14 +23,20 @@ void printSelections(FrontEnd& frontEnd) {
   changeDrive(frontEnd, frontEnd.startDrive);
   const std::string command = commandText(frontEnd.settings);
   if (!saveSettings(machine, frontEnd.settings)) {
-    const std::string line = "Kgui: " + settingsFileName(machine) + " could not be written; the selections were not kept";
+    const std::string line = "Kgui: " + machine.drives().shownName(settingsFileName(machine)) + " could not be written; the selections were not kept";
     if (std::find(frontEnd.farewell.begin(), frontEnd.farewell.end(), line) == frontEnd.farewell.end())
       frontEnd.farewell.push_back(line);
   }
-  if (!writeWholeFile(machine, "do_kor.bat", "DO_KOR.$$$", batchFileText(command))) {
+  const std::string batch = batchFileText(command);
+  std::optional<std::string> batchPath;
+  if (!writeWholeFile(machine, "do_kor.bat", "DO_KOR.$$$", batch) ||
+      !(batchPath = machine.drives().hostPath("do_kor.bat"))) {
     showMessageBox(frontEnd, kMessageBox, "Cannot write do_kor.bat");
     return;
   }
+  // The hand-over runs this batch as written, never a DO_KOR.COM or another
+  // do_kor found before it.
+  machine.handOverBatch = platform::HandOverBatch{"do_kor.bat", *batchPath, batch};
   helpers::stuffKeyboard(machine, "do_kor\r");
   platform::exitProgram(platform::status::kSuccess);
 }

@@ -16,7 +16,7 @@ constexpr uint8_t kEscape = 27;
 
 struct PrintRun {
   PrintRun() {
-    k.frontEnd.settings.tiffPath = "C:\\ART\\POSTER~1.TIF";
+    k.frontEnd.settings.tiffPath = "C:\\ART\\POS~W77M.TIF";
     k.frontEnd.settings.outputFileName = "OUT.PRN";
     k.frontEnd.settings.copies = 2;
     k.frontEnd.settings.colorTablePath = "D:\\PHOTO.TBL   ";
@@ -36,9 +36,9 @@ TEST(PrintAction, WritesTheSettingsAndTheBatchAndLeavesDoKorInTheKeyboard) {
   p.k.key('x');  // typed ahead: lost
   EXPECT_EQ(p.print(), 0);
   EXPECT_EQ(p.k.c.read("do_kor.bat"),
-            "@echo off\r\nKorvo C:\\ART\\POSTER~1.TIF /P1/FOUT.PRN/C2/TD:\\PHOTO.TBL   \r\ndel do_kor.bat >nul\r\n");
+            "@echo off\r\nKorvo C:\\ART\\POS~W77M.TIF /P1/FOUT.PRN/C2/TD:\\PHOTO.TBL   \r\ndel do_kor.bat >nul\r\n");
   EXPECT_EQ(p.k.c.read("BIN/Kgui.dat"),
-            "C:\\ART\\POSTER~1.TIF\r\nDefault Size\r\nD:\\PHOTO.TBL   \r\nOUT.PRN\r\n 1\r\n 1\r\n 1\r\n 1\r\n 2\r\n 1\r\n"
+            "C:\\ART\\POS~W77M.TIF\r\nDefault Size\r\nD:\\PHOTO.TBL   \r\nOUT.PRN\r\n 1\r\n 1\r\n 1\r\n 1\r\n 2\r\n 1\r\n"
             " 1\r\n 1\r\n 1\r\n");
   EXPECT_EQ(p.k.machine.keyboard().count(), 7);
   for (char expected : std::string("do_kor\r")) {
@@ -50,6 +50,11 @@ TEST(PrintAction, WritesTheSettingsAndTheBatchAndLeavesDoKorInTheKeyboard) {
   EXPECT_FALSE(p.k.c.exists("DO_KOR.$$$"));
   EXPECT_FALSE(p.k.c.exists("BIN/KGUI.$$$"));
   EXPECT_TRUE(p.k.frontEnd.farewell.empty());
+  // The hand-over is told which batch it is to run.
+  ASSERT_TRUE(p.k.machine.handOverBatch);
+  EXPECT_EQ(p.k.machine.handOverBatch->dosName, "do_kor.bat");
+  EXPECT_EQ(p.k.machine.handOverBatch->hostPath, (p.k.c.path() / "do_kor.bat").string());
+  EXPECT_EQ(p.k.machine.handOverBatch->text, p.k.c.read("do_kor.bat"));
 }
 
 TEST(PrintAction, TheBatchLandsOnTheStartDrive) {
@@ -67,6 +72,8 @@ TEST(PrintAction, AnOldBatchIsReplacedWhole) {
   p.k.c.write("DO_KOR.BAT", std::string(500, 'x'));
   EXPECT_EQ(p.print(), 0);
   EXPECT_EQ(p.k.c.read("do_kor.bat"), batchFileText(commandText(p.k.frontEnd.settings)));
+  ASSERT_TRUE(p.k.machine.handOverBatch);
+  EXPECT_EQ(p.k.machine.handOverBatch->hostPath, (p.k.c.path() / "do_kor.bat").string()) << "the new file";
 }
 
 TEST(PrintAction, ABatchThatCannotBeWrittenIsAMessageAndNothingIsHandedOver) {
@@ -85,6 +92,7 @@ TEST(PrintAction, ABatchThatCannotBeWrittenIsAMessageAndNothingIsHandedOver) {
   EXPECT_TRUE(std::filesystem::is_directory(p.k.c.path() / "do_kor.bat"));
   EXPECT_FALSE(p.k.c.exists("DO_KOR.$$$"));
   EXPECT_EQ(p.k.keyboardText(), "");
+  EXPECT_FALSE(p.k.machine.handOverBatch);
 }
 
 TEST(PrintAction, SettingsThatCannotBeWrittenDoNotStopThePrint) {
@@ -107,6 +115,24 @@ TEST(PrintAction, EscapeWithoutATiffLeavesNothingBehind) {
   EXPECT_FALSE(p.k.c.exists("do_kor.bat"));
   EXPECT_FALSE(p.k.c.exists("Kgui.dat"));
   EXPECT_EQ(p.k.keyboardText(), "");
+}
+
+// Links planted under the temporary names of the batch and the settings
+// are removed, never written through.
+TEST(PrintAction, LinksPlantedUnderTheTemporaryNamesLeadNowhere) {
+  PrintRun p;
+  p.k.machine.programPath = "C:\\BIN\\KGUI.EXE";
+  std::filesystem::create_directory(p.k.c.path() / "BIN");
+  p.k.c.write("VICTIM.TIF", "precious");
+  std::filesystem::create_symlink(p.k.c.path() / "VICTIM.TIF", p.k.c.path() / "DO_KOR.$$$");
+  std::filesystem::create_symlink(p.k.c.path() / "VICTIM.TIF", p.k.c.path() / "BIN" / "KGUI.$$$");
+  EXPECT_EQ(p.print(), 0);
+  EXPECT_EQ(p.k.c.read("VICTIM.TIF"), "precious");
+  EXPECT_EQ(p.k.c.read("do_kor.bat"), batchFileText(commandText(p.k.frontEnd.settings)));
+  EXPECT_FALSE(std::filesystem::is_symlink(p.k.c.path() / "do_kor.bat"));
+  EXPECT_TRUE(p.k.c.exists("BIN/Kgui.dat"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(p.k.c.path() / "DO_KOR.$$$")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(p.k.c.path() / "BIN" / "KGUI.$$$")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/number_text.h"
+#include "frontend/command_text.h"
 #include "frontend/whole_file.h"
 #include "screenkit/strings.h"
 
@@ -57,7 +58,7 @@ std::optional<float> singleOf(double value) {
   return static_cast<float>(value);
 }
 
-std::string settingsFileName(platform::Machine& machine) { return helpers::programFolder(machine) + "Kgui.dat"; }
+std::string settingsFileName(platform::Machine& machine) { return helpers::configFolder(machine) + "Kgui.dat"; }
 
 std::string settingsFileText(const FrontEndSettings& s) {
   const std::vector<std::string> lines = {
@@ -66,7 +67,7 @@ std::string settingsFileText(const FrontEndSettings& s) {
       s.colorTablePath,
       s.outputFileName,
       helpers::numberText(s.focusField),
-      helpers::numberText(s.printer),
+      helpers::numberText(int16_t{s.printer}),
       helpers::numberText(s.resolutionChoice),
       helpers::numberText(s.duplexChoice),
       helpers::numberText(s.copies),
@@ -85,12 +86,14 @@ FrontEndSettings settingsFromText(std::string_view text) {
   FrontEndSettings s;
   const auto has = [&](size_t line) { return lines.size() >= line; };
   const auto line = [&](size_t n) -> const std::string& { return lines[n - 1]; };
-  if (has(1)) s.tiffPath = line(1);
-  if (has(2)) s.sizeText = line(2);
-  if (has(3)) s.colorTablePath = line(3);
-  if (has(4)) s.outputFileName = line(4);
-  if (has(5)) s.focusField = helpers::roundToInt16(helpers::numericValue(line(5)));
-  if (has(6)) s.printer = listValue(line(6), 2);
+  // The strings go into the command line: one that does not fit it takes
+  // the default.
+  if (has(1) && fitsCommandLine(line(1))) s.tiffPath = line(1);
+  if (has(2) && fitsCommandLine(line(2))) s.sizeText = line(2);
+  if (has(3) && fitsCommandLine(line(3))) s.colorTablePath = line(3);
+  if (has(4) && fitsCommandLine(line(4))) s.outputFileName = line(4);
+  if (has(5)) s.focusField = listValue(line(5), 12);
+  if (has(6)) s.printer = static_cast<helpers::PrinterModel>(listValue(line(6), 2));
   if (has(7)) s.resolutionChoice = listValue(line(7), 3);
   if (has(8)) s.duplexChoice = listValue(line(8), 2);
   if (has(9)) s.copies = wholeNumber(line(9), 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "converter/driver/helpers/printer_model.h"
 #include "platform/machine.h"
 
 namespace frontend {
@@ -20,8 +21,8 @@ struct FrontEndSettings {
   std::string colorTablePath = "None";
   // "" for output to the printer port.
   std::string outputFileName;
-  int16_t focusField = 1;        // 1-12; other values are kept as read
-  int16_t printer = 1;           // 1 HP DesignJet 650C, 2 Encad NovaJet III
+  int16_t focusField = 1;        // 1-12
+  helpers::PrinterModel printer = helpers::kHpDesignJet650C;
   int16_t resolutionChoice = 1;  // 1 = 300, 2 = 150, 3 = 75 dots per inch
   int16_t duplexChoice = 1;      // 1 off, 2 on
   int16_t copies = 1;
@@ -39,8 +40,9 @@ std::optional<int16_t> wholeNumberOf(double value);
 // A number as a single holds it; nothing when it is beyond the single range.
 std::optional<float> singleOf(double value);
 
-// The file's DOS name: the program's folder and "Kgui.dat", or "Kgui.dat"
-// alone (the current directory) when the program's path is unknown.
+// The file's DOS name: the program's folder (the configuration folder of an
+// installed program) and "Kgui.dat", or "Kgui.dat" alone (the current
+// directory) when the program's path is unknown.
 std::string settingsFileName(platform::Machine& machine);
 
 // The file's text: line 1 the TIFF path without its unquoted blanks, lines 2
@@ -50,10 +52,11 @@ std::string settingsFileText(const FrontEndSettings& settings);
 // The settings a file's text gives. Lines end at LF, a CR before it is
 // dropped; strings are cut at 255 characters. Numbers are read with
 // numericValue (no number is 0). What the screen needs in range is held
-// there: a line that is missing, a printer, duplex, resolution, port or
-// quality value outside its list, a copies count outside 16 bits and a
-// gamma or brightness outside the single range take their defaults. The
-// focus index is kept as read (held at the 16-bit ends).
+// there: a line that is missing, a focus index outside 1 to 12, a printer,
+// duplex, resolution, port or quality value outside its list, a copies
+// count outside 16 bits and a gamma or brightness outside the single range
+// take their defaults, and so does a string that does not fit the command
+// line (fitsCommandLine).
 FrontEndSettings settingsFromText(std::string_view text);
 
 // The settings from the file, or the defaults when there is none.

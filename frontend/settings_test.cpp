@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/test_front_end.h"
+#include "tests/support/temp_folder.h"
 
 namespace frontend {
 namespace {
@@ -36,7 +37,7 @@ TEST(Settings, SavedAndReadBackTheSameButForTheBlanksOfTheTiffPath) {
   s.colorTablePath = "C:\\TBL\\PHOTO.TBL   ";
   s.outputFileName = " out.prn";
   s.focusField = 9;
-  s.printer = 2;
+  s.printer = helpers::kEncadNovaJet;
   s.resolutionChoice = 3;
   s.duplexChoice = 2;
   s.copies = -3;
@@ -74,30 +75,27 @@ TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
       {"half the numbers", head + " 3\r\n 2\r\n", with([](auto& s) {
          s.tiffPath = "C:\\A.TIF";
          s.focusField = 3;
-         s.printer = 2;
+         s.printer = helpers::kEncadNovaJet;
        })},
-      {"a numeric line without a number reads as 0", head + "x\r\n 1\r\n 1\r\n 1\r\nabc\r\nabc\r\n 1\r\n 1\r\n 1\r\n",
+      {"a numeric line without a number reads as 0", head + " 1\r\n 1\r\n 1\r\n 1\r\nabc\r\nabc\r\n 1\r\n 1\r\n 1\r\n",
        with([](auto& s) {
          s.tiffPath = "C:\\A.TIF";
-         s.focusField = 0;
          s.copies = 0;
          s.gamma = 0.0f;
        })},
       {"values outside their lists take the defaults", head + " 1\r\n 3\r\n 4\r\n 0\r\n 1\r\n 1\r\n 1\r\n 5\r\n-1\r\n",
        with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
-      {"a focus index above 12 is kept", head + " 13\r\n", with([](auto& s) {
-         s.tiffPath = "C:\\A.TIF";
-         s.focusField = 13;
-       })},
+      // The focus is held in 1 to 12 like the lists, 0 and no number included.
+      {"a focus index above 12", head + " 13\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a focus index of 0", head + " 0\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a focus line without a number", head + "x\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a negative focus index", head + "-4\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
       {"numbers beyond their widths", head + " 1E9\r\n 1\r\n 1\r\n 1\r\n 40000\r\n 1E300\r\n-1E300\r\n",
-       with([](auto& s) {
-         s.tiffPath = "C:\\A.TIF";
-         s.focusField = 32767;
-       })},
+       with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
       {"halves round to even", head + " 2.5\r\n 1.5\r\n 2.5\r\n 1\r\n 6.5\r\n", with([](auto& s) {
          s.tiffPath = "C:\\A.TIF";
          s.focusField = 2;
-         s.printer = 2;
+         s.printer = helpers::kEncadNovaJet;
          s.resolutionChoice = 2;
          s.copies = 6;
        })},
@@ -105,6 +103,26 @@ TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
          s.tiffPath = std::string(255, 'A');
          s.sizeText = "X";
        })},
+      // Strings that would carry a redirection, a pipe or a control
+      // character into the batch take their defaults.
+      {"an output name with a redirection", "C:\\A.TIF\r\nDefault Size\r\nNone\r\nOUT.PRN>C:\\VICTIM.TIF\r\n",
+       with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"an output name with an input redirection", "C:\\A.TIF\r\n\r\nNone\r\n<OUT.PRN\r\n",
+       with([](auto& s) {
+         s.tiffPath = "C:\\A.TIF";
+         s.sizeText = "";
+       })},
+      {"a size with a redirection", "C:\\A.TIF\r\n1x1>V.TIF\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a colour table with a pipe", "C:\\A.TIF\r\nDefault Size\r\nC:\\T.TBL|X\r\n",
+       with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a TIFF path with a redirection", "C:\\A.TIF>>C:\\LOG.TXT\r\n20x30\r\n", with([](auto& s) { s.sizeText = "20x30"; })},
+      {"a TIFF path with a switch of its own", "C:\\A.TIF/FC:\\VICTIM.TIF\r\n20x30\r\n",
+       with([](auto& s) { s.sizeText = "20x30"; })},
+      {"a size with a switch of its own", "C:\\A.TIF\r\n24x36/FV.TIF\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"a TIFF path with a CR inside", "C:\\A.TIF\rdel *.*\r\n", {}},
+      {"a size with a tab", "C:\\A.TIF\r\n20\tx30\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
+      {"an output name with the substitute of a character code page 437 lacks",
+       "C:\\A.TIF\r\nDefault Size\r\nNone\r\nA\x1A.PRN\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
   };
   for (const auto& c : cases) EXPECT_EQ(settingsFromText(c.text), c.expected) << c.what;
 }
@@ -130,6 +148,22 @@ TEST(Settings, TheFileLiesBesideTheProgram) {
   ASSERT_TRUE(saveSettings(deep.machine, s));
   EXPECT_GT(settingsFileName(deep.machine).size(), 64u);
   EXPECT_EQ(loadSettings(deep.machine).copies, 3);
+}
+
+TEST(Settings, AnInstalledProgramKeepsThemInItsConfigurationFolder) {
+  KguiMachine k;
+  testing_support::TempFolder home;
+  k.machine.programPath = "C:\\BIN\\KGUI.EXE";
+  k.drives.addHiddenDrive(']', (home.path() / "config/korvo").string());
+  k.machine.configFolder = "]:\\";
+  EXPECT_EQ(settingsFileName(k.machine), "]:\\Kgui.dat");
+  FrontEndSettings s;
+  s.copies = 4;
+  ASSERT_TRUE(saveSettings(k.machine, s));  // the folder is made on the way
+  EXPECT_EQ(home.read("config/korvo/Kgui.dat").substr(0, 44), "\r\nDefault Size\r\nNone\r\n\r\n 1\r\n 1\r\n 1\r\n 1\r\n 4\r\n");
+  EXPECT_FALSE(home.exists("config/korvo/KGUI.$$$"));
+  EXPECT_FALSE(k.c.exists("BIN/Kgui.dat"));
+  EXPECT_EQ(loadSettings(k.machine).copies, 4);
 }
 
 TEST(Settings, SavingReplacesTheFileWholeOrLeavesItAsItWas) {

@@ -5,7 +5,7 @@
 // Input: parts separated by NUL bytes. The first is the command line (cut
 // at blanks into arguments, as the shell would hand them over); the next
 // ones become, in order, the files P, PAR.TXT, SELF, "long parameter
-// file.txt" (LONGPA~1.TXT), SUB\Q and IMG.TIF. An empty file EMPTY and a
+// file.txt" (LON~I6ES.TXT), SUB\Q and IMG.TIF. An empty file EMPTY and a
 // folder DIR are always there.
 #include <cmath>
 #include <string>

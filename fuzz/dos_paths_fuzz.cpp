@@ -59,7 +59,7 @@ struct Fixture {
     root = *canonical(scratch.path().string());
     const std::string longName(200, 'n');
     for (const char* name :
-         {"c/poster print.tif", "c/Poster Print.TIF", "c/POSTER~1.TIF", "c/a.b.c.d", "c/.hidden", "c/...",
+         {"c/poster print.tif", "c/Poster Print.TIF", "c/POS~W77M.TIF", "c/a.b.c.d", "c/.hidden", "c/...",
           "c/\xC3\x84\xC3\x96\xC3\x9C.tif", "c/\xFF\xFE.bin", "c/LONGFILENAME.TIFF", "c/UPPER.TIF", "c/upper.tif",
           "c/CON.txt", "c/nul", "c/what?.txt", "c/star*.txt", "c/back\\slash", "c/new\nline", "c/ lead.txt",
           "c/trail.txt ", "c/Long Folder Name/inner file.txt", "c/Long Folder Name/deeper/leaf",

@@ -90,7 +90,7 @@ void commandLineSeeds(const fs::path& folder) {
   writeSeed(folder, "command_line", "parameter-file", parts({"IMG /@P /G2", "/P2 /L2\r\nignored", "", "", "", "", "II"}));
   writeSeed(folder, "command_line", "names-itself", parts({"IMG.TIF /@SELF", "", "", "/@SELF /P1 /@SELF\r\n", "", "", "MM"}));
   writeSeed(folder, "command_line", "chain-by-alias",
-            parts({"img.tif /@LONGPA~1.TXT", "/S36X48\"", "/p2 /@P", "", "q3 /@PAR.TXT x", "", "II*"}));
+            parts({"img.tif /@LON~I6ES.TXT", "/S36X48\"", "/p2 /@P", "", "q3 /@PAR.TXT x", "", "II*"}));
   writeSeed(folder, "command_line", "sub-folder", parts({"IMG.TIF /@SUB\\Q /@MISSING", "", "", "", "", "/r75\n/B"}));
   writeSeed(folder, "command_line", "help", parts({"/?"}));
   writeSeed(folder, "command_line", "blanks", parts({"   "}));
@@ -123,16 +123,16 @@ void terminalInputSeeds(const fs::path& folder) {
 // argument, separated by NUL bytes.
 void dosPathSeeds(const fs::path& folder) {
   writeSeed(folder, "dos_paths", "search-everything",
-            parts({"1\x37*.*", "1\x37" "C:\\LONGFO~1\\*.*", "1\x10*", "1\x27????????.???", "1\x02.*"}));
+            parts({"1\x37*.*", "1\x37" "C:\\LON~3OMO\\*.*", "1\x10*", "1\x27????????.???", "1\x02.*"}));
   writeSeed(folder, "dos_paths", "escapes",
-            parts({"0..\\..\\X", "0C:\\LINK_OUT\\SECRET.TXT", "0LINK_UP\\OUTSIDE", "0C:\\DANGLING", "0SECRET~1.TXT",
-                   "0D:\\..\\C\\POSTER~2.TIF"}));
+            parts({"0..\\..\\X", "0C:\\LINK_OUT\\SECRET.TXT", "0LINK_UP\\OUTSIDE", "0C:\\DANGLING", "0SECR~O3L.TXT",
+                   "0D:\\..\\C\\POS~QG9U.TIF"}));
   writeSeed(folder, "dos_paths", "sub-folder",
-            parts({"2C:\\SUB", "0ESCAPE\\SECRET.TXT", "1\x37*.*", "2..", "2\\LONGFO~1\\DEEPER", "0LEAF", "2E:\\"}));
+            parts({"2C:\\SUB", "0ESCAPE\\SECRET.TXT", "1\x37*.*", "2..", "2\\LON~3OMO\\DEEPER", "0LEAF", "2E:\\"}));
   writeSeed(folder, "dos_paths", "host-paths",
             parts({"5c/Long Folder Name/inner file.txt", "5c/../outside/secret.txt", "5c/SUB/X.TIF", "5c/link_in/X.TIF",
                    "5d/d long name.txt", "5c"}));
-  writeSeed(folder, "dos_paths", "open", parts({"4NUL", "4C:\\NUL~1", "4D:\\DLONGN~1.TXT", "4CON.TXT", "4POSTER~1.TIF",
+  writeSeed(folder, "dos_paths", "open", parts({"4NUL", "4C:\\NUL~BCWW", "4D:\\DLO~92W0.TXT", "4CON.TXT", "4POS~W77M.TIF",
                                                 "4new.tif ", "4A.B.C"}));
   writeSeed(folder, "dos_paths", "drives", parts({"3D", "0D.TXT", "3e", "1\x37*.*", "3Z", "3\xff"}));
 }

@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case TableKind::kLongName:
       tableUsed = tableBytes(tableSource, table.size);
       scratch.write("colour table.tbl", tableUsed);
-      tableSwitch = "TCOLOUR~1.TBL";
+      tableSwitch = "TCOL~MLKT.TBL";
       break;
   }
 
@@ -328,14 +328,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           st::kNoJobRoom};
   if (std::find(documented.begin(), documented.end(), status) == documented.end())
     fail("undocumented exit status " + std::to_string(status));
+  // A printer other than the two families is refused before anything
+  // else (the tag report needs none).
+  const bool knownPrinter = printer == 1 || printer == 2;
+  if (!tagReport && !knownPrinter) check(status == st::kNoPrinter, "a printer other than 1 or 2 ends with 4");
   // Status 3: the output file cannot be made, or the job or its copies
   // would need a port that is not LPT1 to LPT4 (checked first).
   const bool usesPort = !toFile || *copies.value > 1;
   const bool noSuchPort = usesPort && (*port.value < 0 || *port.value > 4);
   const bool outputFails = noSuchPort || (toFile && outputFile.fails && *copies.value <= 1);
-  check((status == st::kOutputFailed) == outputFails,
-        "status 3 exactly when the output file cannot be made or the port does not exist");
-  if (!outputFails) {
+  if (tagReport || knownPrinter)
+    check((status == st::kOutputFailed) == outputFails,
+          "status 3 exactly when the output file cannot be made or the port does not exist");
+  if (!outputFails && (tagReport || knownPrinter)) {
     if (read.outcome == tiff::TiffOutcome::NotTiff) check(status == st::kNotTiff, "a file that is not a TIFF ends with 6");
     if (read.outcome == tiff::TiffOutcome::Compressed) check(status == 11, "a compressed file ends with 11");
     if (read.outcome == tiff::TiffOutcome::Ok && tagReport) check(status == st::kSuccess, "a tag report ends with 0");
@@ -358,8 +363,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool dataKept = !toFile || outputFile.writable || *copies.value > 1;
   if (*copies.value > 1) dataFile = scratch.exists("~Temp.rle") ? "~Temp.rle" : lptName;
   const std::string output = scratch.read(dataFile);
+  const bool toAFile = toFile || *copies.value > 1;
   if (status == st::kSuccess && tagReport) {
     check(output.empty(), "printer data written for a tag report");
+  } else if (status != st::kSuccess && toAFile) {
+    // Part of a job is no job: a file output that did not end well is not there.
+    check(!scratch.exists("OUT.PRN") && !scratch.exists("~Temp.rle"), "a job that did not end well left its file");
+    check(scratch.read(lptName).empty(), "copies printed from a job that did not end well");
   } else if ((status == st::kSuccess || status == st::kStopped) && dataKept) {
     if (printer == 1) {
       check(startsWith(output, kHpStart), "an HP job starts with its header");

@@ -1,13 +1,11 @@
 #include "platform/canvas.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/font8x14.h"
-#include "platform/machine.h"
+#include "platform/png_file.h"
 
 namespace platform {
 
@@ -232,23 +230,10 @@ bool Canvas::writePng(const std::string& path) const {
     const Rgb rgb = kEgaColors[shownColor(static_cast<uint8_t>(i))];
     palette[3 * i] = rgb.red, palette[3 * i + 1] = rgb.green, palette[3 * i + 2] = rgb.blue;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 16;
-  const uint8_t* page = &pixels_[pixelIndex(visualPage_, 0, 0)];
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, page, kWidth, palette.data());
-  png_image_free(&image);
-  return ok != 0;
-}
-
-bool screenshotOnRequest(const Canvas& canvas, const Machine& machine) {
-  const auto path = machine.environment("KORVO_SCREENSHOT");
-  if (!path || path->empty()) return true;
-  return canvas.writePng(*path);
+  PngFile png;
+  if (!png.open(path, kWidth, kHeight, palette)) return false;
+  for (int y = 0; y < kHeight; ++y) png.writeRow(&pixels_[pixelIndex(visualPage_, 0, y)]);
+  return png.close();
 }
 
 }  // namespace platform

@@ -18,8 +18,6 @@
 
 namespace platform {
 
-class Machine;
-
 struct Rgb {
   uint8_t red, green, blue;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -141,11 +139,5 @@ class Canvas {
   std::vector<uint8_t> cellPicture_; // 1 where cellHasPicture
   std::function<void(std::string_view)> messageSink_;
 };
-
-// Writes the visual page to the file that KORVO_SCREENSHOT names, when it is
-// set: the program calls this whenever it waits for a key and just before it
-// returns the display to text mode, so the file holds the last screen the
-// user saw. False only when a file was asked for and could not be written.
-bool screenshotOnRequest(const Canvas& canvas, const Machine& machine);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 #include "platform/command_interpreter.h"
-#include "platform/spawn_attributes.h"
+#include "platform/program_exit.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,8 +12,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
+#include <sstream>
 #include <vector>
+
 
 namespace platform {
 namespace {
@@ -133,28 +136,6 @@ std::string hostJoin(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Restores SIGINT and SIGQUIT on the way out: while a program runs, a
-// Ctrl+C at the terminal is the program's, not ours.
-class IgnoreTerminalSignals {
- public:
-  IgnoreTerminalSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInt_);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
-  }
-  ~IgnoreTerminalSignals() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
-  }
-  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
-  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
-
- private:
-  struct sigaction oldInt_ {}, oldQuit_ {};
-};
-
 }  // namespace
 
 CommandInterpreter::CommandInterpreter(Machine& machine) : machine_(machine) {
@@ -179,7 +160,10 @@ std::string CommandInterpreter::prompt() const {
   return std::string(1, drives.currentDrive()) + ":" + drives.currentDirectory(drives.currentDrive()) + ">";
 }
 
-int CommandInterpreter::run(std::string_view commandLine) { return execute(commandLine).status; }
+int CommandInterpreter::run(std::string_view commandLine) {
+  if (endingSignal_ != 0) return status::ofSignal(endingSignal_);  // this process is ending: nothing more runs
+  return execute(commandLine).status;
+}
 
 CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine) {
   std::string line(rawLine);
@@ -282,7 +266,7 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
     if (folder.size() > 1 && folder.back() == '\\' && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
     if (auto host = drives.hostPath(folder)) folders.push_back(*host);
   } else {
-    if (auto here = drives.hostPath(std::string(1, drives.currentDrive()) + ":")) folders.push_back(*here);
+    const auto here = drives.hostPath(std::string(1, drives.currentDrive()) + ":");
     std::string besideProgram;
     if (!machine_.programPath.empty()) {
       std::string folder = folderPrefix(machine_.programPath);
@@ -290,7 +274,9 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
       if (auto host = drives.hostPath(folder)) besideProgram = *host;
     }
     if (besideProgram.empty()) besideProgram = std::filesystem::path(runningProgramHostPath()).parent_path().string();
-    if (!besideProgram.empty()) folders.push_back(besideProgram);
+    if (search_ == Search::kBesideProgramFirst && !besideProgram.empty()) folders.push_back(besideProgram);
+    if (here) folders.push_back(*here);
+    if (search_ == Search::kCurrentDirectoryFirst && !besideProgram.empty()) folders.push_back(besideProgram);
     if (auto path = machine_.environment("PATH")) {
       std::string_view entries = *path;
       while (!entries.empty()) {
@@ -326,34 +312,68 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view 
         nextBatch_ = path;
         return {};
       }
-      return {runBatch(path), true};
+      return {runBatchFile(path), true};
     }
   }
   say("Bad command or file name");
   return {kFailed, false};
 }
 
-int CommandInterpreter::runBatch(std::string hostPath) {
+int CommandInterpreter::runBatchFile(const std::string& hostPath) {
+  auto file = std::make_unique<std::ifstream>(hostPath, std::ios::binary);
+  if (!*file) {
+    say("Batch file missing");
+    return kFailed;
+  }
+  return runBatch(std::move(file));
+}
+
+namespace {
+
+// Whether a file holds exactly this text, read without following a link put
+// in its place.
+bool holdsExactly(const std::string& hostPath, std::string_view text) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string held;
+  char buffer[4096];
+  for (ssize_t n; held.size() <= text.size() && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    held.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return held == text;
+}
+
+}  // namespace
+
+int CommandInterpreter::runWrittenBatch(const std::string& hostPath, std::string_view text) {
+  if (!holdsExactly(hostPath, text)) {
+    say("Batch file missing");
+    return kFailed;
+  }
+  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+  // Cut off by a signal before its end, which would have deleted it: the
+  // batch does not stay behind to be run again by mistake.
+  if (endingSignal_ != 0 && holdsExactly(hostPath, text)) ::unlink(hostPath.c_str());
+  return status;
+}
+
+int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
   const bool wasInBatch = inBatch_;
   const bool echoBefore = echo_;
   inBatch_ = true;
   int status = 0;
-  // The file stays open while it runs, so a batch that deletes itself goes
-  // on to its end; a batch that starts another one ends there.
-  for (bool more = true; more;) {
-    more = false;
-    std::ifstream batch(hostPath, std::ios::binary);
-    if (!batch) {
-      say("Batch file missing");
-      status = kFailed;
-      break;
-    }
+  // A file stays open while it runs, so a batch that deletes itself goes on
+  // to its end; a batch that starts another one ends there.
+  while (batch && endingSignal_ == 0) {
     std::string line;
     bool ended = false;
-    while (!ended) {
+    while (!ended && endingSignal_ == 0) {
       line.clear();
       int c;
-      while ((c = batch.get()) != EOF && c != '\n' && c != 0x1A)
+      while ((c = batch->get()) != EOF && c != '\n' && c != 0x1A)
         if (line.size() < kMaxLine) line += static_cast<char>(c);
       if (c == EOF || c == 0x1A) {
         ended = true;
@@ -364,13 +384,19 @@ int CommandInterpreter::runBatch(std::string hostPath) {
       if (echo_ && !shown.empty() && shown.front() != '@') say(prompt() + line);
       const Outcome outcome = execute(line);
       if (outcome.program || outcome.status != 0) status = outcome.status;
-      if (nextBatch_) {
-        hostPath = *nextBatch_;
-        nextBatch_.reset();
-        more = true;
-        break;
+      if (nextBatch_) break;
+    }
+    batch.reset();
+    if (nextBatch_ && endingSignal_ == 0) {
+      auto next = std::make_unique<std::ifstream>(*nextBatch_, std::ios::binary);
+      if (*next) {
+        batch = std::move(next);
+      } else {
+        say("Batch file missing");
+        status = kFailed;
       }
     }
+    nextBatch_.reset();
   }
   inBatch_ = wasInBatch;
   echo_ = echoBefore;
@@ -398,44 +424,26 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
     }
   }
 
-  std::vector<std::string> arguments{hostPath};
-  if (!tail.empty()) arguments.emplace_back(tail);
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProgramLaunch launch;
+  launch.hostPath = hostPath;
+  if (!tail.empty()) launch.arguments.emplace_back(tail);
   // The program starts in the current DOS directory, and PWD says so.
   const auto here = machine_.drives().hostPath(std::string(1, machine_.drives().currentDrive()) + ":");
-  std::vector<std::string> environment = machine_.environmentBlock();
-  std::erase_if(environment, [](const std::string& e) { return e.starts_with("PWD="); });
-  if (here) environment.push_back("PWD=" + *here);
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (here) posix_spawn_file_actions_addchdir_np(&actions, here->c_str());
-  if (!output.empty())
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC), 0666);
-  const ChildSpawnAttributes attributes;
-
-  IgnoreTerminalSignals whileItRuns;
-  std::fflush(nullptr);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, hostPath.c_str(), &actions, attributes.get(), argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
+  launch.environment = machine_.environmentBlock();
+  std::erase_if(launch.environment, [](const std::string& e) { return e.starts_with("PWD="); });
+  if (here) {
+    launch.environment.push_back("PWD=" + *here);
+    launch.workingFolder = *here;
+  }
+  launch.outputPath = output;
+  launch.appendOutput = redirection.append;
+  const ProgramOutcome outcome = machine_.programs ? machine_.programs->run(launch) : ProgramOutcome{};
+  if (!outcome.started) {
     say("Bad command or file name");
     return kFailed;
   }
-  int waitStatus = 0;
-  while (::waitpid(child, &waitStatus, 0) < 0) {
-    if (errno != EINTR) return kFailed;
-  }
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return kFailed;
+  endingSignal_ = outcome.endingSignal;
+  return outcome.status;
 }
 
 int CommandInterpreter::echo(std::string_view afterName) {
@@ -482,6 +490,8 @@ bool CommandInterpreter::isFolder(const std::string& dosPath) const {
 }
 
 bool CommandInterpreter::confirm() {
+  // Where no key can answer, the question is not asked: the answer is no.
+  if (!machine_.console().keyWaitsAnswered()) return false;
   say("All files in directory will be deleted!");
   say("Are you sure (Y/N)?");
   std::optional<char> answer;

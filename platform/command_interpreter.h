@@ -13,17 +13,27 @@
 // - ">target" and ">>target" send the command's output to a file or device
 //   (">nul" discards it); "<" and "|" are not interpreted;
 // - anything else is a program: looked for in the current directory, then
-//   beside the running program, then in the host PATH folders; in each
-//   folder NAME.COM, NAME.EXE, NAME.BAT and then a host executable named
-//   NAME in any case. A name with a drive or folder is looked for there
-//   only. Batch files run here, line by line; a batch started from a batch
-//   takes over from it, as in DOS. Other programs are started directly (no
-//   shell) in the current DOS directory, with the command tail (the text
+//   beside the running program, then in the host PATH folders (for the
+//   hand-over between the two programs, beside the running program first);
+//   in each folder NAME.COM, NAME.EXE, NAME.BAT and then a host executable
+//   named NAME in any case. A name with a drive or folder is looked for
+//   there only. Batch files run here, line by line; a batch started from a
+//   batch takes over from it, as in DOS. Other programs are started directly
+//   (no shell) in the current DOS directory, with the command tail (the text
 //   after the name, leading blanks skipped, trailing blanks kept) as their
 //   one argument, or none when it is empty.
 //
+// While a program runs, the signals that would end this process (SIGTERM,
+// SIGHUP, SIGUSR1 and the like) are passed on to it, so it is never left
+// running without its parent; once it has ended, the terminal modes are put
+// back if it was ended by a signal without putting them back itself, and
+// nothing more runs (endingSignal() tells which signal came). SIGINT and
+// SIGQUIT are ignored meanwhile: the terminal sends them to the program too.
+//
 // Batch lines are not expanded (no %1 or %NAME%).
 #include <functional>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +59,23 @@ class CommandInterpreter {
   // file name" for a command that is not there).
   int run(std::string_view commandLine);
 
+  // Where a program named without a folder is looked for first.
+  enum class Search {
+    kCurrentDirectoryFirst,  // as DOS does
+    kBesideProgramFirst,     // the hand-over: the two programs find each other
+  };
+  void setProgramSearch(Search search) { search_ = search; }
+
+  // Runs a batch that a program wrote at hostPath, from the text it wrote:
+  // when the file no longer holds exactly that text (changed or gone), it
+  // does not run ("Batch file missing"); when a signal cuts it off, the
+  // file is removed if it still holds that text. The status as for run().
+  int runWrittenBatch(const std::string& hostPath, std::string_view text);
+
+  // The signal that this process received while a program ran and that was
+  // passed on to it; 0 when none came.
+  int endingSignal() const { return endingSignal_; }
+
   bool echoIsOn() const { return echo_; }
 
  private:
@@ -64,7 +91,8 @@ class CommandInterpreter {
 
   Outcome execute(std::string_view line);
   Outcome executeCommand(std::string_view line, const Redirection& redirection);
-  int runBatch(std::string hostPath);
+  int runBatchFile(const std::string& hostPath);
+  int runBatch(std::unique_ptr<std::istream> batch);
   int startProgram(const std::string& hostPath, std::string_view tail, const Redirection& redirection);
   int echo(std::string_view afterName);
   int changeDirectory(std::string_view afterName);
@@ -82,6 +110,8 @@ class CommandInterpreter {
   bool echo_ = true;
   bool inBatch_ = false;
   std::optional<std::string> nextBatch_;  // a batch started from a batch
+  Search search_ = Search::kCurrentDirectoryFirst;
+  int endingSignal_ = 0;
 };
 
 }  // namespace platform

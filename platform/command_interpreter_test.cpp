@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/handover.h"
+#include "platform/host_programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -45,6 +52,7 @@ class InterpreterTest : public ::testing::Test {
     fs::create_directories(temp.path() / "path");
     EXPECT_TRUE(drives.setCurrentDirectory("\\JOBS"));
     machine.programPath = "C:\\PROG\\KORVO";
+    machine.programs = &programs;
     machine.setEnvironment("PATH", (temp.path() / "path").string());
     interpreter.setOutput([this](std::string_view line) { lines.emplace_back(line); });
   }
@@ -79,6 +87,7 @@ class InterpreterTest : public ::testing::Test {
   ScriptedConsole console;
   DosDrives drives;
   Machine machine;
+  HostPrograms programs;
   CommandInterpreter interpreter;
   std::vector<std::string> lines;
 };
@@ -118,7 +127,12 @@ TEST_F(InterpreterTest, DelRemovesOnlyMatchingFiles) {
 TEST_F(InterpreterTest, DelOfEverythingAsksFirst) {
   temp.write("c/jobs/a.txt", "a");
   temp.write("c/jobs/b.txt", "b");
-  EXPECT_EQ(interpreter.run("del *.*"), 0);  // no answer: nothing deleted
+  EXPECT_EQ(interpreter.run("del *.*"), 0);  // no key can answer: not asked, nothing deleted
+  EXPECT_TRUE(temp.exists("c/jobs/a.txt"));
+  EXPECT_TRUE(lines.empty());
+  console.key('n');
+  console.key('\r');
+  EXPECT_EQ(interpreter.run("del *.*"), 0);
   EXPECT_TRUE(temp.exists("c/jobs/a.txt"));
   EXPECT_EQ(lines, (std::vector<std::string>{"All files in directory will be deleted!", "Are you sure (Y/N)?"}));
   console.key('y');
@@ -345,14 +359,14 @@ TEST_F(InterpreterTest, CopyBetweenFiles) {
 
 TEST_F(InterpreterTest, ChangeDirectory) {
   fs::create_directories(temp.path() / "c/jobs/Art Work");
-  EXPECT_EQ(interpreter.run("cd ARTWOR~1"), 0);
-  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ARTWOR~1");
+  EXPECT_EQ(interpreter.run("cd ART~Y9TV"), 0);
+  EXPECT_EQ(drives.currentDirectory('C'), "\\JOBS\\ART~Y9TV");
   EXPECT_EQ(interpreter.run("cd"), 0);
   EXPECT_EQ(interpreter.run("cd.."), 0);
   EXPECT_EQ(interpreter.run("cd\\"), 0);
   EXPECT_EQ(drives.currentDirectory('C'), "\\");
   EXPECT_NE(interpreter.run("cd nosuch"), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ARTWOR~1", "Invalid directory"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS\\ART~Y9TV", "Invalid directory"}));
 }
 
 TEST_F(InterpreterTest, HandOverRunsTheStuffedCommandLine) {
@@ -379,6 +393,118 @@ TEST_F(InterpreterTest, HandOverRunsTheStuffedCommandLine) {
   for (char c : std::string("Kgui\r")) keyboard.push({static_cast<uint8_t>(c), 0});
   EXPECT_EQ(runHandOver(machine, interpreter), 1);
   EXPECT_EQ(lines, std::vector<std::string>{"Bad command or file name"});
+}
+
+// The hand-over: each program finds the other beside itself, and only the
+// batch that Kgui wrote runs; nothing planted in the current directory (a
+// batch, a .COM, a host executable) takes their place.
+TEST_F(InterpreterTest, HandOverIsNotTakenOverByPlantedFiles) {
+  const auto stuff = [this](const std::string& keys) {
+    for (char c : keys) machine.keyboard().push({static_cast<uint8_t>(c), 0});
+  };
+  writeTool("c/prog/Kgui", "kgui");
+  writeTool("c/prog/Korvo", "korvo");
+  struct Planted {
+    const char* file;
+    bool batch;
+  };
+  const Planted planted[] = {{"c/jobs/KGUI.BAT", true},    {"c/jobs/Kgui.com", false}, {"c/jobs/kgui", false},
+                             {"c/jobs/KORVO.BAT", true},   {"c/jobs/KORVO.COM", false}, {"c/jobs/korvo", false},
+                             {"c/jobs/DO_KOR.COM", false}, {"c/jobs/do_kor.exe", false}};
+  for (const auto& p : planted) {
+    if (p.batch)
+      temp.write(p.file, "@echo off\r\necho planted\r\n");
+    else
+      writeTool(p.file, "planted");
+  }
+  // Korvo with no arguments: Kgui.
+  stuff("Kgui\r");
+  EXPECT_EQ(runHandOver(machine, interpreter), 0);
+  EXPECT_EQ(whoRan(), "kgui");
+
+  // Kgui's print: its batch, with Korvo found beside the program.
+  const std::string text = "@echo off\r\nKorvo C:\\IMG.TIF /P1\r\ndel do_kor.bat >nul\r\n";
+  temp.write("c/jobs/do_kor.bat", text);
+  machine.handOverBatch = HandOverBatch{"do_kor.bat", (temp.path() / "c/jobs/do_kor.bat").string(), text};
+  stuff("do_kor\r");
+  EXPECT_EQ(runHandOver(machine, interpreter), 0);
+  EXPECT_EQ(ran(), (std::vector<std::string>{"korvo", "1", "[C:\\IMG.TIF /P1]",
+                                             fs::canonical(temp.path() / "c/jobs").string()}));
+  EXPECT_FALSE(temp.exists("c/jobs/do_kor.bat"));
+  EXPECT_TRUE(lines.empty()) << lines.front();
+
+  // A batch changed since it was written, or gone, or a link in its place,
+  // does not run.
+  const std::string changed[] = {"@echo off\r\necho changed\r\n", "", "link"};
+  for (const auto& content : changed) {
+    lines.clear();
+    fs::remove(temp.path() / "c/jobs/do_kor.bat");
+    if (content == "link") {
+      temp.write("c/jobs/real.bat", text);
+      fs::create_symlink("real.bat", temp.path() / "c/jobs/do_kor.bat");
+    } else if (!content.empty()) {
+      temp.write("c/jobs/do_kor.bat", content);
+    }
+    stuff("do_kor\r");
+    EXPECT_EQ(runHandOver(machine, interpreter), 1) << content;
+    EXPECT_EQ(lines, std::vector<std::string>{"Batch file missing"}) << content;
+    EXPECT_EQ(whoRan(), "(nothing)") << content;
+  }
+
+  // Without the programs beside it, the usual order again.
+  fs::remove(temp.path() / "c/prog/Kgui");
+  stuff("Kgui\r");
+  runHandOver(machine, interpreter);
+  EXPECT_EQ(whoRan(), "planted") << "Kgui.com, the first of the current directory";
+}
+
+// A signal that would end the parent (Korvo running Kgui, Kgui running its
+// batch) goes on to the program it runs, which then ends: it is never left
+// running without its parent. Nothing more runs after it.
+TEST_F(InterpreterTest, EndingSignalsArePassedOnToTheProgramThatRuns) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGUSR1}) {
+    CommandInterpreter parent(machine);
+    parent.setOutput([this](std::string_view line) { lines.emplace_back(line); });
+    temp.write("c/jobs/Slow", "#!/bin/sh\necho started > '" + (temp.path() / "started").string() +
+                                  "'\nexec /bin/sleep 20\n");
+    fs::permissions(temp.path() / "c/jobs/Slow", fs::perms::owner_all);
+    std::atomic<bool> returned = false;
+    std::thread sender([&] {
+      for (int i = 0; i < 500 && !temp.exists("started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!returned) ::kill(::getpid(), signal);  // to this whole process, as kill(1) would send it
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(parent.run("slow"), 128 + signal) << signal;
+    returned = true;
+    sender.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << signal;
+    EXPECT_EQ(parent.endingSignal(), signal);
+    writeTool("c/jobs/Next", "next");
+    EXPECT_EQ(parent.run("next"), 128 + signal);
+    EXPECT_EQ(whoRan(), "(nothing)");
+    fs::remove(temp.path() / "started");
+  }
+}
+
+// Kgui's batch cut off by a signal: the rest of it does not run, and the
+// batch, which would have deleted itself at its end, does not stay behind.
+TEST_F(InterpreterTest, AWrittenBatchCutOffByASignalIsRemoved) {
+  temp.write("c/jobs/Slow", "#!/bin/sh\necho started > '" + (temp.path() / "started").string() +
+                                "'\nexec /bin/sleep 20\n");
+  fs::permissions(temp.path() / "c/jobs/Slow", fs::perms::owner_all);
+  writeTool("c/jobs/After", "after");
+  const std::string text = "@echo off\r\nslow\r\nafter\r\n";
+  const auto batch = temp.write("c/jobs/do_kor.bat", text);
+  std::atomic<bool> returned = false;
+  std::thread sender([&] {
+    for (int i = 0; i < 500 && !temp.exists("started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned) ::kill(::getpid(), SIGTERM);
+  });
+  EXPECT_EQ(interpreter.runWrittenBatch(batch.string(), text), 128 + SIGTERM);
+  returned = true;
+  sender.join();
+  EXPECT_EQ(whoRan(), "(nothing)");
+  EXPECT_FALSE(temp.exists("c/jobs/do_kor.bat"));
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ class Console {
   virtual void pump(BiosKeyboard& keyboard, MouseState& mouse, int waitMs) = 0;
   // True once no more input can come (standard input at its end, or none).
   virtual bool inputAtEnd() const = 0;
+  // Whether a wait for a key can be answered by a user who sees what asks
+  // for it; when not, a wait returns at once.
+  virtual bool keyWaitsAnswered() const { return !inputAtEnd(); }
+  // Whether the program has been asked to end (an ending signal on the
+  // host): a wait for a key then returns at once.
+  virtual bool endRequested() const { return false; }
+  // Whether the messages (the views' plain lines) reach the user without
+  // further help once the program has ended: as plain lines where output is
+  // not a terminal, or repeated on the normal screen where no key can hold
+  // them on the program's screen.
+  virtual bool messagesStay() const { return !outputIsTerminal(); }
   // Lets the screen's view show what changed; force redraws now, otherwise
   // at a human rate.
   virtual void refresh(bool force) = 0;

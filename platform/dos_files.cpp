@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +12,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 
+
 namespace platform {
 namespace {
+
+// An alias: at most 3 characters of the name, "~" and 4 base-36 digits of
+// a hash of the host name (1679616 values per prefix and extension, so that
+// a folder of a thousand DSC_nnnn.tiff photographs is unlikely to hold even
+// one clash).
+constexpr size_t kAliasPrefix = 3, kAliasHashDigits = 4;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -125,11 +136,36 @@ std::vector<std::string> readFolder(const std::string& folder) {
   return names;
 }
 
-std::optional<ShortName> entryByDosName(const std::string& folder, std::string_view dosName) {
+// What a DOS name finds in a host folder: no entry, one, or several (a
+// clash, which no lookup may settle by guessing).
+struct Lookup {
+  enum Kind { kNone, kOne, kClash } kind = kNone;
+  std::string hostName;
+};
+
+// Whether two entries of a host folder are one file (a link beside its
+// target, such as korvo beside Korvo): one file under one DOS name is no clash.
+bool sameFile(const std::string& folder, const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(joinHost(folder, {a}).c_str(), &first) == 0 && ::stat(joinHost(folder, {b}).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::vector<ShortName> reachableEntries(const std::string& folder) {
+  return reachableShortNames(readFolder(folder),
+                             [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
+}
+
+Lookup lookUp(const std::string& folder, std::string_view dosName) {
   const std::string wanted = upperCase(dosName);
-  for (auto& entry : assignShortNames(readFolder(folder)))
-    if (entry.dosName == wanted) return entry;
-  return std::nullopt;
+  std::vector<std::string> names;
+  for (auto& name : readFolder(folder))
+    if (shortNameOf(name) == wanted) names.push_back(std::move(name));
+  if (names.empty()) return {};
+  const auto reachable = reachableShortNames(
+      names, [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
+  if (reachable.empty()) return {Lookup::kClash, ""};
+  return {Lookup::kOne, reachable.front().hostName};
 }
 
 std::string normalizedFolder(const std::string& folder) {
@@ -145,11 +181,11 @@ std::optional<std::string> dosNamesBelow(const std::string& folder, const std::v
   std::string dos;
   std::string at = folder;
   for (const auto& component : components) {
-    const auto names = assignShortNames(readFolder(at));
-    const auto it = std::find_if(names.begin(), names.end(), [&](const ShortName& n) { return n.hostName == component; });
-    if (it == names.end()) return std::nullopt;
+    const std::string dosName = shortNameOf(component);
+    const Lookup entry = lookUp(at, dosName);
+    if (entry.kind != Lookup::kOne || entry.hostName != component) return std::nullopt;
     dos += '\\';
-    dos += it->dosName;
+    dos += dosName;
     at = joinHost(at, {component});
   }
   return dos;
@@ -261,6 +297,16 @@ DeviceName deviceOfName(std::string_view name) {
   return DeviceName::kNone;
 }
 
+// Makes a folder and the missing folders above it, each readable and
+// writable by the user alone (as the XDG base folders are to be made).
+void makePrivateFolders(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+  const size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) makePrivateFolders(folder.substr(0, slash));
+  ::mkdir(folder.c_str(), 0700);
+}
+
 int openRetrying(const std::string& path, int flags) {
   int fd;
   do {
@@ -285,7 +331,103 @@ std::unique_ptr<File> openHost(const std::string& path, int flags, bool writing)
   return std::make_unique<HostFile>(fd, writing);
 }
 
+// The folder of a DOS path (".", "C:", "C:\\", "C:\\ART") and its last name.
+std::pair<std::string, std::string> splitDosPath(std::string_view dosPath) {
+  const size_t slash = dosPath.rfind('\\');
+  if (slash != std::string_view::npos) {
+    const bool root = slash == 0 || (slash == 2 && dosPath[1] == ':');
+    return {std::string(dosPath.substr(0, root ? slash + 1 : slash)), std::string(dosPath.substr(slash + 1))};
+  }
+  if (dosPath.size() >= 2 && dosPath[1] == ':') return {std::string(dosPath.substr(0, 2)), std::string(dosPath.substr(2))};
+  return {".", std::string(dosPath)};
+}
+
+std::string hostFolderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string randomLetters(size_t n) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out(n, 'x');
+  unsigned char bytes[16] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto seed = static_cast<uint64_t>(::getpid()) * 2654435761u ^ static_cast<uint64_t>(::time(nullptr));
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = kLetters[bytes[i % sizeof bytes] % (sizeof kLetters - 1)];
+  return out;
+}
+
+// A new file that nothing else can have made or redirected: O_EXCL never
+// opens what is there, links included.
+int createNew(const std::string& hostPath) {
+  return openRetrying(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
 }  // namespace
+
+TemporaryFile::TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry)
+    : path_(std::move(hostPath)), registry_(registry) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
+  file_ = std::make_unique<HostFile>(fd, true);
+  if (registry_) slot_ = registry_->remember(path_);
+}
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+int32_t TemporaryFile::read(void* destination, int32_t n) { return file_->read(destination, n); }
+int32_t TemporaryFile::write(const void* source, int32_t n) { return file_->write(source, n); }
+bool TemporaryFile::seek(int32_t offset) { return file_->seek(offset); }
+int32_t TemporaryFile::size() { return file_->size(); }
+bool TemporaryFile::close() { return file_->close(); }
+
+bool TemporaryFile::commitTo(const std::string& hostTarget) {
+  if (gone_) return false;
+  // The mode of the file it replaces (a new one keeps the usual mode).
+  struct stat target {};
+  if (::stat(hostTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+    ::chmod(path_.c_str(), target.st_mode & 07777);
+  struct stat now {};
+  const bool ours = ::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
+  if (!file_->close() || !ours || ::rename(path_.c_str(), hostTarget.c_str()) != 0) {
+    discard();
+    return false;
+  }
+  gone_ = true;
+  if (registry_) registry_->forget(slot_);
+  return true;
+}
+
+void TemporaryFile::discard() {
+  if (gone_) return;
+  gone_ = true;
+  file_->close();
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
+  if (registry_) registry_->forget(slot_);
+}
+
+std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+bool FolderLock::tryTake() {
+  if (held_) return true;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) held_ = true;
+  return held_;
+}
 
 bool isShortName(std::string_view name) { return isShortNameOrPattern(name, false); }
 
@@ -299,52 +441,54 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
   return true;
 }
 
-std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames) {
+std::string shortNameOf(std::string_view hostName) {
+  // A host file named like a device (nul, con.txt) would open the device
+  // under its own name: it gets an alias like any other name DOS cannot have.
+  if (isShortName(hostName) && deviceOfName(hostName) == DeviceName::kNone) return upperCase(hostName);
+  std::string_view rest = hostName;
+  while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+  const size_t lastDot = rest.rfind('.');
+  std::string base, ext;
+  for (char c : rest.substr(0, lastDot))
+    if (isNameCharacter(c) && base.size() < kAliasPrefix) base += upper(c);
+  if (lastDot != std::string_view::npos)
+    for (char c : rest.substr(lastDot + 1))
+      if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
+  // FNV-1a over the host name's bytes, written as base-36 digits.
+  uint32_t hash = 2166136261u;
+  for (char c : hostName) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  std::string tail(kAliasHashDigits, '0');
+  for (size_t i = kAliasHashDigits; i-- > 0; hash /= 36) tail[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[hash % 36];
+  std::string alias = base + "~" + tail;
+  if (!ext.empty()) alias += '.' + ext;
+  return alias;
+}
+
+std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames,
+                                           const std::function<bool(const std::string&, const std::string&)>& sameFile) {
   std::sort(hostNames.begin(), hostNames.end());
   hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
-  std::set<std::string> taken;
   std::vector<ShortName> named;
-  std::vector<const std::string*> needAlias;
+  std::map<std::string, size_t> first;  // DOS name: index in named of its first entry
+  std::set<std::string> clashes;
   for (const auto& name : hostNames) {
     if (name == "." || name == "..") continue;
-    // A host file named like a device (nul, con.txt) would open the device
-    // under its own name: it gets an alias like any other name DOS cannot have.
-    if (isShortName(name) && deviceOfName(name) == DeviceName::kNone && taken.insert(upperCase(name)).second)
-      named.push_back({name, upperCase(name)});
-    else
-      needAlias.push_back(&name);
-  }
-  // The next number to try per name start and extension: every lower one
-  // is taken already.
-  std::map<std::string, int> nextNumber;
-  for (const std::string* name : needAlias) {
-    std::string_view rest(*name);
-    while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
-    const size_t lastDot = rest.rfind('.');
-    std::string base, ext;
-    for (char c : rest.substr(0, lastDot))
-      if (isNameCharacter(c)) base += upper(c);
-    if (lastDot != std::string_view::npos)
-      for (char c : rest.substr(lastDot + 1))
-        if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
-    int& number = nextNumber[base.substr(0, 6) + '.' + ext];
-    for (number = std::max(number, 1); number <= 999999; ++number) {
-      const std::string tail = "~" + std::to_string(number);
-      std::string alias = base.substr(0, 8 - tail.size()) + tail;
-      if (!ext.empty()) alias += '.' + ext;
-      if (taken.insert(alias).second) {
-        named.push_back({*name, alias});
-        break;
-      }
+    ShortName entry{name, shortNameOf(name)};
+    const auto [at, isNew] = first.emplace(entry.dosName, named.size());
+    if (isNew) {
+      named.push_back(std::move(entry));
+    } else if (!sameFile || !sameFile(named[at->second].hostName, name)) {
+      clashes.insert(entry.dosName);
     }
   }
-  std::sort(named.begin(), named.end(), [](const ShortName& a, const ShortName& b) { return a.hostName < b.hostName; });
+  std::erase_if(named, [&clashes](const ShortName& n) { return clashes.count(n.dosName) != 0; });
   return named;
 }
 
 std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName) {
-  if (auto entry = entryByDosName(hostFolder, dosName)) return entry->hostName;
-  return std::nullopt;
+  Lookup entry = lookUp(hostFolder, dosName);
+  if (entry.kind != Lookup::kOne) return std::nullopt;
+  return std::move(entry.hostName);
 }
 
 std::string runningProgramHostPath() {
@@ -412,6 +556,35 @@ bool DosDrives::setCurrentDrive(char letter) {
 
 bool DosDrives::driveIsValid(char letter) const { return drives_.count(upper(letter)) != 0; }
 
+const std::string* DosDrives::folderOf(char drive) const {
+  if (const auto it = drives_.find(drive); it != drives_.end()) return &it->second;
+  if (const auto it = hiddenDrives_.find(drive); it != hiddenDrives_.end()) return &it->second;
+  return nullptr;
+}
+
+void DosDrives::makeHiddenFolder(std::string_view dosPath) const {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return;
+  if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end()) makePrivateFolders(hidden->second);
+}
+
+void DosDrives::addHiddenDrive(char character, std::string hostFolder) {
+  if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || hostFolder.empty()) return;
+  hiddenDrives_[character] = normalizedFolder(hostFolder);
+}
+
+std::string DosDrives::shownName(std::string_view dosPath) const {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return std::string(dosPath);
+  const auto hidden = hiddenDrives_.find(dosPath[0]);
+  if (hidden == hiddenDrives_.end()) return std::string(dosPath);
+  std::string shown = hidden->second;
+  for (std::string_view part : split(dosPath.substr(2), '\\')) {
+    if (part.empty()) continue;
+    if (shown.back() != '/') shown += '/';
+    shown += part;
+  }
+  return shown;
+}
+
 std::string DosDrives::currentDirectory(char letter) const {
   const char drive = letter == 0 ? currentDrive_ : upper(letter);
   const auto folder = drives_.find(drive);
@@ -439,8 +612,8 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
     result.drive = upper(rest[0]);
     rest.remove_prefix(2);
   }
-  const auto folder = drives_.find(result.drive);
-  if (folder == drives_.end()) return std::nullopt;
+  const std::string* folder = folderOf(result.drive);
+  if (!folder) return std::nullopt;
   if (!rest.empty() && rest.front() == '\\') {
     rest.remove_prefix(1);
   } else if (const auto current = currentDirectories_.find(result.drive); current != currentDirectories_.end()) {
@@ -460,9 +633,10 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
       }
       const std::string_view name = withoutEmptyExtension(part);
       if (!isShortName(name)) return std::nullopt;
-      if (auto host = hostNameIn(joinHost(folder->second, result.components), name)) {
-        result.components.push_back(*host);
-      } else if (allowNew && i + 1 == parts.size()) {
+      const Lookup entry = lookUp(joinHost(*folder, result.components), name);
+      if (entry.kind == Lookup::kOne) {
+        result.components.push_back(entry.hostName);
+      } else if (entry.kind == Lookup::kNone && allowNew && i + 1 == parts.size()) {
         result.components.emplace_back(name);
         result.exists = false;
       } else {
@@ -473,11 +647,11 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
 
   // Symbolic links may lead anywhere: what the path finally names (or the
   // folder a new name goes into) must lie inside the drive's folder.
-  const auto root = realPath(folder->second);
+  const auto root = realPath(*folder);
   const size_t checked = result.exists ? result.components.size() : result.components.size() - 1;
-  const auto target = realPath(joinHost(folder->second, result.components, checked));
+  const auto target = realPath(joinHost(*folder, result.components, checked));
   if (!root || !target || !isInside(*target, *root)) return std::nullopt;
-  result.hostPath = joinHost(folder->second, result.components);
+  result.hostPath = joinHost(*folder, result.components);
   return result;
 }
 
@@ -528,14 +702,14 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
   const auto where = resolve(folderPath, false);
   struct stat st {};
   if (!where || ::stat(where->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return found;
-  const auto root = realPath(drives_.at(where->drive));
+  const auto root = realPath(*folderOf(where->drive));
   if (!root) return found;
 
   if (!where->components.empty() && (attributeMask & attr::kDirectory)) {
     for (const char* dots : {".", ".."})
       if (matchesPattern(dots, pattern)) found.push_back({dots, attr::kDirectory, 0, dots});
   }
-  auto names = assignShortNames(readFolder(where->hostPath));
+  auto names = reachableEntries(where->hostPath);
   std::sort(names.begin(), names.end(), [](const ShortName& a, const ShortName& b) { return a.dosName < b.dosName; });
   for (const auto& name : names) {
     if (!matchesPattern(name.dosName, pattern)) continue;
@@ -577,6 +751,7 @@ std::unique_ptr<File> DosDrives::openRead(std::string_view dosPath) const {
 std::unique_ptr<File> DosDrives::openForWriting(std::string_view dosPath, int flags) const {
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
     return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
+  makeHiddenFolder(dosPath);
   const auto where = resolve(dosPath, true);
   if (!where || where->components.empty()) return nullptr;
   // A new name is created where it is: not through a link that appeared
@@ -597,6 +772,82 @@ bool DosDrives::remove(std::string_view dosPath) const {
   if (!where || where->components.empty() || ::lstat(where->hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
     return false;
   return ::unlink(where->hostPath.c_str()) == 0;
+}
+
+std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPath) const {
+  if (deviceNamed(dosPath) != DeviceName::kNone) return nullptr;
+  makeHiddenFolder(dosPath);
+  const auto [folderPath, lastName] = splitDosPath(dosPath);
+  const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(lastName));
+  if (!isShortName(name)) return nullptr;
+  const auto folder = resolve(folderPath, false);
+  struct stat st {};
+  if (!folder || ::stat(folder->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  // Whatever has the name now is a leftover: a link goes, not what it leads to.
+  if (const auto stale = hostNameIn(folder->hostPath, name)) {
+    const std::string path = joinHost(folder->hostPath, {*stale});
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    ::unlink(path.c_str());
+  }
+  const std::string path = joinHost(folder->hostPath, {std::string(name)});
+  const int fd = createNew(path);
+  if (fd < 0) return nullptr;
+  return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
+}
+
+OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
+  OutputPlace place;
+  makeHiddenFolder(dosPath);
+  if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone) {
+    if (device == DeviceName::kNul) place.kind = OutputPlace::Kind::kNul;
+    return place;
+  }
+  const auto where = resolve(dosPath, true);
+  if (!where || where->components.empty()) return place;
+  if (!where->exists) {
+    place.kind = OutputPlace::Kind::kFile;
+    place.hostPath = where->hostPath;
+    return place;
+  }
+  const auto real = realPath(where->hostPath);
+  struct stat st {};
+  if (!real || ::stat(real->c_str(), &st) != 0) return place;
+  place.hostPath = *real;
+  if (S_ISREG(st.st_mode)) {
+    // A file this process may not write stays as it is.
+    if (::access(real->c_str(), W_OK) == 0) place.kind = OutputPlace::Kind::kFile;
+  } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    place.kind = OutputPlace::Kind::kDirect;
+  }
+  return place;
+}
+
+std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place) const {
+  if (place.kind != OutputPlace::Kind::kFile) return nullptr;
+  const std::string folder = hostFolderOf(place.hostPath);
+  const std::string name = place.hostPath.substr(place.hostPath.rfind('/') + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
+    const int fd = createNew(path);
+    if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+std::optional<FileIdentity> DosDrives::identity(std::string_view dosPath) const {
+  if (deviceNamed(dosPath) != DeviceName::kNone) return std::nullopt;
+  const auto where = resolve(dosPath, false);
+  if (!where) return std::nullopt;
+  return hostFileIdentity(where->hostPath);
+}
+
+std::unique_ptr<FolderLock> DosDrives::folderLock(std::string_view dosFolder) const {
+  const auto where = resolve(dosFolder, false);
+  if (!where) return nullptr;
+  const int fd = openRetrying(where->hostPath, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FolderLock>(fd);
 }
 
 bool DosDrives::rename(std::string_view fromDosPath, std::string_view toDosPath) const {

@@ -3,9 +3,9 @@
 //
 // Drive letters map to host folders ("C=/,D=/media/usb"; C: is / by default).
 // Names match without regard to case. A host name that is not a valid 8.3
-// name is shown under a short alias (POSTER~1.TIF), made the same way every
-// time for the same folder; the alias opens the host file, and the host name
-// itself is no DOS name at all. A DOS path never leads above the folder of
+// name is shown under a short alias (POS~W77M.TIF), made from that name
+// alone; the alias opens the host file, and the host name itself is no DOS
+// name at all. Two host entries under one DOS name are out of reach. A DOS path never leads above the folder of
 // its drive: ".." at a drive's root stays there, and a symbolic link is
 // followed only when its target lies inside the drive's folder (a link that
 // leads out, or nowhere, does not exist for DOS). What cannot be read answers
@@ -21,6 +21,7 @@
 // then be a valid 8.3 name, "." or "..". A forward slash anywhere makes the
 // path invalid (it would be a host separator).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,84 @@ class File {
   virtual int32_t size() = 0;
   // Flushes and closes; false when data could not be written. Idempotent.
   virtual bool close() = 0;
+};
+
+// Where the files of this run that a signal ending the program must remove
+// are kept: the host's signal handling (signal_cleanup.h); none in tests.
+class HalfFileRegistry {
+ public:
+  virtual ~HalfFileRegistry() = default;
+  // A slot for forget; -1 when the file cannot be kept.
+  virtual int remember(const std::string& hostPath) = 0;
+  virtual void forget(int slot) = 0;
+};
+
+// A file that this run makes and that must not outlive it unless it is put
+// in place: made new (never through a link, never over what is there),
+// removed when destroyed unless it took its place, and removed by a signal
+// that ends the program (through the registry, when there is one).
+// Removing it only ever removes the very file this run made.
+class TemporaryFile final : public File {
+ public:
+  TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry);
+  ~TemporaryFile() override;
+  int32_t read(void* destination, int32_t n) override;
+  int32_t write(const void* source, int32_t n) override;
+  bool seek(int32_t offset) override;
+  int32_t size() override;
+  bool close() override;
+
+  const std::string& hostPath() const { return path_; }
+  // Closes it (flushed to the disk) and renames it over the host path (the
+  // target of a link is replaced, never the link), with the mode an
+  // earlier file there had. False when that fails; it is removed then.
+  bool commitTo(const std::string& hostTarget);
+  // Removes it now, if it is still the file this run made.
+  void discard();
+
+ private:
+  std::unique_ptr<File> file_;
+  std::string path_;
+  uint64_t device_ = 0, inode_ = 0;
+  HalfFileRegistry* registry_;
+  int slot_ = -1;
+  bool gone_ = false;
+};
+
+// What an output name stands for on the host.
+struct OutputPlace {
+  enum class Kind {
+    kUnusable,  // a folder, a missing folder, a file that may not be written, a link that leads out
+    kNul,       // the DOS null device
+    kFile,      // a regular file, or a new name: written beside it and put in place at the end
+    kDirect,    // a device or a named pipe: written as it is, never removed
+  } kind = Kind::kUnusable;
+  std::string hostPath;  // the file (links followed), the device or pipe
+};
+
+// Two names of one host file (8.3 aliases, case, "..", links aside).
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath);
+
+// An advisory lock on a host folder (flock), held until it is destroyed;
+// the kernel releases it when the program dies, however it dies.
+class FolderLock {
+ public:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // Takes the lock without waiting; false while another program holds it.
+  // Where the folder cannot be locked at all (a file system without locks)
+  // this is true: there is nothing to wait for.
+  bool tryTake();
+
+ private:
+  int fd_;
+  bool held_ = false;
 };
 
 // One match of a directory search (INT 21h functions 4Eh/4Fh).
@@ -113,11 +192,39 @@ class DosDrives {
   std::unique_ptr<File> openAppend(std::string_view dosPath) const;
   // Deletes a file (never a folder).
   bool remove(std::string_view dosPath) const;
+
+  // A new temporary file under the DOS name (a stale file, link or pipe of
+  // that name is removed first, never what a link leads to); nullptr when
+  // it cannot be made.
+  std::unique_ptr<TemporaryFile> createTemporary(std::string_view dosPath) const;
+  // Where the output of a job named dosPath goes, and a new hidden file
+  // beside a kFile place that commitTo(place.hostPath) puts in its place.
+  OutputPlace outputPlace(std::string_view dosPath) const;
+  std::unique_ptr<TemporaryFile> createBeside(const OutputPlace& place) const;
+  // The host file a DOS path names, nullopt when there is none.
+  std::optional<FileIdentity> identity(std::string_view dosPath) const;
+  // The lock of a folder (a DOS path of a folder, "." for the current
+  // one); nullptr when there is no such folder.
+  std::unique_ptr<FolderLock> folderLock(std::string_view dosFolder) const;
   // Renames or moves a file or folder within one drive; false when the new
   // name exists already (a change of case only is no change).
   bool rename(std::string_view fromDosPath, std::string_view toDosPath) const;
 
   const std::map<char, std::string>& drives() const { return drives_; }
+
+  // A hidden drive: a host folder that the program reaches by paths on a
+  // drive character outside A to Z ("[:\Korvo.log"), for its own files
+  // when they lie outside every drive. It is not listed, never becomes the
+  // current drive and is no drive to driveIsValid; the folder (and the
+  // folders above it, private to the user) is made when a file is first
+  // written there.
+  void addHiddenDrive(char character, std::string hostFolder);
+  // Where the temporary files made from now on are kept for removal by a
+  // signal (none: they are not).
+  void setHalfFileRegistry(HalfFileRegistry* registry) { halfFiles_ = registry; }
+  // How a DOS path is named to the user: the host path for one on a hidden
+  // drive, the DOS path as given otherwise.
+  std::string shownName(std::string_view dosPath) const;
 
  private:
   struct Resolved {
@@ -132,7 +239,14 @@ class DosDrives {
   std::optional<Resolved> resolve(std::string_view dosPath, bool allowNew) const;
   std::unique_ptr<File> openForWriting(std::string_view dosPath, int flags) const;
 
+  // The host folder of a drive letter or of a hidden drive, nullptr when none.
+  const std::string* folderOf(char drive) const;
+  // Before a file is written on a hidden drive: its folder, made when missing.
+  void makeHiddenFolder(std::string_view dosPath) const;
+
   std::map<char, std::string> drives_;
+  std::map<char, std::string> hiddenDrives_;
+  HalfFileRegistry* halfFiles_ = nullptr;
   char currentDrive_;
   // Per drive, the current directory as host names below the drive's folder,
   // so that it stays the same folder when aliases around it change.
@@ -145,22 +259,31 @@ struct ShortName {
   std::string dosName;
 };
 
-// The DOS names of the entries of one host folder. Host names that are valid
-// 8.3 names are listed upper-cased; the first of them in byte order claims
-// the name when several differ only by case. Every other name gets an alias
-// in the manner of long-name file systems: blanks, points and characters not
-// allowed in DOS names removed (points but the last, which starts the
-// extension; leading points go too), upper case, the first 6 characters of
-// the name part, "~" and a number, then the first 3 characters of the
-// extension ("poster print.tif" is POSTER~1.TIF). Numbers are given in byte
-// order of the host names, the lowest one not yet taken, so a folder gives
-// the same aliases every time; the name part gets shorter as the number
-// grows ("~10" leaves 5 characters). "." and ".." are not entries here.
-// The result is in byte order of the host names.
-std::vector<ShortName> assignShortNames(std::vector<std::string> hostNames);
+// The DOS name of a host entry, made from its own name alone, so that other
+// entries coming and going never change what a DOS name stands for. A
+// valid 8.3 name is upper-cased. Every other name (and a name DOS would
+// take for a device, such as nul or con.txt) gets an alias: blanks, points
+// and characters not allowed in DOS names removed (points but the last,
+// which starts the extension; leading points go too), upper case, the first
+// 3 characters of the name part, "~" and 4 base-36 digits of a hash of the
+// whole host name, then the first 3 characters of the extension ("poster
+// print.tif" is POS~W77M.TIF).
+std::string shortNameOf(std::string_view hostName);
+
+// The entries of one host folder that DOS can reach, with their DOS names,
+// in byte order of the host names. Entries whose DOS names are the same
+// (names that differ only by case, a real name equal to an alias, two
+// aliases whose hashes meet) are left out, all of them: a clash is refused,
+// never guessed. Only names that sameFile says are one file (a link beside
+// its target) share a DOS name; the first in byte order stands for them.
+// "." and ".." are not entries here.
+std::vector<ShortName> reachableShortNames(
+    std::vector<std::string> hostNames,
+    const std::function<bool(const std::string&, const std::string&)>& sameFile = {});
 
 // The host name of the entry of a host folder whose DOS name is dosName (any
-// case), nullopt when there is none or the folder cannot be read. No drive
+// case), nullopt when there is none, more than one, or the folder cannot be
+// read. No drive
 // checks: for folders that the host names itself (PATH, the program's folder).
 std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName);
 

@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,51 +27,69 @@ std::string dosNameOf(const std::vector<ShortName>& names, const std::string& ho
   return "(none)";
 }
 
-TEST(ShortNames, ValidNamesAreUpperCasedOthersGetNumberedAliases) {
+TEST(ShortNames, ValidNamesAreUpperCasedOthersGetAliasesOfTheirOwnName) {
   struct Case {
-    std::vector<std::string> folder;
     std::string host;
     std::string dos;
   };
   const Case cases[] = {
-      {{"poster print.tif"}, "poster print.tif", "POSTER~1.TIF"},
-      {{"Image.Tif"}, "Image.Tif", "IMAGE.TIF"},
-      {{"do_kor.bat"}, "do_kor.bat", "DO_KOR.BAT"},
-      {{"Kgui"}, "Kgui", "KGUI"},
-      // numbers follow the byte order of the host names
-      {{"poster print.tif", "poster plan.tif"}, "poster plan.tif", "POSTER~1.TIF"},
-      {{"poster print.tif", "poster plan.tif"}, "poster print.tif", "POSTER~2.TIF"},
-      // a real short name keeps its name; the alias takes the next number
-      {{"POSTER~1.TIF", "poster print.tif"}, "poster print.tif", "POSTER~2.TIF"},
-      // names that differ only by case: the first in byte order keeps it
-      {{"image.tif", "IMAGE.TIF"}, "IMAGE.TIF", "IMAGE.TIF"},
-      {{"image.tif", "IMAGE.TIF"}, "image.tif", "IMAGE~1.TIF"},
-      {{".bashrc"}, ".bashrc", "BASHRC~1"},
-      {{"archive.tar.gz"}, "archive.tar.gz", "ARCHIV~1.GZ"},
-      {{"a+b [1].jpeg"}, "a+b [1].jpeg", "AB1~1.JPE"},
-      {{"readme."}, "readme.", "README~1"},
-      {{"\xe6\x97\xa5\xe6\x9c\xac.tif"}, "\xe6\x97\xa5\xe6\x9c\xac.tif", "~1.TIF"},
-      {{"longname.tiff"}, "longname.tiff", "LONGNA~1.TIF"},
+      {"poster print.tif", "POS~W77M.TIF"},
+      {"Poster Print.tif", "POS~YWN6.TIF"},  // the hash is of the host name as it is spelled
+      {"Image.Tif", "IMAGE.TIF"},
+      {"do_kor.bat", "DO_KOR.BAT"},
+      {"Kgui", "KGUI"},
+      {"POS~W77M.TIF", "POS~W77M.TIF"},
+      {".bashrc", "BAS~SMUW"},
+      {"archive.tar.gz", "ARC~IBY7.GZ"},
+      {"a+b [1].jpeg", "AB1~R4UM.JPE"},
+      {"readme.", "REA~UP4B"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.tif", "~IUB4.TIF"},
+      {"longname.tiff", "LON~54H5.TIF"},
       // a host name that DOS would take for a device gets an alias
-      {{"nul"}, "nul", "NUL~1"},
-      {{"CON.txt"}, "CON.txt", "CON~1.TXT"},
-      {{"lpt1.prn", "LPT1~1.PRN"}, "lpt1.prn", "LPT1~2.PRN"},
+      {"nul", "NUL~BCWW"},
+      {"CON.txt", "CON~F765.TXT"},
+      {"lpt1.prn", "LPT~YL38.PRN"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dosNameOf(assignShortNames(c.folder), c.host), c.dos) << c.host;
+  for (const auto& c : cases) {
+    EXPECT_EQ(shortNameOf(c.host), c.dos) << c.host;
+    EXPECT_TRUE(isShortName(shortNameOf(c.host))) << c.host;
+  }
 }
 
-TEST(ShortNames, SameFolderSameAliasesAndLongerNumbersShortenTheName) {
-  std::vector<std::string> folder;
-  for (int i = 0; i < 12; ++i) folder.push_back("scan " + std::to_string(100 + i) + ".tif");
-  const auto names = assignShortNames(folder);
-  EXPECT_EQ(dosNameOf(names, "scan 100.tif"), "SCAN10~1.TIF");
-  EXPECT_EQ(dosNameOf(names, "scan 108.tif"), "SCAN10~9.TIF");
-  EXPECT_EQ(dosNameOf(names, "scan 109.tif"), "SCAN1~10.TIF");
-  EXPECT_EQ(dosNameOf(names, "scan 110.tif"), "SCAN11~1.TIF");
-  std::reverse(folder.begin(), folder.end());
-  const auto again = assignShortNames(folder);
-  ASSERT_EQ(names.size(), again.size());
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].dosName, again[i].dosName);
+// What a DOS name stands for never depends on the other entries of the
+// folder: a saved selection, a batch or a script keeps naming its file.
+TEST(ShortNames, OtherEntriesNeverMoveAnAlias) {
+  const std::vector<std::vector<std::string>> folders = {
+      {"poster print b.tif"},
+      {"poster print a.tif", "poster print b.tif"},
+      {"poster print b.tif", "POST~1.TIF", "poster print c.tif", "poster.tif"},
+  };
+  for (const auto& folder : folders)
+    EXPECT_EQ(dosNameOf(reachableShortNames(folder), "poster print b.tif"), "POS~2P40.TIF") << folder.size();
+}
+
+TEST(ShortNames, EntriesThatShareADosNameAreAllOutOfReach) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> folder;
+    std::vector<std::string> reachable;  // host names
+  };
+  const Case cases[] = {
+      {"names that differ only by case", {"image.tif", "IMAGE.TIF", "other.tif"}, {"other.tif"}},
+      {"two aliases whose hashes meet", {"scan 498.tif", "scan 3837.tif", "scan 70.tif"}, {"scan 70.tif"}},
+      {"a real name equal to an alias", {"POS~W77M.TIF", "poster print.tif"}, {}},
+      {"one name listed twice is one entry", {"a.tif", "a.tif", ".", ".."}, {"a.tif"}},
+      {"a link beside its target is one file", {"korvo", "Korvo", "kgui"}, {"Korvo", "kgui"}},
+  };
+  // Here Korvo and korvo are one file, and no other two.
+  const auto sameFile = [](const std::string& a, const std::string& b) {
+    return (a == "Korvo" && b == "korvo") || (a == "korvo" && b == "Korvo");
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> reachable;
+    for (const auto& n : reachableShortNames(c.folder, sameFile)) reachable.push_back(n.hostName);
+    EXPECT_EQ(reachable, c.reachable) << c.what;
+  }
 }
 
 TEST(ShortNames, NameRules) {
@@ -136,23 +155,23 @@ class DrivesTest : public ::testing::Test {
 };
 
 TEST_F(DrivesTest, LongHostNameIsFoundOnlyAsItsAlias) {
-  EXPECT_EQ(contentOf("POSTER~1.TIF"), "poster");
-  EXPECT_EQ(contentOf("c:\\poster~1.tif"), "poster");
+  EXPECT_EQ(contentOf("POS~W77M.TIF"), "poster");
+  EXPECT_EQ(contentOf("c:\\pos~w77m.tif"), "poster");
   EXPECT_EQ(contentOf("poster print.tif"), "(not found)");
   EXPECT_EQ(contentOf("posterprint.tif"), "(not found)");
   EXPECT_EQ(drives.hostPath("poster print.tif"), std::nullopt);
-  EXPECT_EQ(drives.hostPath("POSTER~1.TIF"), hostOf("poster print.tif"));
+  EXPECT_EQ(drives.hostPath("POS~W77M.TIF"), hostOf("poster print.tif"));
   const auto all = names("*.*", 0x37);
-  EXPECT_NE(std::find(all.begin(), all.end(), "POSTER~1.TIF"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "POS~W77M.TIF"), all.end());
   EXPECT_EQ(std::find(all.begin(), all.end(), "poster print.tif"), all.end());
   EXPECT_TRUE(drives.find("poster print.tif", 0x27).empty());
   // Writing to the alias writes the host file; nothing new appears.
-  auto file = drives.create("POSTER~1.TIF");
+  auto file = drives.create("POS~W77M.TIF");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->write("new", 3), 3);
   EXPECT_TRUE(file->close());
   EXPECT_EQ(temp.read("drive/poster print.tif"), "new");
-  EXPECT_FALSE(temp.exists("drive/POSTER~1.TIF"));
+  EXPECT_FALSE(temp.exists("drive/POS~W77M.TIF"));
 }
 
 TEST(DrivesCase, AnySpellingOfAShortHostNameIsFound) {
@@ -173,6 +192,57 @@ TEST(DrivesCase, AnySpellingOfAShortHostNameIsFound) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(temp.read(host), "");
   }
+}
+
+TEST_F(DrivesTest, AnAliasKeepsNamingItsFileWhateverComesAndGoes) {
+  temp.write("drive/poster print b.tif", "b");
+  EXPECT_EQ(contentOf("C:\\POS~2P40.TIF"), "b");
+  temp.write("drive/poster print a.tif", "a");
+  EXPECT_EQ(contentOf("C:\\POS~2P40.TIF"), "b");
+  EXPECT_EQ(contentOf("C:\\POS~PPT1.TIF"), "a");
+  fs::remove(temp.path() / "drive/poster print b.tif");
+  EXPECT_EQ(contentOf("C:\\POS~2P40.TIF"), "(not found)");
+  // A folder's alias too: the current directory stays what it was.
+  temp.write("drive/Art Work/x.tif", "x");
+  ASSERT_TRUE(drives.setCurrentDirectory("\\ART~Y9TV"));
+  fs::create_directories(temp.path() / "drive/Art Works");
+  EXPECT_EQ(drives.currentDirectory('C'), "\\ART~Y9TV");
+  EXPECT_EQ(contentOf("X.TIF"), "x");
+}
+
+// Two host entries under one DOS name: neither is opened, made, listed or
+// named, whichever came first.
+TEST_F(DrivesTest, ADosNameThatTwoEntriesShareIsRefused) {
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+    const char* dos;
+  };
+  const Case cases[] = {
+      {"names that differ only by case", "clash.tif", "CLASH.TIF", "CLASH.TIF"},
+      {"aliases whose hashes meet", "scan 498.tif", "scan 3837.tif", "SCA~ZS7O.TIF"},
+      {"a real name equal to an alias", "POS~W77M.TIF", "poster print.tif", "POS~W77M.TIF"},
+  };
+  for (const auto& c : cases) {
+    temp.write(std::string("drive/") + c.first, "first");
+    temp.write(std::string("drive/") + c.second, "second");
+    EXPECT_EQ(contentOf(c.dos), "(not found)") << c.what;
+    EXPECT_EQ(drives.hostPath(c.dos), std::nullopt) << c.what;
+    EXPECT_FALSE(drives.create(c.dos)) << c.what;
+    EXPECT_FALSE(drives.remove(c.dos)) << c.what;
+    EXPECT_TRUE(drives.find(c.dos, 0x27).empty()) << c.what;
+    EXPECT_EQ(temp.read(std::string("drive/") + c.first), "first") << c.what;
+    EXPECT_EQ(temp.read(std::string("drive/") + c.second), "second") << c.what;
+    fs::remove(temp.path() / "drive" / c.first);
+    EXPECT_EQ(contentOf(c.dos), "second") << c.what << ": the other one alone is reachable again";
+    fs::remove(temp.path() / "drive" / c.second);
+  }
+  // One file under two spellings (a program and its lower-case link) is no clash.
+  temp.write("drive/Korvo", "program");
+  fs::create_symlink("Korvo", temp.path() / "drive/korvo");
+  EXPECT_EQ(contentOf("KORVO"), "program");
+  EXPECT_EQ(names("KORVO", 0x27), std::vector<std::string>{"KORVO"});
 }
 
 TEST_F(DrivesTest, PathsNeverLeaveTheDrive) {
@@ -221,13 +291,13 @@ TEST_F(DrivesTest, AttributeMasksSelectEntries) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"ART\\*.*", 0x27, {"HIDDEN~1", "PLOT.TIF"}},
+      {"ART\\*.*", 0x27, {"HID~0879", "PLOT.TIF"}},
       {"ART\\*.*", 0x21, {"PLOT.TIF"}},
       {"ART\\*.*", 0x00, {"PLOT.TIF"}},
       {"ART\\*.*", 0x10, {".", "..", "PLOT.TIF", "SUB"}},
-      {"ART\\*.*", 0x13, {".", "..", "CACHE~1", "HIDDEN~1", "PLOT.TIF", "SUB"}},
+      {"ART\\*.*", 0x13, {".", "..", "CAC~V3FL", "HID~0879", "PLOT.TIF", "SUB"}},
       {"ART\\*.*", 0x08, {}},
-      {"*.*", 0x10, {"ART", "IMAGE.TIF", "KEEP.RLE", "POSTER~1.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}},
+      {"*.*", 0x10, {"ART", "IMAGE.TIF", "KEEP.RLE", "POS~W77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}},
       {"ART", 0x10, {"ART"}},
       {"ART", 0x27, {}},
   };
@@ -247,7 +317,7 @@ TEST_F(DrivesTest, WildcardSearchesInAnyFolder) {
       {"~*.rle", {"~OLD.RLE", "~TEMP.RLE"}},
       {"C:\\*.RLE", {"KEEP.RLE", "~OLD.RLE", "~TEMP.RLE"}},
       {"*", {"README"}},
-      {"*.TIF", {"IMAGE.TIF", "POSTER~1.TIF"}},
+      {"*.TIF", {"IMAGE.TIF", "POS~W77M.TIF"}},
       {"?????.TIF", {"IMAGE.TIF"}},
       {"C:ART\\P*.*", {"PLOT.TIF"}},
       {"\\ART\\..\\IMAGE.*", {"IMAGE.TIF"}},
@@ -287,7 +357,7 @@ TEST_F(DrivesTest, CurrentDriveAndDirectory) {
 
 TEST_F(DrivesTest, DosPathOfHostPath) {
   DosDrives two({{'C', hostOf("")}, {'D', hostOf("ART")}}, 'C', "\\");
-  EXPECT_EQ(two.dosPathOf(hostOf("poster print.tif")), "C:\\POSTER~1.TIF");
+  EXPECT_EQ(two.dosPathOf(hostOf("poster print.tif")), "C:\\POS~W77M.TIF");
   EXPECT_EQ(two.dosPathOf(hostOf("ART/plot.tif")), "D:\\PLOT.TIF");  // the longest folder wins
   EXPECT_EQ(two.dosPathOf(hostOf("ART")), "D:\\");
   EXPECT_EQ(two.dosPathOf(hostOf("ART/Sub/../plot.tif")), "D:\\PLOT.TIF");
@@ -350,10 +420,10 @@ TEST_F(DrivesTest, DeviceNamesAreNoFiles) {
 TEST_F(DrivesTest, HostFilesNamedLikeDevicesAreListedAndOpenedByTheirAlias) {
   temp.write("drive/nul", "not empty");
   temp.write("drive/Con.txt", "console");
-  EXPECT_EQ(names("*.*", attr::kArchive), (std::vector<std::string>{"CON~1.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~1",
-                                                                     "POSTER~1.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}));
-  EXPECT_EQ(contentOf("NUL~1"), "not empty");
-  EXPECT_EQ(contentOf("CON~1.TXT"), "console");
+  EXPECT_EQ(names("*.*", attr::kArchive), (std::vector<std::string>{"CON~XU31.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~BCWW",
+                                                                     "POS~W77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}));
+  EXPECT_EQ(contentOf("NUL~BCWW"), "not empty");
+  EXPECT_EQ(contentOf("CON~XU31.TXT"), "console");
   EXPECT_EQ(contentOf("NUL"), "");
   EXPECT_EQ(contentOf("CON.TXT"), "(not found)");
 }
@@ -366,6 +436,41 @@ TEST(DrivesDevices, CloseReportsWriteErrors) {
   EXPECT_LT(full->write("data", 4), 4);
   EXPECT_FALSE(full->close());
   EXPECT_FALSE(drives.openRead("NULL"));  // devices are not read as files
+}
+
+TEST_F(DrivesTest, AHiddenDriveIsReachedByPathOnly) {
+  const fs::path own = temp.path() / "home/.local/state/korvo";
+  drives.addHiddenDrive('[', own.string());
+  drives.addHiddenDrive('D', (temp.path() / "outside").string());  // letters are no hidden drives
+  EXPECT_FALSE(drives.hostPath("D:\\SECRET.TXT"));
+
+  // Nothing is made before the first write; then the folders on the way,
+  // private to the user.
+  EXPECT_FALSE(drives.openRead("[:\\KORVO.LOG"));
+  EXPECT_TRUE(drives.find("[:\\*.*", attr::kDirectory).empty());
+  EXPECT_FALSE(fs::exists(temp.path() / "home"));
+  auto log = drives.openAppend("[:\\Korvo.log");
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->write("line\r\n", 6), 6);
+  ASSERT_TRUE(log->close());
+  EXPECT_EQ(temp.read("home/.local/state/korvo/Korvo.log"), "line\r\n");
+  for (const fs::path& folder : {temp.path() / "home", temp.path() / "home/.local", own})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+
+  // Found, renamed within it, named to the user by the host path.
+  EXPECT_EQ(contentOf("[:\\korvo.log"), "line\r\n");
+  EXPECT_EQ(names("[:\\*.LOG", 0), std::vector<std::string>{"KORVO.LOG"});
+  EXPECT_TRUE(drives.rename("[:\\Korvo.log", "[:\\OLD.LOG"));
+  EXPECT_EQ(drives.shownName("[:\\OLD.LOG"), (own / "OLD.LOG").string());
+  EXPECT_EQ(drives.shownName("C:\\ART\\PLOT.TIF"), "C:\\ART\\PLOT.TIF");
+
+  // Never a drive to list, to change to, or to leave through "..".
+  EXPECT_FALSE(drives.driveIsValid('['));
+  EXPECT_FALSE(drives.setCurrentDrive('['));
+  EXPECT_EQ(drives.currentDrive(), 'C');
+  EXPECT_EQ(drives.drives().size(), 1u);
+  EXPECT_FALSE(drives.openRead("[:\\..\\..\\..\\..\\outside\\SECRET.TXT"));
+  EXPECT_FALSE(drives.openRead("]:\\OLD.LOG"));
 }
 
 TEST_F(DrivesTest, RemoveAndRename) {
@@ -384,6 +489,112 @@ TEST_F(DrivesTest, RemoveAndRename) {
   EXPECT_FALSE(drives.rename("NOSUCH", "OTHER"));
   EXPECT_FALSE(drives.rename("README", "..\\..\\OUTSIDE\\README"));
   EXPECT_TRUE(temp.exists("drive/README"));
+}
+
+// A temporary file is made new under its name: what had the name (a
+// leftover, a planted link) goes, what a link led to stays.
+TEST_F(DrivesTest, TemporaryFilesAreMadeNewAndRemovedUnlessPutInPlace) {
+  fs::create_symlink(temp.path() / "drive/README", temp.path() / "drive/~LINK.RLE");
+  for (const char* name : {"~TEMP.RLE", "~link.rle", "ART\\NEW.$$$"}) {
+    auto file = drives.createTemporary(name);
+    ASSERT_TRUE(file) << name;
+    EXPECT_FALSE(fs::is_symlink(file->hostPath())) << name;
+    EXPECT_EQ(file->write("new", 3), 3) << name;
+    EXPECT_TRUE(file->close()) << name;
+    EXPECT_EQ(temp.read(fs::relative(file->hostPath(), temp.path()).string()), "new") << name;
+    const std::string path = file->hostPath();
+    file.reset();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << name << ": removed with the object";
+  }
+  EXPECT_EQ(temp.read("drive/README"), "readme");
+  EXPECT_FALSE(drives.createTemporary("ART"));  // a folder has the name
+  EXPECT_FALSE(drives.createTemporary("NUL"));
+
+  // Removal takes only the file this run made.
+  auto file = drives.createTemporary("~TEMP.RLE");
+  ASSERT_TRUE(file);
+  temp.write("drive/other", "someone else's");
+  fs::rename(temp.path() / "drive/other", file->hostPath());
+  file->discard();
+  EXPECT_EQ(temp.read("drive/~TEMP.RLE"), "someone else's");
+}
+
+// Where an output name leads: a file is written beside its target and put
+// in place whole; a device or named pipe is written as it is.
+TEST_F(DrivesTest, OutputPlacesAndFilesPutInPlace) {
+  ::mkfifo(hostOf("PIPE.PRN").c_str(), 0600);
+  fs::create_symlink(hostOf("ART/plot.tif"), hostOf("LINK.PRN"));
+  fs::create_symlink(temp.path() / "outside/secret.txt", hostOf("OUT.LNK"));
+  using Kind = OutputPlace::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::string hostPath;
+  };
+  const Case cases[] = {
+      {"NEW.PRN", Kind::kFile, hostOf("NEW.PRN")},        {"image.tif", Kind::kFile, hostOf("Image.Tif")},
+      {"LINK.PRN", Kind::kFile, hostOf("ART/plot.tif")},  {"PIPE.PRN", Kind::kDirect, hostOf("PIPE.PRN")},
+      {"ART", Kind::kUnusable, ""},                       {"NOFOLDER\\X.PRN", Kind::kUnusable, ""},
+      {"OUT.LNK", Kind::kUnusable, ""},                   {"NUL", Kind::kNul, ""},
+      {"CON", Kind::kUnusable, ""},                       {"..\\..\\OUTSIDE\\SECRET.TXT", Kind::kUnusable, ""},
+  };
+  for (const auto& c : cases) {
+    const OutputPlace place = drives.outputPlace(c.name);
+    EXPECT_EQ(place.kind, c.kind) << c.name;
+    if (!c.hostPath.empty()) {
+      const fs::path expected = fs::canonical(fs::path(c.hostPath).parent_path()) / fs::path(c.hostPath).filename();
+      EXPECT_EQ(fs::path(place.hostPath), expected) << c.name;
+    }
+  }
+  if (::geteuid() != 0) {
+    fs::permissions(hostOf("README"), fs::perms::owner_read);
+    EXPECT_EQ(drives.outputPlace("README").kind, Kind::kUnusable);
+    fs::permissions(hostOf("README"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // Through the link: the link stays, its target gets the job, with the mode it had.
+  fs::permissions(hostOf("ART/plot.tif"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const OutputPlace place = drives.outputPlace("LINK.PRN");
+  auto file = drives.createBeside(place);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(fs::path(file->hostPath()).parent_path(), fs::path(place.hostPath).parent_path());
+  EXPECT_TRUE(fs::path(file->hostPath()).filename().string().starts_with(".plot.tif.korvo-"));
+  EXPECT_EQ(temp.read("drive/ART/plot.tif"), "plot");  // not yet
+  file->write("the job", 7);
+  EXPECT_TRUE(file->commitTo(place.hostPath));
+  EXPECT_TRUE(fs::is_symlink(hostOf("LINK.PRN")));
+  EXPECT_EQ(temp.read("drive/ART/plot.tif"), "the job");
+  EXPECT_EQ(fs::status(hostOf("ART/plot.tif")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(file->hostPath()));
+}
+
+TEST_F(DrivesTest, OneHostFileUnderAnyOfItsNames) {
+  fs::create_symlink(hostOf("Image.Tif"), hostOf("SAME.TIF"));
+  const auto image = drives.identity("IMAGE.TIF");
+  ASSERT_TRUE(image);
+  for (const char* name : {"image.tif", "C:\\ART\\..\\IMAGE.TIF", "SAME.TIF"}) EXPECT_EQ(drives.identity(name), image) << name;
+  std::string alias;
+  for (const auto& entry : drives.find("*.TIF", 0))
+    if (entry.hostName == "poster print.tif") alias = entry.name;
+  ASSERT_FALSE(alias.empty());
+  EXPECT_NE(drives.identity(alias), image);
+  EXPECT_EQ(drives.identity(alias), hostFileIdentity(hostOf("poster print.tif")));
+  EXPECT_FALSE(drives.identity("MISSING.TIF"));
+}
+
+// A folder lock is held by one at a time; the kernel lets it go with the holder.
+TEST_F(DrivesTest, AFolderLockIsHeldByOneAtATime) {
+  auto first = drives.folderLock(".");
+  auto second = drives.folderLock("C:\\");
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->tryTake());
+  EXPECT_TRUE(first->tryTake());
+  EXPECT_FALSE(second->tryTake());
+  EXPECT_TRUE(drives.folderLock("ART")->tryTake());  // another folder
+  first.reset();
+  EXPECT_TRUE(second->tryTake());
+  EXPECT_FALSE(drives.folderLock("NOFOLDER"));
 }
 
 // Changes the working directory and KORVO_DRIVES for one test.

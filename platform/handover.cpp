@@ -4,6 +4,26 @@
 #include <vector>
 
 namespace platform {
+namespace {
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Whether a command line is the batch's name, with or without ".BAT", as
+// DOS would find it ("do_kor", " DO_KOR.BAT ").
+bool namesBatch(std::string_view line, std::string_view dosName) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '@')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  const std::string command = upperCase(line), name = upperCase(dosName);
+  const size_t dot = name.rfind('.');
+  return command == name || (dot != std::string::npos && command == name.substr(0, dot));
+}
+
+}  // namespace
 
 std::optional<int> runHandOver(Machine& machine, CommandInterpreter& interpreter) {
   BiosKeyboard& keyboard = machine.keyboard();
@@ -26,6 +46,12 @@ std::optional<int> runHandOver(Machine& machine, CommandInterpreter& interpreter
       line += static_cast<char>(c);
     }
   }
+  // The two programs find each other beside the running one, and a batch
+  // that a program wrote runs as it wrote it: nothing planted in the current
+  // directory takes their place.
+  interpreter.setProgramSearch(CommandInterpreter::Search::kBesideProgramFirst);
+  if (machine.handOverBatch && namesBatch(line, machine.handOverBatch->dosName))
+    return interpreter.runWrittenBatch(machine.handOverBatch->hostPath, machine.handOverBatch->text);
   return interpreter.run(line);
 }
 

@@ -14,7 +14,9 @@ namespace platform {
 // Takes the keystrokes up to the first Enter (character 13) out of the
 // keyboard buffer, edited as DOS's line input edits them (Backspace removes
 // a character, Escape starts the line afresh, extended keys do nothing), and
-// runs them as a command line; returns its status. When the buffer holds no
+// runs them as a command line, programs looked for beside the running one
+// first; a line that names the machine's hand-over batch runs that batch's
+// text (runWrittenBatch), whatever else the folders hold. Returns its status. When the buffer holds no
 // Enter, nothing happens (the keys stay) and the result is nullopt. Keys
 // after the Enter stay in the buffer.
 std::optional<int> runHandOver(Machine& machine, CommandInterpreter& interpreter);

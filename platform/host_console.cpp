@@ -1,6 +1,5 @@
 #include "platform/host_console.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <strings.h>
 
 #include "platform/cp437.h"
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,7 @@ HostConsole::HostConsole(bool wantMouse, int inputFd, int outputFd)
       outputFd_(outputFd),
       session_(inputFd, outputFd, mouseWanted(wantMouse, inputFd, outputFd)),
       mouse_(session_.mouseReporting()) {
-  atEnd_ = ::fcntl(inputFd, F_GETFL) == -1;  // no standard input at all
+  atEnd_ = !session_.inputIsTerminal();  // keys come from a terminal or not at all
   size_ = session_.size();
   lastInputMs_ = nowMs();
 }
@@ -125,6 +125,8 @@ bool HostConsole::deliver(BiosKeyboard& keyboard, MouseState& mouse) {
   return delivered;
 }
 
+bool HostConsole::endRequested() const { return endingSignal() != 0; }
+
 void HostConsole::beep() {
   // Only while the program holds the terminal: a bell is no escape
   // sequence, but output that is not a terminal gets nothing but lines.
@@ -137,7 +139,10 @@ void HostConsole::refresh(bool force) {
     writePlainLines();
     return;
   }
-  view_->takePlainLines();  // on a terminal the messages are on the screen
+  // On a terminal the messages are on the screen; they are kept for the
+  // normal screen only where no key can keep them in sight.
+  std::vector<std::string> lines = view_->takePlainLines();
+  if (!session_.inputIsTerminal()) keptLines_.insert(keptLines_.end(), lines.begin(), lines.end());
   if (!session_.holdsScreen() || outputLost_) return;  // suspended, or in the background
   if (session_.takeRedrawRequest()) {
     size_ = session_.size();
@@ -189,6 +194,12 @@ void HostConsole::finish() {
   refresh(true);
   finished_ = true;
   session_.restore();
+  if (keptLines_.empty() || outputLost_) return;
+  std::string out;
+  for (const std::string& line : keptLines_) out += cp437TextToUtf8(line) + '\n';
+  keptLines_.clear();
+  if (outputFd_ == STDOUT_FILENO) std::fflush(stdout);
+  writeAllBytes(outputFd_, out);
 }
 
 }  // namespace platform

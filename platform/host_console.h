@@ -9,9 +9,17 @@
 // terminal no escape sequence is ever written: each refresh writes the
 // view's plain lines (code page 437 as UTF-8), one per line.
 //
-// Input is read without blocking beyond the wait the caller gives. At the
-// end of standard input (a pipe, /dev/null) or when the terminal hangs up,
-// inputAtEnd() turns true, so key waits never hang a script.
+// Keys and the mouse come only from a terminal: a standard input that is not
+// one (a pipe, a file, the list of a shell loop) is never read, so no job
+// eats the input of the script around it, and inputAtEnd() is true from the
+// start. Input is read without blocking beyond the wait the caller gives;
+// when the terminal hangs up, inputAtEnd() turns true, so key waits never
+// hang a script. A wait for a key is only kept where the user can see what
+// asks for it: with output that is not a terminal a wait returns at once.
+//
+// Messages never vanish: where output is a terminal but input is not (so
+// no key can hold a message on the screen), the messages shown are written
+// again as plain lines on the normal screen when the terminal is put back.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -32,6 +40,9 @@ class HostConsole final : public Console {
 
   void pump(BiosKeyboard& keyboard, MouseState& mouse, int waitMs) override;
   bool inputAtEnd() const override { return atEnd_ && pending_.empty(); }
+  bool keyWaitsAnswered() const override { return !inputAtEnd() && session_.outputIsTerminal(); }
+  bool endRequested() const override;
+  bool messagesStay() const override { return !session_.outputIsTerminal() || !session_.inputIsTerminal(); }
   void refresh(bool force) override;
   bool outputIsTerminal() const override { return session_.outputIsTerminal(); }
   bool mouseAvailable() const override { return mouse_; }
@@ -66,6 +77,7 @@ class HostConsole final : public Console {
   bool finished_ = false;
   bool outputLost_ = false;
   TerminalSize size_;
+  std::vector<std::string> keptLines_;  // messages for the normal screen at the end
 };
 
 }  // namespace platform

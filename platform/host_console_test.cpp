@@ -36,7 +36,12 @@ class Pty {
   }
   ~Pty() {
     ::close(slave_);
-    ::close(master_);
+    hangUp();
+  }
+  // The terminal goes away: the program side reads its end.
+  void hangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
   }
   int slave() const { return slave_; }
   void setSize(int columns, int rows) const {
@@ -144,11 +149,6 @@ struct Pc {
   }
 };
 
-// Pumps until the input ends (bounded, so a fault cannot hang the test).
-void pumpToEnd(HostConsole& console, Pc& pc) {
-  for (int i = 0; i < 100 && !console.inputAtEnd(); ++i) console.pump(pc.keyboard, pc.mouse, 10);
-}
-
 TEST(TerminalSession, TakesATerminalAndGivesItBackExactly) {
   Pty pty;
   termios before{};
@@ -201,6 +201,28 @@ TEST(TerminalSession, AsksForAFullRedrawAfterAResizeAndAContinue) {
   EXPECT_EQ(pty.output(), TerminalSession::enterSequence(false));
 }
 
+// A program that this one started and that was killed in the middle of its
+// screen: the modes and the screen are put back, and only then.
+TEST(SavedTerminalModes, PutsBackWhatAKilledProgramLeft) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+  const SavedTerminalModes saved(pty.slave(), pty.slave());
+  EXPECT_FALSE(saved.restoreIfChanged()) << "nothing changed: nothing written";
+  EXPECT_EQ(pty.output(), "");
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &raw), 0);
+  EXPECT_TRUE(saved.restoreIfChanged());
+  EXPECT_EQ(pty.output(), TerminalSession::leaveSequence(true));
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+  EXPECT_TRUE(sameModes(before, after));
+
+  Pipe in, out;
+  EXPECT_FALSE(SavedTerminalModes(in.readEnd(), out.writeEnd()).restoreIfChanged()) << "no terminal: nothing";
+}
+
 TEST(TerminalSession, LeavesPipesAloneAndHoldsOneTerminalAtATime) {
   Pipe in, out;
   {
@@ -219,40 +241,74 @@ TEST(TerminalSession, LeavesPipesAloneAndHoldsOneTerminalAtATime) {
   EXPECT_NO_THROW(TerminalSession(pty.slave(), pty.slave(), false));
 }
 
-TEST(HostConsole, ReadsKeysFromAPipeUntilItsEnd) {
-  Pipe in, out;
-  in.write("ab\x1b[A\x1bq\r\n\xC3\xA9\x1b");
-  in.closeWrite();
-  HostConsole console(true, in.readEnd(), out.writeEnd());
-  EXPECT_FALSE(console.mouseAvailable());
-  EXPECT_FALSE(console.outputIsTerminal());
-  Pc pc;
-  pumpToEnd(console, pc);
-  EXPECT_TRUE(console.inputAtEnd());
-  // The Escape at the very end is a key: nothing can follow it.
-  EXPECT_EQ(pc.keys(), (std::vector<Keystroke>{{'a', 0x1E}, {'b', 0x30}, {0, scan::kUp}, {0, scan::kAltQ},
-                                                {13, 0x1C}, {0x82, 0}, {27, 0x01}}));
-  EXPECT_FALSE(pc.mouse.present);
-  console.finish();
-  EXPECT_EQ(out.readAll(), "");
-}
-
-TEST(HostConsole, DropsKeysThatDoNotFitTheKeyboardBuffer) {
-  Pipe in, out;
-  in.write(std::string(20, 'x'));
-  in.closeWrite();
-  HostConsole console(false, in.readEnd(), out.writeEnd());
-  Pc pc;
-  pumpToEnd(console, pc);
-  EXPECT_EQ(pc.keyboard.count(), 15);
-  console.finish();
-  EXPECT_EQ(out.readAll(), "");  // no bell where there is no terminal
-}
-
-TEST(HostConsole, WaitsAtMostTheTimeGivenAndNotAtAllAtTheEnd) {
+// A pipe, a file, the list of a shell loop: never read for keys, so a job
+// in a loop leaves the rest of the list to the loop, and an Escape byte in
+// it stops nothing.
+TEST(HostConsole, NeverReadsKeysFromAStandardInputThatIsNotATerminal) {
   using Clock = std::chrono::steady_clock;
   Pipe in, out;
-  HostConsole console(false, in.readEnd(), out.writeEnd());
+  const std::string list = "B.TIF\nC.TIF\n\x1b\x1b\x1b[A\r";
+  in.write(list);
+  {
+    HostConsole console(true, in.readEnd(), out.writeEnd());
+    EXPECT_TRUE(console.inputAtEnd());
+    EXPECT_FALSE(console.keyWaitsAnswered());
+    Pc pc;
+    const auto start = Clock::now();
+    for (int i = 0; i < 3; ++i) console.pump(pc.keyboard, pc.mouse, 1000);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(pc.keys().empty());
+    EXPECT_FALSE(pc.mouse.present);
+  }
+  in.closeWrite();
+  std::string left(64, '\0');
+  left.resize(static_cast<size_t>(std::max<ssize_t>(::read(in.readEnd(), left.data(), left.size()), 0)));
+  EXPECT_EQ(left, list) << "every byte is still there for the script";
+
+  const int devNull = ::open("/dev/null", O_RDONLY);
+  HostConsole fromFile(false, devNull, out.writeEnd());
+  EXPECT_TRUE(fromFile.inputAtEnd());
+  ::close(devNull);
+  HostConsole noInput(false, -1, out.writeEnd());
+  EXPECT_TRUE(noInput.inputAtEnd());
+}
+
+TEST(HostConsole, ReadsKeysFromTheTerminalUntilItHangsUp) {
+  MouseSetting mouse("off");
+  Pty pty;
+  HostConsole console(false, pty.slave(), pty.slave());
+  EXPECT_FALSE(console.inputAtEnd());
+  EXPECT_TRUE(console.keyWaitsAnswered());
+  Pc pc;
+  pty.type("ab\x1b[A\x1bq\r\n\xC3\xA9");
+  console.pump(pc.keyboard, pc.mouse, 200);
+  console.pump(pc.keyboard, pc.mouse, 0);
+  EXPECT_EQ(pc.keys(), (std::vector<Keystroke>{{'a', 0x1E}, {'b', 0x30}, {0, scan::kUp}, {0, scan::kAltQ},
+                                                {13, 0x1C}, {0x82, 0}}));
+  // An Escape just before the hang-up is a key: nothing can follow it.
+  pty.type("\x1b");
+  console.pump(pc.keyboard, pc.mouse, 0);
+  pty.hangUp();
+  for (int i = 0; i < 100 && !console.inputAtEnd(); ++i) console.pump(pc.keyboard, pc.mouse, 10);
+  EXPECT_TRUE(console.inputAtEnd());
+  EXPECT_EQ(pc.keys(), (std::vector<Keystroke>{{27, 0x01}}));
+}
+
+TEST(HostConsole, DropsKeysThatDoNotFitTheKeyboardBufferWithABell) {
+  Pty pty;
+  HostConsole console(false, pty.slave(), pty.slave());
+  pty.output();
+  Pc pc;
+  pty.type(std::string(20, 'x'));
+  for (int i = 0; i < 5; ++i) console.pump(pc.keyboard, pc.mouse, 20);
+  EXPECT_EQ(pc.keyboard.count(), 15);
+  EXPECT_EQ(pty.output(), std::string(5, '\a'));
+}
+
+TEST(HostConsole, WaitsAtMostTheTimeGiven) {
+  using Clock = std::chrono::steady_clock;
+  Pty pty;
+  HostConsole console(false, pty.slave(), pty.slave());
   Pc pc;
   auto start = Clock::now();
   console.pump(pc.keyboard, pc.mouse, 80);
@@ -262,24 +318,46 @@ TEST(HostConsole, WaitsAtMostTheTimeGivenAndNotAtAllAtTheEnd) {
   // Input arriving during the wait ends it early.
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    in.write("k");
+    pty.type("k");
   });
   start = Clock::now();
   console.pump(pc.keyboard, pc.mouse, 2000);
   typist.join();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(pc.keys(), (std::vector<Keystroke>{{'k', 0x25}}));
+}
 
-  const int devNull = ::open("/dev/null", O_RDONLY);
-  HostConsole atEnd(false, devNull, out.writeEnd());
-  start = Clock::now();
-  for (int i = 0; i < 3; ++i) atEnd.pump(pc.keyboard, pc.mouse, 1000);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_TRUE(atEnd.inputAtEnd());
-  ::close(devNull);
-
-  HostConsole noInput(false, -1, out.writeEnd());
-  EXPECT_TRUE(noInput.inputAtEnd());
+// Each mix of terminal and redirection: a key wait only where its question
+// is seen, messages that stay where no key holds them on the screen.
+TEST(HostConsole, KeyWaitsAndMessagesForEachMixOfTerminalAndRedirection) {
+  Pty pty;
+  {
+    HostConsole both(false, pty.slave(), pty.slave());
+    EXPECT_TRUE(both.keyWaitsAnswered());
+    EXPECT_FALSE(both.messagesStay());
+  }
+  {
+    Pipe out;
+    HostConsole outputRedirected(false, pty.slave(), out.writeEnd());
+    EXPECT_FALSE(outputRedirected.inputAtEnd()) << "Escape can still be read from the terminal";
+    EXPECT_FALSE(outputRedirected.keyWaitsAnswered()) << "but nobody sees a question";
+    EXPECT_TRUE(outputRedirected.messagesStay());
+  }
+  pty.output();
+  Pipe in;
+  FakeView view;
+  {
+    HostConsole inputRedirected(false, in.readEnd(), pty.slave());
+    inputRedirected.setView(&view);
+    EXPECT_FALSE(inputRedirected.keyWaitsAnswered());
+    EXPECT_TRUE(inputRedirected.messagesStay());
+    view.lines = {"   Errcode 7: File not found", "", "\x82t\xE9"};
+    inputRedirected.refresh(true);
+    EXPECT_EQ(pty.output(), TerminalSession::enterSequence(false) + "\x1b[0m\x1b[H\x1b[2J<whole picture>");
+    inputRedirected.finish();
+  }
+  EXPECT_EQ(pty.output(), "<changes>" + TerminalSession::leaveSequence(false) + "   Errcode 7: File not found\r\n\r\n\xC3\xA9t\xCE\x98\r\n")
+      << "the messages again on the normal screen";
 }
 
 TEST(HostConsole, WritesPlainLinesAndNoEscapeSequenceWhenOutputIsNotATerminal) {

@@ -8,14 +8,20 @@
 #include "platform/command_interpreter.h"
 #include "platform/dos_files.h"
 #include "platform/host_console.h"
+#include "platform/host_programs.h"
 #include "platform/machine.h"
 #include "platform/printer_port.h"
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 
 class HostPc {
  public:
   explicit HostPc(bool wantMouse);
+
+  // Whether standard input and standard output are both a terminal: the
+  // front end's screen and keys need one.
+  static bool hasTerminal();
 
   Machine& machine() { return machine_; }
   HostConsole& console() { return console_; }
@@ -28,10 +34,12 @@ class HostPc {
 
  private:
   HostClock clock_;
+  SignalHalfFiles halfFiles_;
   DosDrives drives_;
   HostConsole console_;
   Machine machine_;
   HostPrinterPorts printerPorts_{machine_};
+  HostPrograms programs_;
 };
 
 }  // namespace platform

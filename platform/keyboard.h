@@ -22,6 +22,13 @@ constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight =
 constexpr uint8_t kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 }  // namespace scan
 
+// What a character that code page 437 lacks becomes when a terminal sends
+// it: ASCII SUB, the substitute character, with no scan code (Ctrl+Z has
+// its letter's). The line editor types it like any character, so a name or
+// a value that holds it is refused, rather than the character vanishing
+// and leaving another name.
+constexpr Keystroke kSubstitute{0x1A, 0};
+
 class BiosKeyboard {
  public:
   explicit BiosKeyboard(BiosDataArea& area) : area_(area) {}

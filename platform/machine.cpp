@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <cstdlib>
+
 #include <unistd.h>
 
 namespace platform {
@@ -26,7 +27,7 @@ std::optional<Keystroke> Machine::waitKey() {
   console_.refresh(true);
   for (;;) {
     if (auto key = keyboard_.pop()) return key;
-    if (console_.inputAtEnd()) return std::nullopt;
+    if (!console_.keyWaitsAnswered() || console_.endRequested()) return std::nullopt;
     console_.pump(keyboard_, mouse_, 50);
     console_.refresh(false);
   }

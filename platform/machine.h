@@ -15,8 +15,18 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/printer_port_sink.h"
+#include "platform/program_starter.h"
 
 namespace platform {
+
+// A batch that a program wrote for the command it leaves in the keyboard
+// buffer (Kgui's do_kor.bat): the hand-over runs exactly this text, never
+// a file found in its place.
+struct HandOverBatch {
+  std::string dosName;   // "do_kor.bat": the command "do_kor" names it
+  std::string hostPath;  // where it was written
+  std::string text;      // what was written
+};
 
 class Machine {
  public:
@@ -38,7 +48,9 @@ class Machine {
   // INT 16h 01h + 00h: a key if one is waiting, without waiting.
   std::optional<Keystroke> pollKey();
   // INT 16h 00h: waits for a key. Returns nullopt at once when no input can
-  // come any more (standard input at its end), so scripts never hang.
+  // come any more (standard input at its end), so scripts never hang, and
+  // when no user could see what asks for the key (output not a terminal),
+  // and when a signal is ending the program (signal_cleanup.h).
   std::optional<Keystroke> waitKey();
 
   // Environment variables (DOS environment block); tests set their own.
@@ -50,10 +62,19 @@ class Machine {
 
   // The DOS path of the running program ("" when unknown).
   std::string programPath;
+  // The DOS folders (each ending in a backslash) of the program's own files
+  // when they do not lie beside the program: its log, and its settings and
+  // default colour table. Empty: beside the program, as on DOS.
+  std::string stateFolder;
+  std::string configFolder;
   // DOS version (major); the program-path features need 3 or later.
   int dosMajorVersion = 6;
   // The parallel printer ports (LPT1 to LPT4); none: nothing can be printed.
   PrinterPortSink* printerPorts = nullptr;
+  // Where programs that DOS runs are started; none: no program can run.
+  ProgramStarter* programs = nullptr;
+  // Set by a program that ends with its batch's name in the keyboard buffer.
+  std::optional<HandOverBatch> handOverBatch;
 
  private:
   Clock& clock_;

@@ -38,6 +38,29 @@ constexpr uint8_t biosPrinterStatus(int lpStatus) {
 struct PrintAnswer {
   size_t bytes = 0;    // how many bytes, from the first offered, the answer covers
   uint8_t status = 0;  // the status byte returned for each of them
+  // The wait for a port that took nothing was stopped (Escape, a signal):
+  // no byte was refused, and nothing more goes out.
+  bool stopped = false;
+};
+
+// A port that takes no data for a while: a printer that does not read, a
+// named pipe without a reader, a print program that does not end.
+struct PortStall {
+  enum class Kind { kOpening, kWriting, kFinishing } kind = Kind::kWriting;
+  std::string port;       // what the port is ("/dev/usb/lp0", "|lp -d plotter")
+  int64_t waitedMs = 0;   // since the port last took data
+};
+
+// What keeps the program alive while a port takes nothing: the keyboard,
+// the clock, the screen. No byte is dropped while it waits.
+class PortWaiter {
+ public:
+  virtual ~PortWaiter() = default;
+  // Called about every 100 ms while the port takes nothing (the first time
+  // at once); false stops the job: the port gives up and sends no more.
+  virtual bool keepWaiting(const PortStall& stall) = 0;
+  // The port took data again after keepWaiting was called.
+  virtual void stallEnded() {}
 };
 
 class PrinterPort {
@@ -48,7 +71,8 @@ class PrinterPort {
   // after the other with the same status (a host port takes a whole string
   // in one write where it can). A byte the printer did not take is always
   // answered on its own, with a status that says why (time-out, I/O error,
-  // out of paper, not selected).
+  // out of paper, not selected). A port that takes nothing is waited for
+  // (see setWaiter), never left: the answer then says stopped.
   virtual PrintAnswer print(const uint8_t* data, size_t n) = 0;
   // INT 17h function 2: the status the port reports now.
   virtual uint8_t status() = 0;
@@ -60,7 +84,59 @@ class PrinterPort {
   // Why the port failed, for messages ("" when it did not): a print
   // program's exit status and the last line it wrote.
   virtual std::string failure() const { return {}; }
+  // The job is stopped (Escape, a signal): a print program is ended
+  // (SIGTERM) before its input is closed, so that it never takes part of a
+  // job for a whole one; a device or a file is closed.
+  virtual void abandon() { close(); }
+  // Whether abandon() ended a print program that was still running.
+  virtual bool endedProgram() const { return false; }
+  // Whether the port feeds a print program (a job it gets is one print job).
+  virtual bool feedsProgram() const { return false; }
+
+  // Who keeps the program alive while the port takes nothing. Without one
+  // the port waits until it takes data again or an ending signal arrives.
+  void setWaiter(PortWaiter* waiter) { waiter_ = waiter; }
+  // A wait of print() or close() was stopped.
+  bool stopped() const { return stopped_; }
+
+ protected:
+  // Waits for a port that takes nothing, in steps: each calls the waiter
+  // (and looks for an ending signal), then waitFor(ms), which waits at most
+  // that long for the port and says whether something came meanwhile (the
+  // program's own output, say). False once the waiter or a signal stops it.
+  // Construct it where the stall may begin, call wait() for each attempt
+  // that found the port stalled and progress() whenever data went out.
+  class Stall {
+   public:
+    Stall(PrinterPort& port, PortStall::Kind kind);
+    ~Stall();
+    template <typename WaitFor>
+    bool wait(WaitFor waitFor) {
+      if (!beforeWait()) return false;
+      if (!waitFor(kStepMs)) afterWait();
+      return true;
+    }
+    void progress();
+
+   private:
+    static constexpr int kStepMs = 100;
+    bool beforeWait();
+    void afterWait();
+    PrinterPort& port_;
+    PortStall::Kind kind_;
+    int64_t sinceMs_;
+    int64_t lastWaitMs_ = 0;
+    bool told_ = false;
+  };
+
+  PortWaiter* waiter_ = nullptr;
+  bool stopped_ = false;
 };
+
+// A device or a named pipe that an output file name points at, written as a
+// port is (waiting while it takes nothing, never blocking the program);
+// nullptr when it is neither or cannot be opened.
+std::unique_ptr<PrinterPort> openDirectOutput(const std::string& hostPath);
 
 // The host target of a port (1 to 4): the setting or the default device.
 std::string printerPortTarget(const Machine& machine, int port);
@@ -80,7 +156,9 @@ class HostPrinterPorts final : public PrinterPortSink {
 
   bool writePort(int port, std::string_view bytes) override;
   bool endPortOutput(int port) override;
-  std::unique_ptr<PrinterPort> openPort(int port) override { return openPrinterPort(machine_, port); }
+  std::unique_ptr<PrinterPort> openPort(int port) override;
+  void setWaiter(PortWaiter* waiter) override { waiter_ = waiter; }
+  std::string portFailure(int port) const override;
 
  private:
   struct Open {
@@ -89,6 +167,8 @@ class HostPrinterPorts final : public PrinterPortSink {
   };
   const Machine& machine_;
   std::array<Open, 4> open_;
+  std::array<std::string, 4> failures_;
+  PortWaiter* waiter_ = nullptr;
 };
 
 // A printer for tests: each call of print answers one byte with the next

@@ -4,11 +4,13 @@
 // INT 17h), and the ports a program drives itself. The machine holds one
 // service for all ports, or none.
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 class PrinterPort;
+class PortWaiter;
 
 class PrinterPortSink {
  public:
@@ -25,6 +27,12 @@ class PrinterPortSink {
   // through INT 17h; nullptr when it cannot be opened (platform/printer_port.h
   // has the port; by default there is none).
   virtual std::unique_ptr<PrinterPort> openPort(int port);
+  // Who keeps the program alive while a port takes nothing (printer_port.h);
+  // ports opened from now on wait with it.
+  virtual void setWaiter(PortWaiter* /*waiter*/) {}
+  // Why the port's last output failed ("" when it did not): what the port is
+  // and what went wrong, a print program's last line included.
+  virtual std::string portFailure(int /*port*/) const { return {}; }
 };
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 #include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -195,6 +199,155 @@ TEST_F(PrinterPortTest, HostPortsKeepAPortOpenUntilTheWriterIsDone) {
   print(*direct, "direct");
   direct->close();
   EXPECT_EQ(temp.read("lpt3.prn"), "direct");
+}
+
+// A waiter that notes each call and stops the job at the call given.
+class CountingWaiter final : public PortWaiter {
+ public:
+  explicit CountingWaiter(int stopAt = 0) : stopAt_(stopAt) {}
+  bool keepWaiting(const PortStall& stall) override {
+    kinds.push_back(stall.kind);
+    lastWaitedMs = stall.waitedMs;
+    return ++calls != stopAt_;
+  }
+  void stallEnded() override { ++ended; }
+  int calls = 0, ended = 0;
+  int64_t lastWaitedMs = 0;
+  std::vector<PortStall::Kind> kinds;
+
+ private:
+  int stopAt_;
+};
+
+// Ports that take nothing: each waits (the waiter sees what for) until the
+// waiter stops it; no byte is refused or dropped meanwhile, and a print
+// program that would take a stopped job for a whole one is ended first.
+TEST_F(PrinterPortTest, APortThatTakesNothingWaitsUntilTheWaiterStopsIt) {
+  ::mkfifo(file("noreader").c_str(), 0600);
+  struct Case {
+    const char* name;
+    std::string target;
+    size_t bytes;  // written, then the port is closed
+    PortStall::Kind kind;
+  };
+  const Case cases[] = {
+      {"named pipe without a reader", file("noreader"), 100, PortStall::Kind::kOpening},
+      {"print program that does not read", "|sleep 1000", 3 << 20, PortStall::Kind::kWriting},
+      {"print program that does not end", "|sleep 1000", 100, PortStall::Kind::kFinishing},
+  };
+  for (const auto& c : cases) {
+    target(1, c.target);
+    auto port = openPrinterPort(machine, 1);
+    ASSERT_NE(port, nullptr) << c.name;
+    CountingWaiter waiter(5);
+    port->setWaiter(&waiter);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string data(c.bytes, 'x');
+    size_t sent = 0;
+    bool stopped = false;
+    while (sent < data.size() && !stopped) {
+      const PrintAnswer answer = print(*port, std::string_view(data).substr(sent));
+      EXPECT_EQ(answer.status & (lpt::kIoError | lpt::kTimeOut), 0) << c.name;
+      sent += answer.bytes;
+      stopped = answer.stopped;
+    }
+    if (!stopped) {
+      EXPECT_FALSE(port->close()) << c.name;
+    }
+    EXPECT_TRUE(port->stopped()) << c.name;
+    ASSERT_EQ(waiter.calls, 5) << c.name;
+    EXPECT_EQ(waiter.kinds.back(), c.kind) << c.name;
+    EXPECT_GE(waiter.lastWaitedMs, 300) << c.name;
+    if (stopped) port->abandon();
+    EXPECT_EQ(port->endedProgram(), c.target[0] == '|') << c.name;
+    // Stopped at the fifth step of about 100 ms, not after the program's 1000 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+  }
+  EXPECT_TRUE(fs::is_fifo(file("noreader")));
+}
+
+// A named pipe whose reader comes late gets every byte once it is there.
+TEST_F(PrinterPortTest, ANamedPipeIsOpenedWhenItsReaderComes) {
+  ::mkfifo(file("late").c_str(), 0600);
+  target(1, file("late"));
+  auto port = openPrinterPort(machine, 1);
+  ASSERT_NE(port, nullptr);
+  CountingWaiter waiter;
+  port->setWaiter(&waiter);
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int fd = ::open(file("late").c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  const std::string data(200000, 'y');
+  size_t sent = 0;
+  while (sent < data.size()) {
+    const PrintAnswer answer = print(*port, std::string_view(data).substr(sent));
+    ASSERT_EQ(answer.status, lpt::kReady);
+    ASSERT_FALSE(answer.stopped);
+    sent += answer.bytes;
+  }
+  EXPECT_TRUE(port->close());
+  reader.join();
+  EXPECT_EQ(received, data);
+  EXPECT_GE(waiter.calls, 1);
+  EXPECT_EQ(waiter.kinds.front(), PortStall::Kind::kOpening);
+  EXPECT_GE(waiter.ended, 1);
+}
+
+// A named pipe whose reader goes away refuses the rest with an I/O error;
+// it does not end this process with SIGPIPE.
+TEST_F(PrinterPortTest, ANamedPipeWhoseReaderGoesAwayRefusesTheRest) {
+  ::mkfifo(file("gone").c_str(), 0600);
+  target(1, file("gone"));
+  std::thread reader([&] {
+    const int fd = ::open(file("gone").c_str(), O_RDONLY);
+    char buffer[10];
+    (void)::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+  });
+  auto port = openPrinterPort(machine, 1);
+  ASSERT_NE(port, nullptr);
+  PrintAnswer answer;
+  const std::string chunk(4096, 'z');
+  for (int i = 0; i < 10000; ++i) {
+    answer = print(*port, chunk);
+    if (answer.status != lpt::kReady) break;
+  }
+  reader.join();
+  EXPECT_EQ(answer.bytes, 1u);
+  EXPECT_TRUE(answer.status & lpt::kIoError);
+  EXPECT_FALSE(answer.stopped);
+}
+
+// Megabytes of a print program's own words: its last line still explains
+// the failure, and only the end of its output is kept.
+TEST_F(PrinterPortTest, AProgramThatSaysALotAndFailsIsExplainedByItsLastLine) {
+  target(1, "|" + script("chatty.sh", "cat > /dev/null\nyes 'a line of chatter' | head -n 1000000\n"
+                                      "echo 'lp: out of paper' >&2\nexit 3"));
+  auto port = openPrinterPort(machine, 1);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(print(*port, "job").status, lpt::kReady);
+  EXPECT_FALSE(port->close());
+  EXPECT_EQ(port->failure(), "exited with status 3: lp: out of paper");
+}
+
+// A stopped job: the print program is ended before its input is closed, so
+// it never sees a normal end of input.
+TEST_F(PrinterPortTest, AbandoningEndsTheProgramBeforeItsInputEnds) {
+  target(1, "|" + script("whole.sh", "cat > '" + file("got") + "'\necho whole > '" + file("done") + "'"));
+  auto port = openPrinterPort(machine, 1);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(print(*port, "half a job").status, lpt::kReady);
+  port->abandon();
+  EXPECT_TRUE(port->endedProgram());
+  EXPECT_EQ(port->failure(), "ended by this program (SIGTERM)");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(file("done")));
+  EXPECT_TRUE(print(*port, "more").stopped);
 }
 
 TEST(ScriptedPrinterPort, AnswersOneByteAtATimeFromItsSequence) {

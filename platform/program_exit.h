@@ -6,23 +6,30 @@
 
 namespace platform {
 
-// Exit statuses of both programs (the numbered refusals use their code).
+// Exit statuses of both programs. The numbered errors of the converter
+// (7, 9 to 13) end with their code; a signal n with 128 + n.
 namespace status {
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;          // a fault outside the job (terminal, internal)
-constexpr int kStopped = 2;          // job stopped with Escape
-constexpr int kOutputFailed = 3;     // output file could not be opened or written
-constexpr int kNoPrinter = 4;        // "No Printer Specified   /P option"
-constexpr int kMultiChannel = 5;     // "Cannot handle multi channel Tifs"
-constexpr int kNotTiff = 6;          // "File ... Is not a TIFF"
-constexpr int kPrinterDataLost = 14; // the printer port refused part of the job
-constexpr int kNoJobRoom = 15;       // nothing sensible can be printed (size)
+enum ExitStatus : int {
+  kSuccess = 0,
+  kFailure = 1,           // a fault outside the job (no terminal, internal)
+  kStopped = 2,           // job stopped with Escape
+  kOutputFailed = 3,      // output file or port could not be opened or written
+  kNoPrinter = 4,         // "No Printer Specified   /P option"
+  kMultiChannel = 5,      // "Cannot handle multi channel Tifs"
+  kNotTiff = 6,           // "File ... Is not a TIFF"
+  kPrinterDataLost = 14,  // the printer did not take all of the job
+  kNoJobRoom = 15,        // nothing sensible can be printed (size)
+};
+constexpr int kSignalBase = 128;
+// The status of a program that a signal ended.
+constexpr ExitStatus ofSignal(int signal) { return static_cast<ExitStatus>(kSignalBase + signal); }
 }  // namespace status
+using status::ExitStatus;
 
 struct ProgramExit {
   int status;
 };
 
-[[noreturn]] inline void exitProgram(int exitStatus) { throw ProgramExit{exitStatus}; }
+[[noreturn]] inline void exitProgram(ExitStatus exitStatus) { throw ProgramExit{exitStatus}; }
 
 }  // namespace platform

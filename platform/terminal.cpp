@@ -312,6 +312,24 @@ bool TerminalSession::takeRedrawRequest() {
   return true;
 }
 
+SavedTerminalModes::SavedTerminalModes(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+  saved_ = ::isatty(inputFd) && ::tcgetattr(inputFd, &modes_) == 0;
+}
+
+bool SavedTerminalModes::restoreIfChanged() const {
+  termios now{};
+  if (!saved_ || ::tcgetattr(inputFd_, &now) != 0) return false;
+  if (now.c_iflag == modes_.c_iflag && now.c_oflag == modes_.c_oflag && now.c_cflag == modes_.c_cflag &&
+      now.c_lflag == modes_.c_lflag && std::memcmp(now.c_cc, modes_.c_cc, sizeof now.c_cc) == 0)
+    return false;
+  if (::isatty(outputFd_)) {
+    const std::string leave = TerminalSession::leaveSequence(true);
+    writeRaw(outputFd_, leave.data(), leave.size());
+  }
+  ::tcsetattr(inputFd_, TCSANOW, &modes_);
+  return true;
+}
+
 bool writeAllBytes(int fd, std::string_view bytes) { return writeRaw(fd, bytes.data(), bytes.size()); }
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 // before stopping, SIGCONT takes it again and asks for a full redraw).
 // The restore from a signal handler only uses precomputed bytes, write(2)
 // and tcsetattr.
+#include <termios.h>
+
 #include <string>
 #include <string_view>
 
@@ -61,6 +63,23 @@ class TerminalSession {
   int inputFd_, outputFd_;
   bool rawInput_ = false, screen_ = false, mouse_ = false;
   bool holding_ = false;  // this session holds the terminal (until restore)
+};
+
+// The terminal's modes at one moment, for a program that this one starts:
+// if it ends (killed, say) with the modes changed, restoreIfChanged() sets
+// them again and gives the screen back (alternate screen, mouse reporting,
+// hidden cursor), as the program would have done. Nothing where standard
+// input is not a terminal.
+class SavedTerminalModes {
+ public:
+  SavedTerminalModes(int inputFd = 0, int outputFd = 1);
+  // True when the modes had changed and were put back.
+  bool restoreIfChanged() const;
+
+ private:
+  int inputFd_, outputFd_;
+  bool saved_ = false;
+  termios modes_{};
 };
 
 // Writes all bytes to fd, retrying after interruptions; false when the

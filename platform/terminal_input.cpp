@@ -225,7 +225,10 @@ void TerminalInputParser::utf8(uint8_t b) {
   const bool wellFormed = (utf8Length_ == 2) || (utf8Length_ == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
                           (utf8Length_ == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
   if (!wellFormed || cp < 0xA0) return;  // overlong forms, surrogates, C1 controls
-  if (auto code = unicodeToCp437(cp)) key(*code, 0);
+  if (auto code = unicodeToCp437(cp))
+    key(*code, 0);
+  else
+    key(kSubstitute.character, kSubstitute.scan);
 }
 
 void TerminalInputParser::escape(uint8_t b) {

@@ -39,7 +39,8 @@ struct TerminalEvent {
 };
 
 // Keyboard sequences of xterm, VT220, rxvt and the Linux console, xterm's
-// SGR (1006) and X10 mouse reports, UTF-8 text (as code page 437).
+// SGR (1006) and X10 mouse reports, UTF-8 text (as code page 437; a
+// character it lacks as kSubstitute).
 //
 // A lone Escape cannot be told from the first byte of a sequence until the
 // input has been quiet for kEscapeTimeoutMs; timeout() settles it. A

@@ -170,14 +170,15 @@ TEST(TerminalInputParser, SwallowsUnknownSequencesWhole) {
   });
 }
 
-TEST(TerminalInputParser, MapsUtf8ToCodePage437AndDropsWhatItCannotMap) {
+TEST(TerminalInputParser, MapsUtf8ToCodePage437AndSubstitutesWhatItCannotMap) {
   expectAll({
       {"\xC3\xA9", {K(0x82, 0)}},          // é
       {"\xC3\xBC", {K(0x81, 0)}},          // ü
       {"\xE2\x94\x82", {K(0xB3, 0)}},      // │
       {"\xCF\x80", {K(0xE3, 0)}},          // π
-      {"\xE2\x82\xAC", {}},                // € has no code
-      {"\xF0\x9F\x98\x80", {}},            // nor an emoji
+      {"\xE2\x82\xAC", {K(0x1A, 0)}},        // € has no code: the substitute, not Ctrl+Z
+      {"\xF0\x9F\x98\x80", {K(0x1A, 0)}},    // nor an emoji
+      {"\xC5\x82", {K(0x1A, 0)}},            // nor ł
       {"\xC3" "a", {K('a', 0x1E)}},        // a broken character is dropped, the byte kept
       {"\xFF\xFE\x80", {}},
       {"\xC0\xAF", {}},                    // overlong slash

@@ -87,7 +87,7 @@ TEST(DosQueries, ReadsNamesIntoTheirItems) {
   auto files = listOf("C:\\*.*", countFiles(d.machine, "C:\\*.*"));
   readFileNames(d.machine, files);
   sortStrings(files, 1, 3, 0);
-  EXPECT_EQ(files, (std::vector<std::string>{"C:\\*.*", "IMAGE.TIF   ", "KORVO.TBL   ", "POSTER~1.TIF"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"C:\\*.*", "IMAGE.TIF   ", "KORVO.TBL   ", "POS~W77M.TIF"}));
 
   auto sub = listOf("C:\\ART\\*.*", 1);
   readDirectoryNames(d.machine, sub);
@@ -106,7 +106,7 @@ TEST(DosQueries, NeverWritePastTheList) {
   readFileNames(d.machine, narrow);
   std::sort(narrow.begin() + 1, narrow.end());
   EXPECT_EQ(narrow[1], "IMAGE");
-  EXPECT_EQ(narrow[2], "POSTE");
+  EXPECT_EQ(narrow[2], "POS~W");
 
   auto wide = listOf("C:\\*.TBL", 1, 15);
   readFileNames(d.machine, wide);

@@ -190,7 +190,7 @@ class Edit {
       if (cursor == 0) return kBackspace;
       --cursor;
       deleteAtCursor();
-    } else if (key.character >= 1 && key.character < 32) {
+    } else if (key.character >= 1 && key.character < 32 && key != platform::kSubstitute) {
       return key.character;
     } else if (key.character != 0) {
       uint8_t c = key.character;
@@ -257,34 +257,32 @@ class Edit {
 
 }  // namespace
 
-void editField(Toolkit& kit, std::string& text, int16_t& length, int16_t& code, int16_t digitMode, int16_t upperCase,
-               uint8_t normalAttribute, uint8_t editAttribute, int16_t row, int16_t column) {
+void editField(Toolkit& kit, std::string& text, const FieldLook& look, FieldEdit& field) {
   if (text.empty()) return;
-  Edit edit(kit, upperCase == 1, digitMode == 1, false);
+  Edit edit(kit, look.upperCase, look.digitsOnly, false);
   edit.prepare();
   const bool canResume = kit.lastField.valid;
-  if (canResume && code == kResumeEdit) {
+  if (canResume && field.code == kResumeEdit) {
     edit.resume(std::nullopt);
-  } else if (canResume && code == kResumeEditAtColumn) {
-    edit.resume(column);
+  } else if (canResume && field.code == kResumeEditAtColumn) {
+    edit.resume(field.cursorColumn);
   } else {
-    edit.startNew(text, normalAttribute, editAttribute, row, column, 0);
+    edit.startNew(text, look.normal, look.edit, look.row, look.column, 0);
   }
   int16_t unusedRow = 0, unusedColumn = 0;
-  edit.finish(text, length, code, edit.run(unusedRow, unusedColumn));
+  edit.finish(text, field.length, field.code, edit.run(unusedRow, unusedColumn));
 }
 
-void editFieldWithMouse(Toolkit& kit, std::string& text, int16_t& length, int16_t& code, int16_t digitMode,
-                        int16_t upperCase, uint8_t normalAttribute, uint8_t editAttribute, int16_t& row,
-                        int16_t& column, int16_t& cursorColumn) {
+void editFieldWithMouse(Toolkit& kit, std::string& text, const FieldLook& look, FieldEdit& field) {
   if (text.empty()) return;
-  Edit edit(kit, upperCase == 1, digitMode == 1, true);
+  Edit edit(kit, look.upperCase, look.digitsOnly, true);
   mouseHide(kit);
   edit.prepare();
-  edit.startNew(text, normalAttribute, editAttribute, row, column, cursorColumn - column);
-  const int16_t exitCode = edit.run(row, column);
-  edit.finish(text, length, code, exitCode);
-  cursorColumn = edit.cursorColumn();
+  const int16_t start = field.cursorColumn == 0 ? look.column : field.cursorColumn;
+  edit.startNew(text, look.normal, look.edit, look.row, look.column, start - look.column);
+  const int16_t exitCode = edit.run(field.row, field.column);
+  edit.finish(text, field.length, field.code, exitCode);
+  field.cursorColumn = edit.cursorColumn();
   mouseShow(kit);
 }
 

@@ -33,11 +33,21 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   return a;
 }
 
+// editField with the length and the code in variables of their own, as a
+// dialog keeps them; cursorColumn is where a resumed edit puts the cursor.
+void editWithCells(Toolkit& kit, std::string& text, int16_t& length, int16_t& code, const FieldLook& look,
+                   int16_t cursorColumn) {
+  FieldEdit field;
+  field.code = code;
+  field.length = length;
+  field.cursorColumn = cursorColumn;
+  editField(kit, text, look, field);
+  length = field.length;
+  code = field.code;
+}
+
 void queue(TestScreen& s, const std::vector<Key>& keys) {
-  for (const Key& k : keys) {
-    if (k.character) s.key(k.character);
-    else s.extended(k.scan);
-  }
+  for (const Key& k : keys) s.console.script.key(k.character, k.scan);
 }
 
 struct Edited {
@@ -49,7 +59,7 @@ Edited edit(TestScreen& s, std::string text, const std::vector<Key>& keys, int16
             int16_t digitMode = 0, int16_t upperCase = 0) {
   queue(s, keys);
   Edited e{std::move(text), -1, startMode};
-  editField(s.kit, e.text, e.length, e.code, digitMode, upperCase, kNormal, kEdit, kRow, kColumn);
+  editWithCells(s.kit, e.text, e.length, e.code, {kRow, kColumn, kNormal, kEdit, digitMode == 1, upperCase == 1}, kColumn);
   return e;
 }
 
@@ -86,6 +96,8 @@ TEST(EditField, KeysOfTheKeyLoop) {
       {"Escape", "ABC", {ch('x'), ch(27)}, "xBC", 3, 27},
       {"Tab", "ABC", {ch(9)}, "ABC", 3, 9},
       {"Ctrl+A", "ABC", {ch(1)}, "ABC", 3, 1},
+      {"Ctrl+Z ends like any control key", "ABC", {{0x1A, 0x2C}}, "ABC", 3, 0x1A},
+      {"the substitute of a character code page 437 lacks is typed", "ABC", {{0x1A, 0}, kEnter}, "\x1A" "BC", 3, 13},
       {"Alt+C then Enter", "HELLO WORLD  ", {ext(scan::kAltC), kEnter}, blanks, 0, 13},
       {"Alt+C puts the cursor first", "HELLO", {ext(scan::kEnd), ext(scan::kAltC), ch('J'), kEnter}, "J    ", 1, 13},
       {"Alt+R after typing", "20x30        ", typed("55x77") + std::vector{ext(scan::kAltR), kEnter},
@@ -185,7 +197,7 @@ TEST(EditField, EmptyTextReturnsAtOnce) {
   s.keys("x");
   std::string text;
   int16_t length = 33, code = 44;
-  editField(s.kit, text, length, code, 0, 0, kNormal, kEdit, kRow, kColumn);
+  editWithCells(s.kit, text, length, code, {kRow, kColumn, kNormal, kEdit, false, false}, kColumn);
   EXPECT_EQ(length, 33);
   EXPECT_EQ(code, 44);
   EXPECT_EQ(s.attribute(kRow, kColumn), 0x07);
@@ -214,7 +226,7 @@ TEST(EditField, ResumesThePreviousField) {
   int16_t length = 0, code = kResumeEdit;
   std::vector<uint8_t> attributes;
   s.console.onPump = [&] { attributes.push_back(s.attribute(kRow, kColumn)); };
-  editField(s.kit, text, length, code, 0, 0, 0x1F, 0x4F, 3, 3);
+  editWithCells(s.kit, text, length, code, {3, 3, 0x1F, 0x4F, false, false}, 3);
   EXPECT_EQ(text, "HExLO");
   EXPECT_EQ(code, 13);
   ASSERT_FALSE(attributes.empty());
@@ -232,7 +244,7 @@ TEST(EditField, ResumesThePreviousField) {
   for (const auto& c : cases) {
     queue(s, {ch('q'), kEnter});
     code = kResumeEditAtColumn;
-    editField(s.kit, text, length, code, 0, 0, kNormal, kEdit, kRow, c.column);
+    editWithCells(s.kit, text, length, code, {kRow, c.column, kNormal, kEdit, false, false}, c.column);
     EXPECT_EQ(text, c.result) << c.column;
   }
   EXPECT_EQ(code, 'q');  // typed into the last cell; the Enter after it is still waiting
@@ -241,7 +253,7 @@ TEST(EditField, ResumesThePreviousField) {
   // Alt+R in a resumed edit brings back the text the field was first handed.
   queue(s, {ext(scan::kAltR), kEnter});
   code = kResumeEdit;
-  editField(s.kit, text, length, code, 0, 0, kNormal, kEdit, kRow, kColumn);
+  editWithCells(s.kit, text, length, code, {kRow, kColumn, kNormal, kEdit, false, false}, kColumn);
   EXPECT_EQ(text, "HELLO");
 }
 
@@ -251,7 +263,7 @@ TEST(EditField, AResumeWithNothingToResumeStartsANewEdit) {
     queue(s, {ch('x'), kEnter});
     std::string text = "ABC";
     int16_t length = 0, code = mode;
-    editField(s.kit, text, length, code, 0, 0, kNormal, kEdit, kRow, kColumn);
+    editWithCells(s.kit, text, length, code, {kRow, kColumn, kNormal, kEdit, false, false}, kColumn);
     EXPECT_EQ(text, "xBC") << mode;
     EXPECT_EQ(s.text(kRow, kColumn, 3), "xBC") << mode;
   }
@@ -265,7 +277,16 @@ struct MouseEdit {
 MouseEdit editWithMouse(TestScreen& s, std::string text, int16_t cursorColumn) {
   MouseEdit e{std::move(text)};
   e.cursorColumn = cursorColumn;
-  editFieldWithMouse(s.kit, e.text, e.length, e.code, 0, 0, kNormal, kEdit, e.row, e.column, e.cursorColumn);
+  FieldEdit field;
+  field.cursorColumn = e.cursorColumn;
+  field.row = e.row;
+  field.column = e.column;
+  editFieldWithMouse(s.kit, e.text, {kRow, kColumn, kNormal, kEdit}, field);
+  e.length = field.length;
+  e.code = field.code;
+  e.row = field.row;
+  e.column = field.column;
+  e.cursorColumn = field.cursorColumn;
   return e;
 }
 

@@ -14,11 +14,10 @@ constexpr uint16_t kDoubleClickTicks = 8;
 
 class Grid {
  public:
-  Grid(Toolkit& kit, std::span<const std::string> items, int count, uint8_t normalAttribute, uint8_t highlightAttribute,
-       int rows, int columns, int gap, int row, int column)
+  Grid(Toolkit& kit, std::span<const std::string> items, int count, const PickListLook& look)
       : kit_(kit), items_(items), count_(std::clamp<int>(count, 0, static_cast<int>(items.size()))),
-        normal_(normalAttribute), highlight_(highlightAttribute), rows_(std::max(rows, 1)),
-        columns_(std::max(columns, 1)), gap_(gap), row_(row), column_(column),
+        normal_(look.normal), highlight_(look.highlight), rows_(std::max<int>(look.rows, 1)),
+        columns_(std::max<int>(look.columns, 1)), gap_(look.gap), row_(look.row), column_(look.column),
         width_(items.empty() ? 0 : static_cast<int>(items.front().size())), pageStart_(activePageStart(kit)) {}
 
   int count() const { return count_; }
@@ -72,16 +71,15 @@ uint16_t tickWord(Toolkit& kit) {
 
 }  // namespace
 
-void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selection, int16_t& top, int16_t count,
-              int16_t& code, uint8_t normalAttribute, uint8_t highlightAttribute, int16_t rows, int16_t columns,
-              int16_t gap, int16_t& row, int16_t& column) {
+void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, const PickListLook& look,
+              PickListState& state) {
   detectVideo(kit);
-  Grid grid(kit, items, count, normalAttribute, highlightAttribute, rows, columns, gap, row, column);
+  Grid grid(kit, items, count, look);
   const MouseCellSize cellSize = mouseCellSize(kit);
   uint16_t lastClick = tickWord(kit);
   bool doubleClick = false;
-  int sel = selection;
-  int first = grid.alignedTop(top);
+  int sel = state.selection;
+  int first = grid.alignedTop(state.top);
 
   // The top follows the selection one grid column at a time.
   auto followDown = [&] {
@@ -91,9 +89,9 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selecti
     if (sel < first) first -= grid.rows();
   };
   auto finish = [&](int16_t exitCode) {
-    code = exitCode;
-    selection = static_cast<int16_t>(sel);
-    top = static_cast<int16_t>(first);
+    state.code = exitCode;
+    state.selection = static_cast<int16_t>(sel);
+    state.top = static_cast<int16_t>(first);
   };
 
   grid.draw(sel, first);
@@ -141,8 +139,8 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selecti
       if (mouse.buttons == 1) {
         const auto hit = grid.itemAt(cell, first);
         if (!hit) {
-          row = cell.row;
-          column = cell.column;
+          state.row = cell.row;
+          state.column = cell.column;
           return finish(kLeftClick);
         }
         // A new click only when the button went up since the last one.
@@ -156,8 +154,8 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selecti
       } else {
         kit.lastRelease = tickWord(kit);
         if (mouse.buttons == 2 || mouse.buttons == 4) {
-          row = cell.row;
-          column = cell.column;
+          state.row = cell.row;
+          state.column = cell.column;
           return finish(mouse.buttons == 2 ? kRightClick : kMiddleClick);
         }
       }

@@ -21,12 +21,27 @@
 
 namespace screenkit {
 
-// items[0] is item 1. selection and top are 1-based item numbers; top is
-// first moved down to the form 1 + a multiple of rows. On return selection,
-// top and code are written; row and column only for codes 1000 to 1002
-// (the clicked cell).
-void pickList(Toolkit& kit, std::span<const std::string> items, int16_t& selection, int16_t& top, int16_t count,
-              int16_t& code, uint8_t normalAttribute, uint8_t highlightAttribute, int16_t rows, int16_t columns,
-              int16_t gap, int16_t& row, int16_t& column);
+// Where and how a list is drawn: the screen cell of the first item, the
+// grid, the blanks between grid columns, the attributes.
+struct PickListLook {
+  int16_t row = 1, column = 1;
+  int16_t rows = 1, columns = 1;
+  int16_t gap = 1;
+  uint8_t normal = 0x70, highlight = 0x15;
+};
+
+// What a list carries in and out. selection and top are 1-based item
+// numbers; top is first moved down to the form 1 + a multiple of rows. On
+// return selection, top and code are written, and row and column (the
+// clicked cell) for codes 1000 to 1002.
+struct PickListState {
+  int16_t selection = 1, top = 1;
+  int16_t code = 0;
+  int16_t row = 0, column = 0;
+};
+
+// items[0] is item 1; count items are listed (at most items.size()).
+void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, const PickListLook& look,
+              PickListState& state);
 
 }  // namespace screenkit

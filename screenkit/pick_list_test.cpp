@@ -28,18 +28,17 @@ struct Grid {
   int16_t rows = 12, columns = 3, gap = 5, row = 10, column = 8;
 };
 
-struct Picked {
-  int16_t code = -1, selection = 0, top = 0, row = 0, column = 0;
-};
-
-Picked pick(TestScreen& s, const std::vector<std::string>& items, int16_t selection, int16_t top, Grid g = {}) {
-  Picked p;
+// The list's state after it ended; row and column as they were handed in
+// (the grid's first cell) unless a click wrote them.
+PickListState pick(TestScreen& s, const std::vector<std::string>& items, int16_t selection, int16_t top, Grid g = {}) {
+  PickListState p;
   p.selection = selection;
   p.top = top;
+  p.code = -1;
   p.row = g.row;
   p.column = g.column;
-  pickList(s.kit, items, p.selection, p.top, static_cast<int16_t>(items.size()), p.code, kNormal, kHighlight, g.rows,
-           g.columns, g.gap, p.row, p.column);
+  pickList(s.kit, items, static_cast<int16_t>(items.size()), {g.row, g.column, g.rows, g.columns, g.gap, kNormal, kHighlight},
+           p);
   return p;
 }
 
@@ -73,7 +72,7 @@ TEST(PickList, ArrowKeysMoveTheSelectionAndScrollByColumns) {
     TestScreen s;
     for (uint8_t sc : c.scans) s.extended(sc);
     s.key(27);
-    const Picked p = pick(s, numberedItems(c.items), c.selection, c.top, c.grid);
+    const PickListState p = pick(s, numberedItems(c.items), c.selection, c.top, c.grid);
     EXPECT_EQ(p.code, 27) << c.what;
     EXPECT_EQ(p.selection, c.endSelection) << c.what;
     EXPECT_EQ(p.top, c.endTop) << c.what;
@@ -94,7 +93,7 @@ TEST(PickList, KeysThatEndTheList) {
     TestScreen s;
     s.extended(scan::kDown);
     s.console.script.key(c.key.character, c.key.scan);
-    const Picked p = pick(s, numberedItems(5), 1, 1);
+    const PickListState p = pick(s, numberedItems(5), 1, 1);
     EXPECT_EQ(p.code, c.code);
     EXPECT_EQ(p.selection, 2) << "the selection where it was";
     EXPECT_EQ(p.row, 10) << "row and column only for clicks";
@@ -104,7 +103,7 @@ TEST(PickList, KeysThatEndTheList) {
 TEST(PickList, DrawsTheGridColumnByColumnWithBlanksAfterTheLastItem) {
   TestScreen s;
   s.key(13);
-  const Picked p = pick(s, numberedItems(40), 30, 13);
+  const PickListState p = pick(s, numberedItems(40), 30, 13);
   EXPECT_EQ(p.top, 13);
   EXPECT_EQ(s.text(10, 8, 12), "ITEM13      ");
   EXPECT_EQ(s.text(21, 8, 12), "ITEM24      ");
@@ -183,7 +182,7 @@ TEST(PickList, ClicksSelectItemsOrEndTheList) {
     m.s.mouseAt(c.row, c.column, c.buttons);
     m.rest(10);
     m.s.key(27);
-    const Picked p = pick(m.s, numberedItems(30), 5, 1);
+    const PickListState p = pick(m.s, numberedItems(30), 5, 1);
     EXPECT_EQ(p.code, c.code) << c.what;
     EXPECT_EQ(p.selection, c.selection) << c.what;
     if (c.code >= kLeftClick) {
@@ -217,7 +216,7 @@ TEST(PickList, DoubleClickByTimerTicks) {
     m.s.mouseAt(11, 25, 1);  // the press is dragged to item 14
     m.rest(2);
     m.s.key(27);
-    const Picked p = pick(m.s, numberedItems(40), 1, 1);
+    const PickListState p = pick(m.s, numberedItems(40), 1, 1);
     EXPECT_EQ(p.code, c.code) << c.what;
     EXPECT_EQ(p.selection, c.selection) << c.what;
   }
@@ -235,7 +234,7 @@ TEST(PickList, AListOpenedWithTheButtonDownTakesNoDoubleClick) {
   m.s.machine.idle();
   m.s.mouseAt(11, 10, 1);
   m.s.key(13);
-  const Picked p = pick(m.s, numberedItems(5), 1, 1);
+  const PickListState p = pick(m.s, numberedItems(5), 1, 1);
   EXPECT_EQ(p.code, 13);
   EXPECT_EQ(p.selection, 2);
 }
@@ -246,7 +245,7 @@ TEST(PickList, AClickReleasedBeforeTheListOpenedIsNoPressInIt) {
   m.s.machine.idle();
   m.s.mouseAt(2, 70, 0);  // ...released, not yet taken in
   m.s.key(13);
-  const Picked p = pick(m.s, numberedItems(5), 3, 1);
+  const PickListState p = pick(m.s, numberedItems(5), 3, 1);
   EXPECT_EQ(p.code, 13);
   EXPECT_EQ(p.selection, 3);
 }
@@ -256,7 +255,7 @@ TEST(PickList, WithoutAMouseClicksDoNothingAndTheEndOfInputIsEscape) {
   mouseReset(s.kit);
   s.mouseAt(12, 30, 2);
   s.extended(scan::kDown);
-  const Picked p = pick(s, numberedItems(5), 1, 1);
+  const PickListState p = pick(s, numberedItems(5), 1, 1);
   EXPECT_EQ(p.code, 27);
   EXPECT_EQ(p.selection, 2);
 }

@@ -48,25 +48,25 @@ std::string padded(std::string text, size_t width) {
 }
 
 void drawDialog(Toolkit& kit) {
-  fillArea(kit, 1, 1, 25, 80, 0x01, 176);
-  clearArea(kit, 1, 1, 2, 80, 0x1F);
+  fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
+  clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Screen kit demo", 0x17);
-  clearArea(kit, 4, 2, 23, 77, kDialog);
-  setAreaAttribute(kit, 24, 5, 24, 78, 0x08);
-  setAreaAttribute(kit, 5, 78, 24, 79, 0x08);
-  drawFrame(kit, 4, 2, 23, 77, 2, kDialog);
+  clearArea(kit, {4, 2, 23, 77}, kDialog);
+  setAreaAttribute(kit, {24, 5, 24, 78}, 0x08);
+  setAreaAttribute(kit, {5, 78, 24, 79}, 0x08);
+  drawFrame(kit, {4, 2, 23, 77}, 2, kDialog);
   writeAt(kit, 4, 33, "[Frame, field, list]", kDialog);
   writeAt(kit, 6, 5, "Name", kDialog);
   writeAt(kit, 8, 5, "Colours:", kLabel);
   writeAt(kit, 8, 59, "Last ending:", kLabel);
-  drawFrame(kit, 9, 59, 22, 74, 1, kDialog);
+  drawFrame(kit, {9, 59, 22, 74}, 1, kDialog);
   writeAt(kit, 23, 7, "<Quit> Alt-Q", kRed);
   writeAt(kit, 23, 46, "Tab: other area  Ins: insert", kLabel);
 }
 
 void drawAreas(Toolkit& kit, bool fieldActive) {
-  drawFrame(kit, 5, 17, 7, 40, fieldActive ? 2 : 1, kDialog);
-  drawFrame(kit, 9, 5, 22, 57, fieldActive ? 1 : 2, kDialog);
+  drawFrame(kit, {5, 17, 7, 40}, fieldActive ? 2 : 1, kDialog);
+  drawFrame(kit, {9, 5, 22, 57}, fieldActive ? 1 : 2, kDialog);
 }
 
 void showEnding(Toolkit& kit, const char* where, int16_t code, int16_t selection) {
@@ -99,7 +99,7 @@ int main() {
   mouseShow(kit);
 
   std::string field(kFieldWidth, ' ');
-  int16_t selection = 1, top = 1, length = 0, cursorColumn = kFieldColumn;
+  int16_t selection = 1, top = 1, cursorColumn = kFieldColumn;
   bool fieldActive = true;
   for (bool running = true; running;) {
     mouseHide(kit);
@@ -109,15 +109,27 @@ int main() {
     if (fieldActive) {
       row = kFieldRow;
       column = kFieldColumn;
-      editFieldWithMouse(kit, field, length, code, 0, 0, kDialog, kEdit, row, column, cursorColumn);
+      FieldEdit edit;
+      edit.cursorColumn = cursorColumn;
+      editFieldWithMouse(kit, field, {row, column, kDialog, kEdit}, edit);
+      code = edit.code;
+      row = edit.row;
+      column = edit.column;
+      cursorColumn = edit.cursorColumn;
       showEnding(kit, "field", code, 0);
       if (code == kTab || (code == kLeftClick && inListBox(row, column))) fieldActive = false;
     } else {
       row = kListRow;
       column = kListColumn;
       video.setCursorShape(0x20, 0x00);  // no text cursor while the list has the focus
-      pickList(kit, kColours, selection, top, static_cast<int16_t>(kColours.size()), code, kDialog, kHighlight,
-               kListRows, kListColumns, kListGap, row, column);
+      PickListState list{selection, top};
+      pickList(kit, kColours, static_cast<int16_t>(kColours.size()),
+               {row, column, kListRows, kListColumns, kListGap, kDialog, kHighlight}, list);
+      selection = list.selection;
+      top = list.top;
+      code = list.code;
+      row = list.row;
+      column = list.column;
       showEnding(kit, code == kDoubleClick ? "double click" : "list", code, selection);
       if (code == kEnter || code == kDoubleClick) {
         mouseHide(kit);
@@ -134,7 +146,7 @@ int main() {
   }
 
   mouseHide(kit);
-  clearArea(kit, 1, 1, 25, 80, 0x07);
+  clearArea(kit, {1, 1, 25, 80}, 0x07);
   console.finish();
   std::printf("field \"%s\", item %d (%s)\n", field.c_str(), selection,
               kColours[static_cast<size_t>(selection - 1)].c_str());

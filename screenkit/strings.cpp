@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "converter/driver/helpers/dos_text.h"
+
 namespace screenkit {
 namespace {
 
 constexpr size_t kMaxPathName = 64;
 
 int16_t held(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, INT16_MAX)); }
-
-bool matchesAt(std::string_view text, size_t at, std::string_view pattern) {
-  for (size_t i = 0; i < pattern.size(); ++i)
-    if (pattern[i] != '?' && pattern[i] != text[at + i]) return false;
-  return true;
-}
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -51,7 +47,7 @@ int16_t countPattern(std::string_view text, std::string_view pattern) {
   if (text.empty() || pattern.empty() || pattern.size() > text.size()) return 0;
   size_t found = 0;
   for (size_t at = 0; at + pattern.size() <= text.size();) {
-    if (matchesAt(text, at, pattern)) {
+    if (helpers::patternMatchesAt(text, at, pattern)) {
       ++found;
       at += pattern.size();
     } else {

@@ -44,6 +44,12 @@ struct FieldMemory {
   uint16_t pageStart = 0;  // byte offset of the page in the text segment
 };
 
+// A rectangle of text cells, its border included: rows top to bottom,
+// columns left to right, 1-based.
+struct Box {
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
 // Exit codes of the editors and the pick list for mouse endings.
 constexpr int16_t kLeftClick = 1000, kRightClick = 1001, kMiddleClick = 1002, kDoubleClick = 1003;
 

@@ -76,7 +76,8 @@ void writeCell(Toolkit& kit, uint16_t offset, uint8_t character, uint8_t attribu
 
 // Calls f(offset) for every cell of the rectangle on the first page.
 template <typename F>
-void forEachCell(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, F f) {
+void forEachCell(Toolkit& kit, Box box, F f) {
+  const auto [top, left, bottom, right] = box;
   detectVideo(kit);
   for (int16_t row = top; row <= bottom; ++row)
     for (int16_t column = left; column <= right; ++column) f(cellOffset(kit, 0, row, column));
@@ -123,8 +124,10 @@ void writeVideoText(Toolkit& kit, uint16_t offset, std::string_view text, uint8_
   }
 }
 
-void drawFrame(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
-               uint8_t attribute) {
+void drawFrame(Toolkit& kit, Box box, int16_t style, uint8_t attribute) {
+  // Plain names rather than a structured binding: clang 14, which builds
+  // the fuzz targets, does not let the lambda below capture a binding.
+  const int16_t top = box.top, left = box.left, bottom = box.bottom, right = box.right;
   detectVideo(kit);
   FramePieces p;
   if (style >= 1 && style <= 4) {
@@ -147,18 +150,17 @@ void drawFrame(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t 
   edgeRow(bottom, p.bottomLeft, p.bottomRight);
 }
 
-void clearArea(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attribute) {
-  fillArea(kit, top, left, bottom, right, attribute, ' ');
+void clearArea(Toolkit& kit, Box box, uint8_t attribute) {
+  fillArea(kit, box, attribute, ' ');
 }
 
-void fillArea(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attribute,
-              uint8_t character) {
-  forEachCell(kit, top, left, bottom, right, [&](uint16_t offset) { writeCell(kit, offset, character, attribute); });
+void fillArea(Toolkit& kit, Box box, uint8_t attribute, uint8_t character) {
+  forEachCell(kit, box, [&](uint16_t offset) { writeCell(kit, offset, character, attribute); });
 }
 
-void setAreaAttribute(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attribute) {
+void setAreaAttribute(Toolkit& kit, Box box, uint8_t attribute) {
   if (attribute == kKeepAttribute) return;
-  forEachCell(kit, top, left, bottom, right,
+  forEachCell(kit, box,
               [&](uint16_t offset) { writeVideoByte(kit, static_cast<uint16_t>(offset + 1), attribute); });
 }
 

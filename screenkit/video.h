@@ -20,15 +20,13 @@ void detectVideo(Toolkit& kit);
 // The border of the rectangle in frame style 1 (single line), 2 (double),
 // 3 (double across, single down), 4 (single across, double down); any other
 // style draws all of it with the character of that code.
-void drawFrame(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
-               uint8_t attribute);
+void drawFrame(Toolkit& kit, Box box, int16_t style, uint8_t attribute);
 // Every cell of the rectangle a blank in the attribute.
-void clearArea(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attribute);
+void clearArea(Toolkit& kit, Box box, uint8_t attribute);
 // Every cell of the rectangle the character in the attribute.
-void fillArea(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attribute,
-              uint8_t character);
+void fillArea(Toolkit& kit, Box box, uint8_t attribute, uint8_t character);
 // Only the attribute bytes of the rectangle.
-void setAreaAttribute(Toolkit& kit, int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attribute);
+void setAreaAttribute(Toolkit& kit, Box box, uint8_t attribute);
 // The text from the text cursor of the active page on, without moving the
 // cursor and without cutting it at the end of the row.
 void printAtCursor(Toolkit& kit, std::string_view text, uint8_t attribute);

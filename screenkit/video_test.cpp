@@ -43,7 +43,7 @@ TEST(DetectVideo, EveryAdapterGetsItsCode) {
 
 TEST(DetectVideo, RunsOnceAndEveryDrawingRoutineRunsItFirst) {
   TestScreen s("mono");
-  clearArea(s.kit, 1, 1, 1, 1, 0x07);
+  clearArea(s.kit, {1, 1, 1, 1}, 0x07);
   EXPECT_EQ(s.kit.videoState.adapter, VideoAdapter::kMonochrome);
   const auto reads = s.video.statusReads();
   EXPECT_GE(reads, 32768);  // the Hercules test
@@ -64,8 +64,8 @@ TEST(DrawFrame, DrawsTheBorderInEachStyleAndLeavesTheInside) {
   };
   for (const auto& c : cases) {
     TestScreen s;
-    fillArea(s.kit, 1, 1, 25, 80, 0x1E, '.');
-    drawFrame(s.kit, 4, 2, 7, 12, c.style, 0x70);
+    fillArea(s.kit, {1, 1, 25, 80}, 0x1E, '.');
+    drawFrame(s.kit, {4, 2, 7, 12}, c.style, 0x70);
     const std::string h(9, static_cast<char>(c.horizontal));
     EXPECT_EQ(s.text(4, 1, 13), "." + std::string(1, static_cast<char>(c.topLeft)) + h +
                                      std::string(1, static_cast<char>(c.topRight)) + ".")
@@ -87,27 +87,27 @@ TEST(DrawFrame, DrawsTheBorderInEachStyleAndLeavesTheInside) {
 
 TEST(Areas, AttributeTwoFiftyFiveWritesCharactersOnly) {
   TestScreen s;
-  fillArea(s.kit, 1, 1, 25, 80, 0x1E, 'x');
-  clearArea(s.kit, 2, 3, 3, 5, 255);
+  fillArea(s.kit, {1, 1, 25, 80}, 0x1E, 'x');
+  clearArea(s.kit, {2, 3, 3, 5}, 255);
   EXPECT_EQ(s.text(2, 2, 5), "x   x");
   EXPECT_EQ(s.attribute(2, 3), 0x1E);
-  fillArea(s.kit, 5, 1, 5, 2, 255, 176);
+  fillArea(s.kit, {5, 1, 5, 2}, 255, 176);
   EXPECT_EQ(s.character(5, 2), 176);
   EXPECT_EQ(s.attribute(5, 2), 0x1E);
-  drawFrame(s.kit, 10, 10, 12, 12, 1, 255);
+  drawFrame(s.kit, {10, 10, 12, 12}, 1, 255);
   EXPECT_EQ(s.character(10, 10), 218);
   EXPECT_EQ(s.attribute(10, 10), 0x1E);
-  setAreaAttribute(s.kit, 1, 1, 1, 1, 255);
+  setAreaAttribute(s.kit, {1, 1, 1, 1}, 255);
   EXPECT_EQ(s.attribute(1, 1), 0x1E);
 
-  setAreaAttribute(s.kit, 24, 5, 24, 78, 0x08);  // a shadow: colours only
+  setAreaAttribute(s.kit, {24, 5, 24, 78}, 0x08);  // a shadow: colours only
   EXPECT_EQ(s.text(24, 4, 3), "xxx");
   EXPECT_EQ(s.attribute(24, 4), 0x1E);
   EXPECT_EQ(s.attribute(24, 5), 0x08);
   EXPECT_EQ(s.attribute(24, 78), 0x08);
   EXPECT_EQ(s.attribute(24, 79), 0x1E);
 
-  clearArea(s.kit, 4, 2, 4, 3, 0x70);
+  clearArea(s.kit, {4, 2, 4, 3}, 0x70);
   EXPECT_EQ(s.text(4, 1, 4), "x  x");
   EXPECT_EQ(s.attribute(4, 3), 0x70);
 }
@@ -135,20 +135,20 @@ TEST(Drawing, MonochromeGoesToB000AndOnlyCgaWaitsForTheRetrace) {
   TestScreen mono("mono");
   detectVideo(mono.kit);
   auto reads = mono.video.statusReads();
-  drawFrame(mono.kit, 1, 1, 25, 80, 2, 0x70);
+  drawFrame(mono.kit, {1, 1, 25, 80}, 2, 0x70);
   EXPECT_EQ(mono.video.readMemory(0xB000, 0), 201);
   EXPECT_EQ(mono.video.statusReads(), reads);
 
   TestScreen vga;
-  drawFrame(vga.kit, 1, 1, 25, 80, 2, 0x70);
+  drawFrame(vga.kit, {1, 1, 25, 80}, 2, 0x70);
   EXPECT_EQ(vga.video.readMemory(0xB800, 0), 201);
   EXPECT_EQ(vga.video.statusReads(), 0);
 
   TestScreen cga("cga");
   detectVideo(cga.kit);
   reads = cga.video.statusReads();
-  drawFrame(cga.kit, 1, 1, 25, 80, 2, 0x70);
-  clearArea(cga.kit, 2, 2, 24, 79, 0x70);
+  drawFrame(cga.kit, {1, 1, 25, 80}, 2, 0x70);
+  clearArea(cga.kit, {2, 2, 24, 79}, 0x70);
   EXPECT_GT(cga.video.statusReads(), reads);
   EXPECT_EQ(cga.video.snowyAccesses(), 0);
   EXPECT_EQ(cga.video.displayedCell(1, 1).character, ' ');

@@ -2,10 +2,9 @@
 # Builds the fuzz targets (in build-fuzz, with clang and libFuzzer) and runs
 # each one briefly on its seed corpus in fuzz/corpus.
 #
-# Fails only on a real crash: a sanitizer report, a broken invariant, an
-# abort. Without clang's fuzzer runtime, or when the fuzz build itself
-# cannot be made, it says so and skips; timeouts, memory limits and leaks
-# are reported as warnings. Crash inputs are kept in build-fuzz/artifacts.
+# Fails on a real crash (a sanitizer report, a broken invariant, an abort)
+# and on a fuzz build that fails. Without clang's fuzzer runtime it says so
+# and skips; timeouts, memory limits and leaks are reported as warnings. Crash inputs are kept in build-fuzz/artifacts.
 #
 # FUZZ_SECONDS: seconds per target (default 20). BUILD_DIR: the build
 # folder (default build-fuzz). CXX_FUZZ: the compiler (default clang++).
@@ -31,8 +30,10 @@ if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Rel
          -DKORVO_TESTS=OFF -DKORVO_BENCHMARKS=OFF >"$probe/configure.log" 2>&1 &&
        cmake --build "$build" -j"$(nproc)" >"$probe/build.log" 2>&1; }; then
   cat "$probe/configure.log" "$probe/build.log" | tail -40
-  echo "fuzz smoke: WARNING: the fuzz build failed with $cxx (above); skipped"
-  exit 0
+  # A compiler that links fuzzers was found: a build that fails is a fault
+  # of the code (clang finds what gcc lets pass), not a missing tool.
+  echo "fuzz smoke: the fuzz build failed with $cxx (above)"
+  exit 1
 fi
 
 artifacts=$build/artifacts

@@ -1,10 +1,14 @@
 // One table of hostile and broken inputs through whole runs of the
-// converter: each gets its answer and its exit status, and a printer file is
-// either a whole job (header to trailer) or not there / empty.
+// converter: each gets its answer and its exit status; a printer file is a
+// whole job (header to trailer) or what the name held before (nothing, or an
+// earlier file, untouched); no input is ever changed and no file of the run
+// is left behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "converter/driver/korvo_harness_test.h"
 #include "tests/support/tiff_writer.h"
@@ -28,7 +32,7 @@ std::vector<uint8_t> withIfdOffset(std::vector<uint8_t> bytes, uint32_t offset) 
 struct BadInput {
   const char* name;
   std::function<std::vector<uint8_t>()> tiff;  // written as IMG.TIF
-  std::string extraFile, extraBytes;           // another file in the folder
+  std::string extraFile, extraBytes;           // another file in the folder ("@NAME": a link to NAME)
   const char* commandLine;
   int status;
   const char* line;  // shown on the screen, "" for none checked
@@ -70,39 +74,84 @@ TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
       {"parameter file huge", good, "PAR", " /P1 /FOUT.PRN /" + std::string(200000, 'A') + "\r\n", "IMG.TIF /@PAR", 0, ""},
       {"parameter file missing", good, "", "", "IMG.TIF /@NOPE", 12, "   Errcode 12: Parameter file not found"},
       {"more than 30 fields", good, "", "", "IMG.TIF /P1 /FOUT.PRN /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x /x", 0, ""},
-      {"huge 16-bit values", good, "", "", "IMG.TIF /P99999 /L99999 /R99999 /Q99999 /C-99999 /FOUT.PRN", 0, ""},
+      {"huge 16-bit values", good, "", "", "IMG.TIF /P99999 /L99999 /R99999 /Q99999 /C-99999 /FOUT.PRN", 4, "No Printer Specified   /P option"},
+      {"printer 3", good, "", "", "IMG.TIF /P3 /FOUT.PRN", 4, "No Printer Specified   /P option"},
+      {"printer -1", good, "", "", "IMG.TIF /P-1 /FOUT.PRN", 4, ""},
+      {"printer 32767", good, "", "", "IMG.TIF /P32767", 4, ""},
+      {"printer 3 with a bad image", [] { return std::vector<uint8_t>{'I'}; }, "", "", "IMG.TIF /P3 /FOUT.PRN", 4, ""},
       {"port out of range", good, "", "", "IMG.TIF /P1 /L9", 3, "There is no printer port LPT9: use /L1 to /L4"},
       {"output name outside every drive", good, "", "", "IMG.TIF /P1 /FZ:\\OUT.PRN", 3, "Cannot write the output file Z:\\OUT.PRN"},
       {"output name climbing above the drive", good, "", "", "IMG.TIF /P1 /F..\\..\\OUT.PRN", 0, ""},
       {"odd characters in the names", good, "", "", "IMG.TIF /P1 /F\"<>|*?.PRN", 3, ""},
+      {"output is the image", good, "", "", "IMG.TIF /P1 /FIMG.TIF", 3, "Cannot write the output file IMG.TIF: it is the job's image"},
+      {"output is the image in another spelling", good, "", "", "IMG.TIF /P1 /FC:\\SUB\\..\\img.tif", 3, ""},
+      {"output is the image through a link", good, "LINK.TIF", "@IMG.TIF", "IMG.TIF /P1 /FLINK.TIF", 3, "Cannot write the output file LINK.TIF: it is the job's image"},
+      {"output is the colour table", good, "T.TBL", std::string(2048, '\0'), "IMG.TIF /P1 /TT.TBL /FT.TBL", 3, "Cannot write the output file T.TBL: it is the job's colour table"},
+      {"output is the default colour table", good, "Korvo.Tbl", std::string(2048, '\0'), "IMG.TIF /P1 /Fkorvo.tbl", 3, ""},
+      {"output is the parameter file", good, "PAR", " /P1 /FPAR", "IMG.TIF /@PAR", 3, "Cannot write the output file PAR: it is the job's parameter file"},
+      {"output is the log", good, "Korvo.log", "earlier runs\r\n", "IMG.TIF /P1 /FKORVO.LOG", 3, "Cannot write the output file KORVO.LOG: it is the job's log"},
+      {"temporary job file is the image", good, "~Temp.rle", "@IMG.TIF", "~TEMP.RLE /P1 /C2", 3, "Cannot write the output file ~Temp.rle: it is the job's image"},
   };
   for (const auto& c : cases) {
-    KorvoHarness h;
-    h.folder.write("IMG.TIF", c.tiff());
-    if (!c.extraFile.empty()) h.folder.write(c.extraFile, c.extraBytes);
-    const int status = h.korvo(c.commandLine);
-    EXPECT_EQ(status, c.status) << c.name;
-    if (*c.line) {
-      bool shown = false;
-      for (int row = 1; row <= 25; ++row) {
-        std::string text = h.canvas.rowText(0, row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        shown |= text == c.line;
+    for (const bool earlierFile : {false, true}) {
+      KorvoHarness h;
+      h.folder.write("IMG.TIF", c.tiff());
+      if (!c.extraFile.empty() && c.extraBytes.starts_with('@')) {
+        std::filesystem::create_symlink(c.extraBytes.substr(1), h.folder.path() / c.extraFile);
+      } else if (!c.extraFile.empty()) {
+        h.folder.write(c.extraFile, c.extraBytes);
       }
-      EXPECT_TRUE(shown) << c.name << ": " << c.line;
-    }
-    // Nothing is ever written outside the drive's folder, and a printer
-    // file is a whole job or empty.
-    EXPECT_FALSE(std::filesystem::exists(h.folder.path().parent_path() / "OUT.PRN")) << c.name;
-    if (h.folder.exists("OUT.PRN")) {
-      const std::string job = h.folder.read("OUT.PRN");
-      if (status == 0 && !job.empty()) {
+      h.folder.write("SUB/.keep", "");
+      const std::string before = "an earlier job";
+      if (earlierFile) h.folder.write("OUT.PRN", before);
+      std::map<std::string, std::string> inputs;
+      for (const auto& entry : std::filesystem::directory_iterator(h.folder.path()))
+        if (entry.is_regular_file() && entry.path().filename() != "OUT.PRN")
+          inputs[entry.path().filename().string()] = h.folder.read(entry.path().filename().string());
+
+      const int status = h.korvo(c.commandLine);
+      EXPECT_EQ(status, c.status) << c.name;
+      if (*c.line) {
+        bool shown = false;
+        for (int row = 1; row <= 25; ++row) {
+          std::string text = h.canvas.rowText(0, row);
+          text.erase(text.find_last_not_of(' ') + 1);
+          shown |= text == c.line;
+        }
+        EXPECT_TRUE(shown) << c.name << ": " << c.line;
+      }
+      // Nothing is ever written outside the drive's folder; a printer file
+      // is a whole job or what was there before.
+      EXPECT_FALSE(std::filesystem::exists(h.folder.path().parent_path() / "OUT.PRN")) << c.name;
+      if (status == 0 && h.folder.exists("OUT.PRN") && h.folder.read("OUT.PRN") != before) {
+        const std::string job = h.folder.read("OUT.PRN");
+        ASSERT_FALSE(job.empty()) << c.name;
         EXPECT_EQ(job[0], '\x1B') << c.name;
         const bool hpTrailer = job.size() > 11 && job.substr(job.size() - 11) == "\x1B*rC\x1B%0BPG;";
         const bool novaJetTrailer = job.size() > 6 && job.substr(job.size() - 6) == "\x1B*rC\x1B" "E";
         EXPECT_TRUE(hpTrailer || novaJetTrailer) << c.name;
       } else if (status != 0) {
-        EXPECT_TRUE(job.empty()) << c.name;
+        EXPECT_EQ(h.folder.exists("OUT.PRN"), earlierFile) << c.name;
+        if (earlierFile) {
+          EXPECT_EQ(h.folder.read("OUT.PRN"), before) << c.name;
+        }
+      }
+      // The inputs as they were (the log only grows); nothing of the run stays.
+      for (const auto& [name, bytes] : inputs) {
+        const std::string now = h.folder.read(name);
+        if (name == "Korvo.log") {
+          EXPECT_TRUE(now.starts_with(bytes)) << c.name;
+        } else {
+          EXPECT_EQ(now, bytes) << c.name << ": " << name;
+        }
+      }
+      std::set<std::string> expected = {"OUT.PRN", "SUB", "Korvo.log"};
+      for (const auto& [name, bytes] : inputs) expected.insert(name);
+      if (!c.extraFile.empty()) expected.insert(c.extraFile);
+      for (const auto& entry : std::filesystem::directory_iterator(h.folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("lpt")) continue;
+        EXPECT_TRUE(expected.count(name)) << c.name << ": " << name << " left behind";
       }
     }
   }

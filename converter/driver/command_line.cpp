@@ -84,6 +84,7 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
       result.outcome = CommandLineOutcome::kParameterFileNotFound;
       return result;
     }
+    result.parameterFiles.push_back(name);
     splitFields(readFirstLine(machine, name), " /", fields);
   }
 
@@ -110,7 +111,7 @@ void readSwitches(const FieldTable& fields, ConversionOptions& options) {
       case 'G': case 'g': options.gamma = static_cast<float>(number()); break;
       case 'B': case 'b': options.brightness = static_cast<float>(number()); break;
       case 'F': case 'f': options.outputFile = value; break;
-      case 'P': case 'p': options.printerModel = rounded(); break;
+      case 'P': case 'p': options.printerModel = static_cast<helpers::PrinterModel>(rounded()); break;
       case 'L': case 'l': options.lptPort = rounded(); break;
       case 'C': case 'c': options.copies = rounded(); break;
       case 'D': case 'd': options.duplex = 1; break;

@@ -25,6 +25,7 @@ enum class CommandLineOutcome { kRunJob, kFrontEnd, kHelp, kImageNotFound, kPara
 struct ParsedCommandLine {
   CommandLineOutcome outcome = CommandLineOutcome::kRunJob;
   std::string imageFile;
+  std::vector<std::string> parameterFiles;  // read, in order, as named
 };
 
 // Fills the table from the text, finds the image file (trying ".TIF"

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-namespace driver {
+#include "converter/driver/helpers/printer_model.h"
 
-enum PrinterModel : int16_t { kNoPrinter = 0, kHpDesignJet650C = 1, kEncadNovaJet = 2 };
+namespace driver {
 
 struct ConversionOptions {
   std::string imageFile;
-  int16_t printerModel = 0;
+  helpers::PrinterModel printerModel = helpers::kNoPrinter;
   int16_t lptPort = 0;
   int16_t resolution = 0;
   std::string outputFile;

@@ -68,7 +68,12 @@ bool DataLossWatch::finish() {
   // that could not be closed.
   const std::string failure = port_ ? port_->failure() : std::string();
   if (seen_ == 0 || !failure.empty()) {
-    const std::string why = failure.empty() ? "failed at the end of the job" : failure;
+    const std::string why = !failure.empty() ? failure
+                            : port_          ? "failed at the end of the job"
+                                             : "could not be written whole";
+    // Found only when the port was closed: the band says so as well.
+    screen_.showMessage(seen_ == 0 ? 21 : 22, destination() + " " + why);
+    run_.machine.console().refresh(true);
     run_.farewell.push_back("Korvo: " + where + " " + why);
     writeLogRecord(run_, LogRecordKind::kDataLost,
                    (port_ ? "Printer Data Lost: " : "Output Data Lost: ") + destination() + " " + why);

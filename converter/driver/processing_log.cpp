@@ -12,7 +12,7 @@ std::string inches(int32_t dots) {
 }
 }  // namespace
 
-std::string logFileName(platform::Machine& machine) { return helpers::programFolder(machine) + "Korvo.log"; }
+std::string logFileName(platform::Machine& machine) { return helpers::stateFolder(machine) + "Korvo.log"; }
 
 std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::string_view text) {
   const platform::DosDateTime now = run.machine.clock().now();
@@ -23,7 +23,7 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
               "Command line: " + run.commandLine,
               "Image size  :" + inches(run.info.imageWidth) + "\" X " + inches(run.info.imageLength) + "\""};
     case LogRecordKind::kColorTable:
-      return {"Color Table : " + run.colorTableName};
+      return {"Color Table : " + run.machine.drives().shownName(run.colorTableName)};
     case LogRecordKind::kAborted: {
       const double percent =
           run.info.imageLength > 0 ? std::floor(100.0 * run.lineCounter / run.info.imageLength) : 0.0;
@@ -35,12 +35,14 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
     case LogRecordKind::kCopyPrinted:
       return {"Printed Copy " + std::string(text) + " (" + helpers::timeText(now) + ") "};
     case LogRecordKind::kDataLost:
+    case LogRecordKind::kOutcome:
       return {std::string(text)};
   }
   return {};
 }
 
 void writeLogRecord(KorvoRun& run, LogRecordKind kind, std::string_view text) {
+  if (kind == LogRecordKind::kStart) run.logOpened = true;
   std::string record;
   for (const auto& line : logRecordLines(run, kind, text)) record += line + "\r\n";
   const std::string name = logFileName(run.machine);
@@ -52,7 +54,7 @@ void writeLogRecord(KorvoRun& run, LogRecordKind kind, std::string_view text) {
   }
   static const std::string warning = "Korvo: warning: the log ";
   if (!written) {
-    const std::string line = warning + name + " could not be written";
+    const std::string line = warning + run.machine.drives().shownName(name) + " could not be written";
     for (const auto& seen : run.farewell)
       if (seen == line) return;
     run.farewell.push_back(line);

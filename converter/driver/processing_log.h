@@ -1,6 +1,7 @@
 #pragma once
-// The processing log "Korvo.log" beside the program: opened, appended to and
-// closed for every record, DOS text lines (CR LF).
+// The processing log "Korvo.log" beside the program (or in the state folder
+// of an installed one): opened, appended to and closed for every record,
+// DOS text lines (CR LF).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,19 +10,23 @@
 
 namespace driver {
 
-// Kind 6 records data that did not reach the printer or the output file;
-// its line is the text given.
+// Kind 6 records data that did not reach the printer or the output file,
+// kind 7 how a run ended that the other kinds do not tell (a refusal, a
+// stop by a signal, a print program ended); the line of both is the text
+// given.
 enum class LogRecordKind {
   kStart = 1,
   kColorTable = 2,
   kAborted = 3,
   kFinished = 4,
   kCopyPrinted = 5,
-  kDataLost = 6
+  kDataLost = 6,
+  kOutcome = 7
 };
 
-// The log's DOS path: the program's folder and "Korvo.log", or "Korvo.log"
-// in the current directory when the program's path is unknown.
+// The log's DOS path: the program's folder (the state folder of an
+// installed program) and "Korvo.log", or "Korvo.log" in the current
+// directory when the program's path is unknown.
 std::string logFileName(platform::Machine& machine);
 
 // The lines of a record (without line ends).

@@ -1,7 +1,10 @@
 #include "converter/driver/run_sequence.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "converter/driver/command_line.h"
 #include "converter/driver/copies.h"
@@ -9,16 +12,19 @@
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/number_text.h"
 #include "converter/driver/messages.h"
+#include "converter/driver/port_wait.h"
 #include "converter/driver/processing_log.h"
 #include "converter/driver/status_screen.h"
 #include "converter/halftone/color_table.h"
 #include "converter/halftone/scaling.h"
 #include "converter/halftone/tone_tables.h"
+#include "converter/printer/dot_preview.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
+#include "platform/png_file.h"
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"
 #include "platform/signal_cleanup.h"
@@ -26,23 +32,36 @@
 namespace driver {
 namespace {
 
-// Everything one job needs, from the image file to the output channel.
-struct Job {
-  std::unique_ptr<platform::File> image;
-  int32_t firstStripOffset = 0;
-  std::unique_ptr<tiff::TiffLines> lines;
-  std::unique_ptr<printer::ByteSink> sink;
-  printer::PortSink* port = nullptr;  // the sink, when the data go straight to the port
-  std::unique_ptr<printer::OutputChannel> output;
-  std::unique_ptr<DataLossWatch> losses;
-  std::unique_ptr<printer::RasterJob> raster;
+// The picture of the job's dots, when KORVO_PREVIEW names a PNG file.
+struct PreviewFile final : printer::PictureRows {
+  bool writeRow(std::span<const uint8_t> rgb) override { return png.writeRow(rgb.data()); }
+  platform::PngFile png;
 };
 
-// A refusal of a job that cannot be printed sensibly: shown like the
-// numbered errors, then the key wait.
-[[noreturn]] void refuseJob(KorvoRun& run, const std::string& line, int exitStatus = platform::status::kNoJobRoom) {
-  exitWithMessage(run, line, false, exitStatus);
-}
+// Everything one job needs, from the image file to the output channel.
+// Destroyed in reverse order: the row work first, the output then (a print
+// program not closed in order is ended, a file not put in place removed),
+// the hold on the folder's temporary job file last.
+struct Job {
+  std::unique_ptr<platform::FolderLock> folderLock;  // a copies job's hold on ~Temp.rle
+  std::unique_ptr<platform::File> image;
+  int32_t firstStripOffset = 0;
+  std::unique_ptr<StatusScreen> screen;
+  std::unique_ptr<PortStallWatch> stalls;
+  platform::OutputPlace place;                     // where /F goes
+  platform::TemporaryFile* newFile = nullptr;      // the job's file until it is put in place (in the sink)
+  std::unique_ptr<printer::ByteSink> sink;
+  printer::PortSink* port = nullptr;    // the sink, when the data go straight to the printer port
+  printer::PortSink* direct = nullptr;  // the sink, when /F names a device or a named pipe
+  std::unique_ptr<printer::OutputChannel> output;
+  std::unique_ptr<DataLossWatch> losses;
+  std::unique_ptr<tiff::TiffLines> lines;
+  std::unique_ptr<printer::RasterJob> raster;
+  std::unique_ptr<PreviewFile> previewFile;
+  std::unique_ptr<printer::DotPreview> preview;
+
+  printer::PortSink* portLike() const { return port ? port : direct; }
+};
 
 // ---- Start-up -------------------------------------------------------------
 
@@ -66,48 +85,130 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
   switch (parsed.outcome) {
     case CommandLineOutcome::kFrontEnd:
       startFrontEnd(run.machine);
-      returnToTextMode(run);
-      platform::exitProgram(platform::status::kSuccess);
+      exitToTextMode(run, platform::status::kSuccess);
     case CommandLineOutcome::kHelp: showHelp(run);
-    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, 12);
-    case CommandLineOutcome::kImageNotFound: errorExit(run, 7);
+    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, ErrorCode::kParameterFileNotFound);
+    case CommandLineOutcome::kImageNotFound: errorExit(run, ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
   }
   run.options.imageFile = parsed.imageFile;
+  run.parameterFiles = parsed.parameterFiles;
   readSwitches(run.fields, run.options);
   applySwitchLimits(run.options);
 }
 
-// The output file, or the temporary job file of copies; the port itself is
-// opened when the job starts, as the run may still be refused.
+// The files the job reads, by what they are to it.
+std::vector<std::pair<std::string, platform::FileIdentity>> jobInputs(KorvoRun& run) {
+  auto& drives = run.machine.drives();
+  std::vector<std::pair<std::string, platform::FileIdentity>> inputs;
+  auto add = [&](const std::string& what, const std::string& dosPath) {
+    if (const auto id = drives.identity(dosPath)) inputs.emplace_back(what, *id);
+  };
+  add("image", run.options.imageFile);
+  add("colour table", run.options.colorTableFile.empty() ? std::string(halftone::kDefaultColorTableName)
+                                                         : run.options.colorTableFile);
+  if (run.options.colorTableFile.empty() && !run.machine.configFolder.empty())
+    add("colour table", run.machine.configFolder + std::string(halftone::kDefaultColorTableName));
+  for (const auto& name : run.parameterFiles) add("parameter file", name);
+  add("log", logFileName(run.machine));
+  return inputs;
+}
+
+// What the host file is to the job when it is one of its inputs ("image").
+std::string inputItIs(KorvoRun& run, const std::optional<platform::FileIdentity>& file) {
+  if (!file) return {};
+  for (const auto& [what, id] : jobInputs(run))
+    if (id == *file) return what;
+  return {};
+}
+
+// A copies job holds the folder's temporary job file: a second one in the
+// same folder waits until the first has deleted it (Escape stops the wait).
+void holdTemporaryJobFile(KorvoRun& run, Job& job) {
+  auto lock = run.machine.drives().folderLock(".");
+  if (!lock || lock->tryTake()) {
+    job.folderLock = std::move(lock);
+    return;
+  }
+  run.canvas.printMessage("Another copies job is using " + std::string(printer::kTemporaryJobFile) +
+                          " in this folder: waiting (Escape stops)");
+  run.machine.console().refresh(true);
+  while (!lock->tryTake()) {
+    // A signal ends the run when it returns; nothing is made yet.
+    if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
+    const auto key = run.machine.pollKey();
+    if (key && key->character == 27)
+      exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"}, platform::status::kStopped);
+    helpers::waitTicks(run.machine, 2);
+  }
+  job.folderLock = std::move(lock);
+}
+
+// The output file, or the temporary job file of copies; the port itself
+// (and a device or pipe that /F names) is opened when the job starts, as
+// the run may still be refused. Nothing the name held before is touched
+// until the job has ended well.
 void openOutputChannel(KorvoRun& run, Job& job) {
   auto& options = run.options;
+  auto& drives = run.machine.drives();
   // The port is used by the job or its copies: LPT1 to LPT4 (0 means LPT1).
-  if ((options.outputFile.empty() || options.copies > 1) && (options.lptPort < 0 || options.lptPort > 4)) {
-    refuse(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
+  const bool usesPort = options.outputFile.empty() || options.copies > 1;
+  if (usesPort && (options.lptPort < 0 || options.lptPort > 4)) {
+    exitAtOnce(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
            platform::status::kOutputFailed);
   }
-  if (options.copies > 1) {
-    options.outputFile = std::string(printer::kTemporaryJobFile);
-    options.duplex = 1;
+  if (usesPort) {
+    const int16_t lpt = options.lptPort == 0 ? int16_t{1} : options.lptPort;
+    const std::string target = platform::printerPortTarget(run.machine, lpt);
+    if (target[0] != '|') {
+      if (const std::string what = inputItIs(run, platform::hostFileIdentity(target)); !what.empty())
+        exitAtOnce(run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
+               platform::status::kOutputFailed);
+    }
   }
+  const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
+  options.outputFile = target.fileName;
+  options.duplex = target.duplex ? 1 : 0;
   if (options.outputFile.empty()) return;
-  job.sink = printer::createOutputFile(run.machine.drives(), options.outputFile);
-  if (!job.sink) refuse(run, {"Cannot write the output file " + options.outputFile}, platform::status::kOutputFailed);
-  // A job cut off by a signal must not leave a printer file that looks finished.
-  if (const auto host = run.machine.drives().hostPath(options.outputFile)) platform::removeFileOnFatalSignal(*host);
+  const std::string cannot = "Cannot write the output file " + options.outputFile;
+  if (const std::string what = inputItIs(run, drives.identity(options.outputFile)); !what.empty())
+    exitAtOnce(run, {cannot + ": it is the job's " + what}, platform::status::kOutputFailed);
+
+  if (options.copies > 1) {
+    holdTemporaryJobFile(run, job);
+    auto file = drives.createTemporary(options.outputFile);
+    if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    job.newFile = file.get();
+    job.sink = std::make_unique<printer::FileSink>(std::move(file));
+    return;
+  }
+  job.place = drives.outputPlace(options.outputFile);
+  switch (job.place.kind) {
+    case platform::OutputPlace::Kind::kUnusable: exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    case platform::OutputPlace::Kind::kNul:
+      job.sink = std::make_unique<printer::FileSink>(drives.create(options.outputFile));
+      return;
+    case platform::OutputPlace::Kind::kFile: {
+      auto file = drives.createBeside(job.place);
+      if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+      job.newFile = file.get();
+      job.sink = std::make_unique<printer::FileSink>(std::move(file));
+      return;
+    }
+    case platform::OutputPlace::Kind::kDirect: return;  // opened with the job, as a port is
+  }
 }
 
 // The image's structure; the tag report ends the program here when asked.
 void readImage(KorvoRun& run, Job& job) {
   auto& options = run.options;
   job.image = run.machine.drives().openRead(options.imageFile);
-  if (!job.image) errorExit(run, 7);
+  if (!job.image) errorExit(run, ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
   if (read.outcome == tiff::TiffOutcome::NotTiff) {
-    refuse(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
+    exitAtOnce(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
   }
-  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, 11);
+  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, ErrorCode::kCompressed);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
 }
@@ -119,14 +220,14 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
   const auto& options = run.options;
   const auto& info = run.info;
   if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth)
-    refuseJob(run, "   Image width must be 1 to 16382 pixels");
+    exitWithPrompt(run, "   Image width must be 1 to 16382 pixels", platform::status::kNoJobRoom);
   const auto plan = printer::planRasterJob(options.printerModel, options.resolution, options.quality,
                                            options.duplex != 0, info.imageWidth, info.imageLength,
                                            options.scaleFactor);
-  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0) refuseJob(run, "   Output size is zero: nothing to print");
-  if (plan.size.outputWidth > halftone::kMaxLineWidth) refuseJob(run, "   Output too wide: at most 16382 dots per line");
+  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0) exitWithPrompt(run, "   Output size is zero: nothing to print", platform::status::kNoJobRoom);
+  if (plan.size.outputWidth > halftone::kMaxLineWidth) exitWithPrompt(run, "   Output too wide: at most 16382 dots per line", platform::status::kNoJobRoom);
   // The line counter runs on past the last line by up to one quality step.
-  if (plan.size.outputLength > INT32_MAX - options.quality) refuseJob(run, "   Output too long to count its lines");
+  if (plan.size.outputLength > INT32_MAX - options.quality) exitWithPrompt(run, "   Output too long to count its lines", platform::status::kNoJobRoom);
   return plan;
 }
 
@@ -137,62 +238,204 @@ halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
   if (!colorTable.valid) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
-    errorExit(run, 13);
+    errorExit(run, ErrorCode::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
   writeLogRecord(run, LogRecordKind::kColorTable);
   return halftone::buildToneTables(options.gamma, options.brightness, outputWidth, colorTable.table);
 }
 
-// The printer port, when no file takes the data.
+// The message band's two rows while a port takes no data; what they held
+// before comes back when it takes data again.
+PortStallWatch::ShowLines messageBandLines(StatusScreen& screen) {
+  auto saved = std::make_shared<std::optional<std::pair<std::string, std::string>>>();
+  return [&screen, saved](const std::string& first, const std::string& second) {
+    if (first.empty() && second.empty()) {
+      if (*saved) {
+        screen.showMessage(21, (*saved)->first);
+        screen.showMessage(22, (*saved)->second);
+        saved->reset();
+      }
+      return;
+    }
+    if (!*saved) *saved = std::make_pair(screen.message(21), screen.message(22));
+    screen.showMessage(21, first);
+    screen.showMessage(22, second);
+  };
+}
+
+// The printer port, when no file takes the data, or the device or named
+// pipe that /F names; both wait with the program alive while they take
+// nothing.
 void openPortIfNeeded(KorvoRun& run, Job& job) {
   if (job.sink) return;
-  const int16_t lpt = run.options.lptPort;
-  auto port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
-  if (!port) {
-    refuseJob(run,
-              "   Cannot open the printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
-                  platform::printerPortTarget(run.machine, lpt) + ")",
-              platform::status::kOutputFailed);
+  std::unique_ptr<platform::PrinterPort> port;
+  std::string name;
+  if (job.place.kind == platform::OutputPlace::Kind::kDirect) {
+    name = run.options.outputFile;
+    port = platform::openDirectOutput(job.place.hostPath);
+    if (!port) exitWithPrompt(run, "Cannot write the output file " + run.options.outputFile, platform::status::kOutputFailed);
+  } else {
+    const int16_t lpt = run.options.lptPort;
+    name = "LPT" + helpers::trimmedNumberText(lpt);
+    port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
+    if (!port) {
+      exitWithPrompt(run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
+                platform::status::kOutputFailed);
+    }
   }
+  job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
+  port->setWaiter(job.stalls.get());
   auto portSink = std::make_unique<printer::PortSink>(std::move(port));
-  job.port = portSink.get();
+  (job.place.kind == platform::OutputPlace::Kind::kDirect ? job.direct : job.port) = portSink.get();
   job.sink = std::move(portSink);
+}
+
+// The picture of the dots as the rows are sent (KORVO_PREVIEW); a picture
+// that cannot be written costs a line after the run, never the job.
+void startPreview(KorvoRun& run, Job& job) {
+  const auto path = run.machine.environment("KORVO_PREVIEW");
+  if (!path || path->empty()) return;
+  const auto& plan = job.raster->plan();
+  if (plan.layout.rasterWidth <= 0) {
+    run.farewell.push_back("Korvo: no preview " + *path + ": the job has no dots across");
+    return;
+  }
+  const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
+  job.previewFile = std::make_unique<PreviewFile>();
+  // Stored without compression: a picture of dots compresses little, and
+  // compressing it would cost the job more than making it.
+  if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
+    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    job.previewFile.reset();
+    return;
+  }
+  job.preview = std::make_unique<printer::DotPreview>(plan.printerModel, plan.layout.rasterWidth,
+                                                     printer::rowsSent(plan), *job.previewFile);
+  job.preview->blankRowsSent(printer::headerBlankRows(plan));
+  job.raster->setRowObserver(job.preview.get());
+}
+
+void finishPreview(KorvoRun& run, Job& job) {
+  if (!job.preview) return;
+  job.raster->setRowObserver(nullptr);
+  bool written = job.preview->finish();
+  written = job.previewFile->png.close() && written;
+  if (!written)
+    run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
+  job.preview.reset();
+  job.previewFile.reset();
+}
+
+int32_t percentOf(const KorvoRun& run) {
+  const int32_t length = run.info.imageLength;
+  if (length <= 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(100, int64_t{100} * run.lineCounter / length));
+}
+
+// The job ends before its last row: Escape (signal 0) or an ending signal.
+// The rows sent so far stay where they went and get the trailer (a printer
+// port, a port file, a device); a print program is ended before its input
+// closes, and a file that would only hold part of the job is removed, so
+// that nothing takes the part for a whole job. The log says why.
+[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal) {
+  const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";
+  if (job.raster) job.raster->stopReading();
+  if (job.image) job.image->close();
+  if (job.stalls && !job.stalls->stoppedWait().empty())
+    writeLogRecord(run, LogRecordKind::kOutcome, job.stalls->stoppedWait() + ": job stopped " + by);
+  printer::PortSink* port = job.portLike();
+  if (port && (port->feedsProgram() || (job.output && job.output->stopped()))) {
+    port->abandon();
+    if (port->endedProgram())
+      writeLogRecord(run, LogRecordKind::kOutcome, "Print program " + port->describe() + " ended (SIGTERM): job stopped " + by);
+  } else if (port && job.raster && job.output) {
+    job.raster->sendTrailer();
+  }
+  // The picture shows the rows sent, paper below them.
+  finishPreview(run, job);
+  if (job.output) job.output->close();
+  // A wait in the close may have been stopped too: the port is done with.
+  if (port && job.output && job.output->stopped()) port->abandon();
+  if (job.newFile) job.newFile->discard();
+  if (job.losses) job.losses->finish();
+  if (run.logOpened) {
+    if (signal) {
+      writeLogRecord(run, LogRecordKind::kOutcome,
+                     "Processing Stopped " + by + " at" + helpers::numberText(percentOf(run)) + "%");
+    } else {
+      writeLogRecord(run, LogRecordKind::kAborted);
+    }
+  }
+  if (signal && run.logOpened)
+    run.farewell.push_back("Korvo: job stopped " + by + " at " + helpers::trimmedNumberText(percentOf(run)) + "%");
+  exitToTextMode(run, signal ? platform::status::ofSignal(signal) : platform::status::kStopped);
+}
+
+// Between stages and rows: an ending signal stops the job here, in order.
+void stopOnSignal(KorvoRun& run, Job& job) {
+  if (const int signal = platform::endingSignal()) stopJob(run, job, signal);
+}
+
+// A port that took no data was waited for, and the wait was stopped.
+void stopIfPortStopped(KorvoRun& run, Job& job) {
+  if (job.output && job.output->stopped()) stopJob(run, job, platform::endingSignal());
 }
 
 // The trailer, the files closed, the outcome logged; copies are printed.
 [[noreturn]] void endJob(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   const int32_t outputLength = job.raster->plan().size.outputLength;
+  if (run.lineCounter < outputLength) stopJob(run, job, 0);
   job.raster->sendTrailer();
+  finishPreview(run, job);
   job.losses->check(run.lineCounter);
+  stopIfPortStopped(run, job);
+  stopOnSignal(run, job);
   job.raster->stopReading();
   job.image->close();
+  // What the screen holds shows while a print program finishes.
+  run.machine.console().refresh(true);
   job.output->close();
-  platform::releaseFileOnFatalSignal();
+  stopIfPortStopped(run, job);
+  stopOnSignal(run, job);
   const bool lost = job.losses->finish();
-  int exitStatus = platform::status::kSuccess;
+  platform::ExitStatus exitStatus = platform::status::kSuccess;
   if (lost) exitStatus = job.port ? platform::status::kPrinterDataLost : platform::status::kOutputFailed;
-  if (run.lineCounter < outputLength) {
-    writeLogRecord(run, LogRecordKind::kAborted);
-    returnToTextMode(run);
-    platform::exitProgram(platform::status::kStopped);
+  // A whole job takes its name; a job that lost data leaves the old file.
+  if (job.newFile && options.copies <= 1) {
+    if (lost) {
+      job.newFile->discard();
+    } else if (!job.newFile->commitTo(job.place.hostPath)) {
+      exitStatus = platform::status::kOutputFailed;
+      writeLogRecord(run, LogRecordKind::kDataLost, "Output Data Lost: " + options.outputFile + " could not be put in place");
+      run.farewell.push_back("Korvo: the output file " + options.outputFile + " could not be put in place");
+    }
   }
   writeLogRecord(run, LogRecordKind::kFinished);
   if (options.copies > 1) {
     if (lost) {
+      job.newFile->discard();
       run.farewell.push_back("Korvo: no copies printed: the temporary job file " + options.outputFile + " is incomplete");
-    } else if (!printCopies(run, options.copies, run.acrossCount, options.lptPort)) {
-      exitStatus = platform::status::kPrinterDataLost;
+    } else {
+      switch (printCopies(run, options.copies, run.acrossCount, options.lptPort)) {
+        case CopiesOutcome::kPrinted: break;
+        case CopiesOutcome::kLost: exitStatus = platform::status::kPrinterDataLost; break;
+        case CopiesOutcome::kStopped: {
+          job.newFile->discard();
+          const int signal = platform::endingSignal();
+          exitToTextMode(run, signal ? platform::status::ofSignal(signal) : platform::status::kStopped);
+        }
+      }
     }
   }
-  returnToTextMode(run);
-  platform::exitProgram(exitStatus);
+  exitToTextMode(run, exitStatus);
 }
 
 [[noreturn]] void runJob(KorvoRun& run, Job& job) {
   auto& options = run.options;
-  StatusScreen screen(run);
+  job.screen = std::make_unique<StatusScreen>(run);
+  StatusScreen& screen = *job.screen;
   screen.drawImageData(helpers::firstFileSize(run.machine, options.imageFile));
 
   // From here on the run's image size is the output size.
@@ -207,25 +450,30 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   run.acrossCount = plan.layout.acrossCount;
   // Copies of an image wider than the paper would be blank sheets.
   if (options.copies > 1 && plan.layout.acrossCount < 1) {
-    job.sink->close();
-    run.machine.drives().remove(options.outputFile);
-    refuseJob(run, "   Image wider than the paper: no copy fits across");
+    job.newFile->discard();
+    exitWithPrompt(run, "   Image wider than the paper: no copy fits across", platform::status::kNoJobRoom);
   }
+  stopOnSignal(run, job);
   openPortIfNeeded(run, job);
   job.output = std::make_unique<printer::OutputChannel>(*job.sink);
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
   job.lines = std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
   job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output);
+  startPreview(run, job);
 
   job.raster->sendHeader();
-  if (options.printerModel == kHpDesignJet650C && options.outputFile.empty()) screen.penTestScreen();
+  stopIfPortStopped(run, job);
+  if (options.printerModel == helpers::kHpDesignJet650C && job.port) screen.penTestScreen();
   job.losses->check(0);
+  stopOnSignal(run, job);
 
   run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
   while (job.raster->sendNextRow()) {
     run.lineCounter = job.raster->lineCounter();
     screen.showProgress(run.lineCounter, plan.size.outputLength, plan.size.planeRowBytes);
     job.losses->check(run.lineCounter);
+    stopIfPortStopped(run, job);
+    stopOnSignal(run, job);
     if (run.lineCounter % 5 == 0 &&
         screen.showTimeRemaining(plan.size.outputLength, job.raster->sourcePosition(), options.scaleFactor))
       endJob(run, job);
@@ -240,17 +488,22 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   auto& options = run.options;
   showStartScreen(run);
   readCommandLine(run, arguments);
-
   Job job;
+  stopOnSignal(run, job);
+
+  // Only the two families get printer data: any other printer is refused
+  // before anything is opened, as a missing one is (the tag report needs
+  // no printer).
+  if (!options.tagReport && !helpers::isPrinterFamily(options.printerModel))
+    exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;
   readImage(run, job);
+  stopOnSignal(run, job);
 
-  if (options.printerModel == kNoPrinter)
-    refuse(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
   if (tiff::isMultiChannel(run.info))
-    refuse(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
+    exitAtOnce(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
 
   if (options.lptPort == 0) options.lptPort = 1;
   options.scaleFactor = options.scaleText.empty()
@@ -261,8 +514,8 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, 9);
-  if (!tiff::isCmykLayout(run.info)) errorExit(run, 10);
+  if (options.scaleFactor == 0.0f) errorExit(run, ErrorCode::kIncorrectOutputSize);
+  if (!tiff::isCmykLayout(run.info)) errorExit(run, ErrorCode::kNotCmyk);
   runJob(run, job);
 }
 

@@ -83,9 +83,21 @@ TEST(KorvoRun, EscapeIsSeenOnEveryFifthLineAndLogsTheAbort) {
   const auto log = lines(h.folder.read("Korvo.log"));
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[4], "Processing Aborted at 45%");
-  // The rows sent so far and the trailer; the copies job leaves its file.
-  const std::string job = h.folder.read("~Temp.rle");
-  EXPECT_EQ(job.substr(job.size() - 11), "\x1B*rC\x1B%0BPG;");
+  // Part of a job is no job: neither the temporary file nor the named one.
+  EXPECT_FALSE(h.folder.exists("~Temp.rle"));
+  EXPECT_FALSE(h.folder.exists("OUT.PRN"));
+}
+
+TEST(KorvoRun, AJobToThePortStoppedWithEscapeEndsWithTheTrailer) {
+  KorvoHarness h;
+  CmykTiff{16, 100}.writeFile(h.folder.path() / "IMG.TIF");
+  h.console.key(27, 1);
+  EXPECT_EQ(h.korvo("IMG.TIF /P2"), platform::status::kStopped);
+  // The header, the rows sent so far and the trailer reach the printer.
+  const std::string job = h.folder.read("lpt1");
+  EXPECT_TRUE(job.starts_with("\x1B*t")) << job.substr(0, 8);
+  EXPECT_EQ(job.substr(job.size() - 6), "\x1B*rC\x1B" "E");
+  EXPECT_EQ(lines(h.folder.read("Korvo.log")).back(), "Processing Aborted at 5%");
 }
 
 TEST(KorvoRun, TheTagReportComesBeforeThePrinterCheck) {
@@ -110,9 +122,9 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
     const char* line;
     size_t logLines;
   } cases[] = {
-      {"IMG.TIF /P1 /S36", 9, 10, "   Errcode 9: Incorrect output size. Format is in inches /S21X35\" with no spaces", 3},
-      {"IMG.TIF /P1 /TC:\\T\\X.TBL", 13, 10, "   Errcode 13: C:\\T\\X.TBL is not a valid ColorTable.", 3},
-      {"RGB.TIF /P1", 10, 10, "   Errcode 10: File is not CMYK Format", 3},
+      {"IMG.TIF /P1 /S36", 9, 10, "   Errcode 9: Incorrect output size. Format is in inches /S21X35\" with no spaces", 4},
+      {"IMG.TIF /P1 /TC:\\T\\X.TBL", 13, 10, "   Errcode 13: C:\\T\\X.TBL is not a valid ColorTable.", 4},
+      {"RGB.TIF /P1", 10, 10, "   Errcode 10: File is not CMYK Format", 4},
       {"IMG.TIF", platform::status::kNoPrinter, 5, "No Printer Specified   /P option", 0},
       {"LZW.TIF /P1 /I", 11, 10, "   Errcode 11: Compressed Tiff not yet supported", 0},
   };
@@ -128,8 +140,79 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
       EXPECT_EQ(trimmedRow(h.canvas, 0, 12), "   Press any key to Quit - Thank you for using Korvo!") << c.commandLine;
     }
     const std::string log = h.folder.exists("Korvo.log") ? h.folder.read("Korvo.log") : "";
-    EXPECT_EQ(lines(log).size(), c.logLines) << c.commandLine;
+    const auto logged = lines(log);
+    EXPECT_EQ(logged.size(), c.logLines) << c.commandLine;
+    // A refusal after the start of the record ends it with its words.
+    if (c.logLines > 0) {
+      EXPECT_EQ(logged.back(), "Refused: " + std::string(c.line).substr(3)) << c.commandLine;
+    }
   }
+}
+
+// An installed program: its log in the state folder, its default colour
+// table in the configuration folder (both outside every drive, reached as
+// the host PC reaches them), a table in the current directory first.
+struct InstalledKorvo : KorvoHarness {
+  InstalledKorvo() {
+    drives.addHiddenDrive('[', (home.path() / "state").string());
+    drives.addHiddenDrive(']', (home.path() / "config").string());
+    machine.stateFolder = "[:\\";
+    machine.configFolder = "]:\\";
+    CmykTiff{8, 8}.writeFile(folder.path() / "IMG.TIF");
+  }
+  std::string logLine(size_t n) const {
+    const auto log = lines(home.read("state/Korvo.log"));
+    return n < log.size() ? log[n] : "(no line " + std::to_string(n) + ")";
+  }
+  testing_support::TempFolder home;
+};
+
+TEST(KorvoRun, AnInstalledProgramLogsInItsStateFolderAndSaysWhere) {
+  InstalledKorvo h;
+  ASSERT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_FALSE(h.folder.exists("Korvo.log"));
+  EXPECT_EQ(h.logLine(1), "Command line: IMG.TIF /P1 /FOUT.PRN");
+  EXPECT_EQ(h.logLine(3), "Color Table : OFF");
+  EXPECT_EQ(trimmedRow(h.canvas, 0, 23), "   Log: " + (h.home.path() / "state/Korvo.log").string());
+  EXPECT_TRUE(h.run.farewell.empty()) << h.run.farewell.front();
+
+  // Beside the program, the band's last row stays empty, as on DOS.
+  KorvoHarness portable;
+  CmykTiff{8, 8}.writeFile(portable.folder.path() / "IMG.TIF");
+  ASSERT_EQ(portable.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_EQ(trimmedRow(portable.canvas, 0, 23), "");
+}
+
+TEST(KorvoRun, AnInstalledProgramTakesTheDefaultColorTableFromItsConfigurationFolder) {
+  InstalledKorvo h;
+  h.home.write("config/Korvo.Tbl", std::string(2048, '\0'));
+  ASSERT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_EQ(h.logLine(3), "Color Table : " + (h.home.path() / "config/Korvo.Tbl").string());
+  EXPECT_EQ(h.canvas.rowText(0, 9).substr(47, 23), "Color Table : Korvo.Tbl");
+
+  // One in the current directory comes first.
+  InstalledKorvo here;
+  here.home.write("config/Korvo.Tbl", std::string(2047, '\0'));
+  here.folder.write("Korvo.Tbl", std::string(2048, '\0'));
+  ASSERT_EQ(here.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  EXPECT_EQ(here.logLine(3), "Color Table : Korvo.Tbl");
+
+  // A broken one is named by its host path.
+  InstalledKorvo broken;
+  broken.home.write("config/Korvo.Tbl", std::string(2047, '\0'));
+  EXPECT_EQ(broken.korvo("IMG.TIF /P1 /FOUT.PRN"), 13);
+  // (the line runs on into row 11)
+  EXPECT_EQ(broken.canvas.rowText(0, 10) + trimmedRow(broken.canvas, 0, 11),
+            "   Errcode 13: " + (broken.home.path() / "config/Korvo.Tbl").string() + " is not a valid ColorTable.");
+}
+
+TEST(KorvoRun, AStateFolderThatCannotBeMadeCostsOneWarningNamingIt) {
+  InstalledKorvo h;
+  h.home.write("state", "a file where the folder should be");
+  ASSERT_EQ(h.korvo("IMG.TIF /P1 /FOUT.PRN"), 0);
+  ASSERT_EQ(h.run.farewell.size(), 1u);
+  EXPECT_EQ(h.run.farewell[0],
+            "Korvo: warning: the log " + (h.home.path() / "state/Korvo.log").string() + " could not be written");
 }
 
 TEST(KorvoRun, AnEmptyCommandLineHandsOverToTheFrontEnd) {

@@ -6,6 +6,7 @@
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/dos_text.h"
 #include "converter/driver/helpers/number_text.h"
+#include "converter/driver/processing_log.h"
 
 namespace driver {
 namespace {
@@ -61,8 +62,8 @@ void StatusScreen::drawOutputData() {
   canvas.box(kOutputDataFrame.x1, kOutputDataFrame.y1, kOutputDataFrame.x2, kOutputDataFrame.y2, kFrameColor);
   item(10, 14, "[Output Data]");
   std::string target;
-  if (options.printerModel == kHpDesignJet650C) target = "Output to HP Design Jet on";
-  if (options.printerModel == kEncadNovaJet) target = "Output to Nova Jet on";
+  if (options.printerModel == helpers::kHpDesignJet650C) target = "Output to HP Design Jet on";
+  if (options.printerModel == helpers::kEncadNovaJet) target = "Output to Nova Jet on";
   if (!target.empty()) {
     item(11, 4, options.outputFile.empty() ? target + " LPT" + helpers::trimmedNumberText(options.lptPort)
                                            : target + " " + options.outputFile);
@@ -73,6 +74,9 @@ void StatusScreen::drawOutputData() {
        "Resolution" + helpers::printNumber(options.resolution) + "X" + helpers::printNumber(linesPerInch) + "Dpi");
   item(14, 4, "Photo Quality dither");
   canvas.box(kMessageBand.x1, kMessageBand.y1, kMessageBand.x2, kMessageBand.y2, kFrameColor);
+  // A log that is not beside the program is not where a DOS user looks.
+  if (!run_.machine.stateFolder.empty())
+    showMessage(23, "Log: " + run_.machine.drives().shownName(logFileName(run_.machine)));
   canvas.box(kProcessingFrame.x1, kProcessingFrame.y1, kProcessingFrame.x2, kProcessingFrame.y2, kFrameColor);
   item(16, 12, "[Processing Data]");
 }
@@ -146,6 +150,11 @@ void StatusScreen::penTestScreen() {
 void StatusScreen::showMessage(int row, const std::string& text) {
   constexpr size_t kBandWidth = 74;  // columns 4 to 77, inside the frame
   readout(row, 4, text.substr(0, kBandWidth));
+}
+
+std::string StatusScreen::message(int row) const {
+  const auto it = shown_.find(row * 100 + 4);
+  return it == shown_.end() ? std::string() : it->second;
 }
 
 }  // namespace driver

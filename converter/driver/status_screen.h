@@ -34,7 +34,8 @@ class StatusScreen {
   // source size in pixels, bits per pixel.
   void drawImageData(int32_t fileSize);
   // The output-data frame (output size as the run's image size now holds
-  // it), the message band and the processing-data frame.
+  // it), the message band (with the log's place on row 23 when it is not
+  // beside the program) and the processing-data frame.
   void drawOutputData();
   // The current-options frame, the ink curves and "Press Escape to quit".
   void drawOptions(const InkLevels& levels);
@@ -47,9 +48,11 @@ class StatusScreen {
   bool showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor);
   // The HP pen-test messages with their waits.
   void penTestScreen();
-  // A line of the message band (row 21 or 22), from column 4, cut to the
+  // A line of the message band (row 21 to 23), from column 4, cut to the
   // band's width; only what changed is drawn again.
   void showMessage(int row, const std::string& text);
+  // What showMessage last put on that row ("" for none).
+  std::string message(int row) const;
 
  private:
   void item(int row, int column, const std::string& text);

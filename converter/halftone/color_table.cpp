@@ -21,11 +21,14 @@ ColorTable ColorTable::fromFileBytes(std::span<const uint8_t> bytes) {
   return table;
 }
 
-ColorTableChoice loadColorTable(ColorTableFiles& files, std::string_view name) {
+ColorTableChoice loadColorTable(ColorTableFiles& files, std::string_view name, std::string_view userDefault) {
   ColorTableChoice choice;
   choice.name = std::string(name);
   if (choice.name.empty() && files.exists(kDefaultColorTableName)) {
     choice.name = std::string(kDefaultColorTableName);
+  }
+  if (choice.name.empty() && !userDefault.empty() && files.exists(userDefault)) {
+    choice.name = std::string(userDefault);
   }
   if (choice.name.empty()) {
     choice.name = std::string(kNoColorTableName);

@@ -68,11 +68,13 @@ constexpr std::string_view kDefaultColorTableName = "Korvo.Tbl";
 constexpr std::string_view kNoColorTableName = "OFF";
 
 // Settles the table for a /T name (empty when /T is absent): the name as
-// given, else "Korvo.Tbl" when it exists in the current directory, else no
+// given, else "Korvo.Tbl" when it exists in the current directory, else the
+// user's default table `userDefault` when one is named and exists, else no
 // table ("OFF", identity levels). The name is taken literally: "OFF" given
 // with /T names a file.
-ColorTableChoice loadColorTable(ColorTableFiles& files, std::string_view name);
-// The same on the machine's drives.
+ColorTableChoice loadColorTable(ColorTableFiles& files, std::string_view name, std::string_view userDefault = {});
+// The same on the machine's drives; the user's default is the "Korvo.Tbl"
+// of an installed program's configuration folder.
 ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name);
 
 }  // namespace halftone

@@ -35,7 +35,9 @@ class MachineColorTableFiles final : public ColorTableFiles {
 
 ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name) {
   MachineColorTableFiles files(machine);
-  return loadColorTable(files, name);
+  const std::string userDefault =
+      machine.configFolder.empty() ? std::string() : machine.configFolder + std::string(kDefaultColorTableName);
+  return loadColorTable(files, name, userDefault);
 }
 
 }  // namespace halftone

@@ -20,12 +20,9 @@ const std::string kJobSetUp =
 // Push the palette; render algorithm 13.
 const std::string kPalettePush = "\x1B*p0P\x1B*t13J";
 
-struct PaletteEntry {
-  int red, green, blue;
-};
 // Planes C, M, Y, K are index bits 0 to 3. A black dot with any colour dot
 // prints as the colour alone; black only where no colour is set.
-constexpr std::array<PaletteEntry, 16> kPalette = {{
+constexpr std::array<PaletteColor, 16> kPalette = {{
     {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {0, 0, 255},
     {255, 255, 0},   {0, 255, 0},   {255, 0, 0},   {0, 0, 0},
     {0, 0, 0},       {0, 255, 255}, {255, 0, 255}, {0, 0, 255},
@@ -34,12 +31,14 @@ constexpr std::array<PaletteEntry, 16> kPalette = {{
 
 std::string paletteCommand(int index) {
   using helpers::trimmedNumberText;
-  const PaletteEntry& e = kPalette[static_cast<size_t>(index)];
+  const PaletteColor& e = kPalette[static_cast<size_t>(index)];
   return "\x1B*v" + trimmedNumberText(e.red) + "a" + trimmedNumberText(e.green) + "b" + trimmedNumberText(e.blue) +
          "c" + trimmedNumberText(index) + "I";
 }
 
 }  // namespace
+
+PaletteColor hpPaletteColor(int index) { return kPalette[static_cast<size_t>(index & 15)]; }
 
 void beginHpJob(OutputChannel& channel, int32_t rasterWidth, int32_t imageLength, int16_t resolution) {
   channel.sendToOutput(kJobSetUp);

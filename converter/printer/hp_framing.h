@@ -8,6 +8,15 @@
 
 namespace printer {
 
+// The colour the job's palette gives a dot by its four plane bits (C is
+// bit 0, M bit 1, Y bit 2, K bit 3), 0..255 per primary.
+struct PaletteColor {
+  int red, green, blue;
+};
+PaletteColor hpPaletteColor(int index);
+// The blank raster rows the header sends before the image's rows.
+constexpr int32_t kHpHeaderBlankRows = 1;
+
 // Sends the header, one write per item: set-up and image configuration
 // (42 bytes), palette push, the 16 palette entries, raster set-up, and a
 // blank row as four writes.

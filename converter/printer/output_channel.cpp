@@ -28,7 +28,7 @@ FileSink::FileSink(std::unique_ptr<platform::File> file) : file_(std::move(file)
 FileSink::~FileSink() { close(); }
 
 bool FileSink::write(const uint8_t* data, size_t n) {
-  if (!file_ || failed_) return false;
+  if (!file_ || failed_ || closed_) return false;
   // Small writes are gathered, so a job costs a system call per 64 KB
   // rather than one per row.
   if (buffer_.size() + n <= kBufferBytes) {
@@ -67,10 +67,13 @@ bool FileSink::flush() {
 
 bool FileSink::close() {
   if (!file_) return !failed_;
+  if (closed_) return closedWell_;
+  closed_ = true;
   const bool flushed = flush();
-  const bool ok = file_->close();
-  file_.reset();
-  return flushed && ok;
+  // The file object lives on with the sink: a job's file is put in place
+  // (or removed) after it is closed.
+  closedWell_ = file_->close() && flushed;
+  return closedWell_;
 }
 
 OutputTarget chooseOutputTarget(std::string_view outputFile, int16_t copies, bool duplex) {
@@ -79,8 +82,12 @@ OutputTarget chooseOutputTarget(std::string_view outputFile, int16_t copies, boo
 }
 
 void OutputChannel::sendToOutput(const uint8_t* data, size_t n) {
-  if (n == 0) return;
+  if (n == 0 || stopped_) return;
   if (closed_ || !sink_->write(data, n)) {
+    if (!closed_ && sink_->stopped()) {
+      stopped_ = true;
+      return;
+    }
     failed_ = true;
     ++failedWrites_;
     return;
@@ -91,7 +98,12 @@ void OutputChannel::sendToOutput(const uint8_t* data, size_t n) {
 void OutputChannel::close() {
   if (closed_) return;
   closed_ = true;
-  if (!sink_->close()) failed_ = true;
+  if (!sink_->close()) {
+    if (sink_->stopped())
+      stopped_ = true;
+    else
+      failed_ = true;
+  }
 }
 
 }  // namespace printer

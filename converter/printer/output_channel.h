@@ -24,6 +24,9 @@ class ByteSink {
   virtual bool write(const uint8_t* data, size_t n) = 0;
   // Finishes the output; false when data could not be written.
   virtual bool close() { return true; }
+  // A wait for a destination that took no data was stopped (Escape, a
+  // signal): what did not go out is left, not lost.
+  virtual bool stopped() const { return false; }
 };
 
 // Keeps every write as it came, so tests can check the bytes and where one
@@ -62,6 +65,8 @@ class FileSink final : public ByteSink {
   std::unique_ptr<platform::File> file_;
   std::vector<uint8_t> buffer_;
   bool failed_ = false;
+  bool closed_ = false;
+  bool closedWell_ = true;
 };
 
 // The output file of a job, created empty (an existing one is truncated);
@@ -97,6 +102,9 @@ class OutputChannel {
   // Some data did not reach the destination: the job must not be reported
   // as done.
   bool failed() const { return failed_; }
+  // The destination took no data and the wait for it was stopped; nothing
+  // more is sent.
+  bool stopped() const { return stopped_; }
   // Writes that did not reach the destination whole (a close that failed
   // not included): cheap to watch after every piece of the job.
   uint32_t failedWrites() const { return failedWrites_; }
@@ -106,6 +114,7 @@ class OutputChannel {
  private:
   ByteSink* sink_;
   bool failed_ = false;
+  bool stopped_ = false;
   bool closed_ = false;
   uint32_t failedWrites_ = 0;
   uint64_t bytesSent_ = 0;

@@ -9,6 +9,10 @@ PortWrite writePrinterPort(platform::PrinterPort& port, const uint8_t* data, siz
   bool failedOnce = false;
   while (result.sent < n) {
     const platform::PrintAnswer answer = port.print(data + result.sent, n - result.sent);
+    if (answer.stopped) {
+      result.stopped = true;
+      break;
+    }
     result.status = answer.status;
     if (attemptSucceeded(answer.status)) {
       result.sent += std::clamp<size_t>(answer.bytes, 1, n - result.sent);
@@ -26,6 +30,10 @@ bool PortSink::write(const uint8_t* data, size_t n) {
   if (!port_ || closed_) return false;
   const PortWrite written = writePrinterPort(*port_, data, n);
   if (written.sent == n) return true;
+  if (written.stopped) {
+    stopped_ = true;
+    return false;
+  }
   ++stringsCut_;
   bytesLost_ += n - written.sent;
   lastRefusal_ = written.status;
@@ -36,6 +44,7 @@ bool PortSink::close() {
   if (!closed_) {
     closed_ = true;
     closedWell_ = port_ && port_->close();
+    stopped_ = stopped_ || (port_ && port_->stopped());
   }
   return closedWell_;
 }

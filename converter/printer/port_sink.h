@@ -18,12 +18,15 @@ constexpr bool attemptSucceeded(uint8_t status) { return ((status | 0x80) & 0xBF
 struct PortWrite {
   size_t sent = 0;     // bytes of the string the printer took, from its start
   uint8_t status = 0;  // the status of the last attempt (the refusal when not all were sent)
+  bool stopped = false;  // the wait for a port that took nothing was stopped
 };
 
 // Sends the string to the port: each byte gets up to two attempts; when
 // both fail, that byte and the rest of the string are not sent. An empty
 // string makes no attempt. The port answers runs of bytes, so a string the
-// printer takes costs one host write, not one per byte.
+// printer takes costs one host write, not one per byte. A port that takes
+// nothing is waited for, not counted as a refusal; a stopped wait ends the
+// string there.
 PortWrite writePrinterPort(platform::PrinterPort& port, const uint8_t* data, size_t n);
 
 class PortSink final : public ByteSink {
@@ -32,8 +35,19 @@ class PortSink final : public ByteSink {
   // False when the string was cut short: its rest is lost.
   bool write(const uint8_t* data, size_t n) override;
   // False when the port reported a failure at its end (a print program
-  // that failed).
+  // that failed), or when the wait for it to finish was stopped.
   bool close() override;
+  bool stopped() const override { return stopped_; }
+  // The job is stopped: a print program is ended before its input closes.
+  void abandon() {
+    if (port_) port_->abandon();
+  }
+  // Whether abandon() ended a print program that was still running.
+  bool endedProgram() const { return port_ && port_->endedProgram(); }
+  bool feedsProgram() const { return port_ && port_->feedsProgram(); }
+  void setWaiter(platform::PortWaiter* waiter) {
+    if (port_) port_->setWaiter(waiter);
+  }
 
   // Strings cut short so far, the bytes they lost, and the status byte of
   // the last refusal.
@@ -50,6 +64,7 @@ class PortSink final : public ByteSink {
   uint8_t lastRefusal_ = 0;
   bool closed_ = false;
   bool closedWell_ = true;
+  bool stopped_ = false;
 };
 
 // Why a printer refused a byte, from its status: "out of paper", "I/O

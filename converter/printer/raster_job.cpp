@@ -1,5 +1,7 @@
 #include "converter/printer/raster_job.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "converter/printer/hp_framing.h"
@@ -7,7 +9,7 @@
 
 namespace printer {
 
-RasterJobPlan planRasterJob(int16_t printerModel, int16_t resolution, int16_t quality, bool duplex,
+RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
                             int32_t sourceWidth, int32_t sourceLength, float scaleFactor) {
   RasterJobPlan plan;
   plan.printerModel = printerModel;
@@ -19,6 +21,16 @@ RasterJobPlan planRasterJob(int16_t printerModel, int16_t resolution, int16_t qu
   plan.size = halftone::outputSize(sourceWidth, sourceLength, scaleFactor);
   plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex);
   return plan;
+}
+
+int32_t headerBlankRows(const RasterJobPlan& plan) {
+  return plan.printerModel == helpers::kHpDesignJet650C ? kHpHeaderBlankRows : 0;
+}
+
+int32_t rowsSent(const RasterJobPlan& plan) {
+  const int64_t quality = std::max<int16_t>(plan.quality, 1);
+  const int64_t rows = (static_cast<int64_t>(std::max(plan.size.outputLength, int32_t{1})) + quality - 1) / quality;
+  return static_cast<int32_t>(std::min<int64_t>(headerBlankRows(plan) + rows * quality, INT32_MAX));
 }
 
 namespace {
@@ -48,8 +60,8 @@ RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tabl
 
 void RasterJob::sendHeader() {
   const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;
-  if (plan_.printerModel == kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
-  if (plan_.printerModel == kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
+  if (plan_.printerModel == helpers::kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
+  if (plan_.printerModel == helpers::kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
 }
 
 bool RasterJob::sendNextRow() {
@@ -63,8 +75,8 @@ bool RasterJob::sendNextRow() {
 }
 
 void RasterJob::sendTrailer() {
-  if (plan_.printerModel == kHpDesignJet650C) endHpJob(output_);
-  if (plan_.printerModel == kEncadNovaJet) endNovaJetJob(output_);
+  if (plan_.printerModel == helpers::kHpDesignJet650C) endHpJob(output_);
+  if (plan_.printerModel == helpers::kEncadNovaJet) endNovaJetJob(output_);
 }
 
 }  // namespace printer

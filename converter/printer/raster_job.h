@@ -14,13 +14,14 @@
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/raster_row.h"
+#include "converter/driver/helpers/printer_model.h"
 
 namespace printer {
 
 // Everything fixed for one job, worked out from the switches and the
 // source size.
 struct RasterJobPlan {
-  int16_t printerModel = 0;  // kHpDesignJet650C, kEncadNovaJet; others send nothing
+  helpers::PrinterModel printerModel = helpers::kNoPrinter;  // other than the two families: no data
   int16_t resolution = 300;  // dots per inch
   int16_t quality = 1;       // each dithered row is printed this many times
   int32_t sourceWidth = 0, sourceLength = 0;
@@ -30,8 +31,14 @@ struct RasterJobPlan {
 };
 
 // The plan of a job; with duplex as many images side by side as fit.
-RasterJobPlan planRasterJob(int16_t printerModel, int16_t resolution, int16_t quality, bool duplex,
+RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
                             int32_t sourceWidth, int32_t sourceLength, float scaleFactor);
+
+// The raster rows a whole job sends: the header's blank rows, then each
+// dithered row `quality` times, the last one included where it runs past
+// the output length.
+int32_t headerBlankRows(const RasterJobPlan& plan);
+int32_t rowsSent(const RasterJobPlan& plan);
 
 class RasterJob {
  public:
@@ -46,6 +53,8 @@ class RasterJob {
   // Computes and sends the next output row; false once every row is sent.
   bool sendNextRow();
   void sendTrailer();
+  // Shows every row sent to the observer (nullptr: none).
+  void setRowObserver(RasterRowObserver* observer) { rows_.setObserver(observer); }
   // No more reads of the source (it may be closed after this).
   void stopReading() { feed_.stop(); }
 

@@ -31,14 +31,14 @@ std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
   return bytes.first(end);
 }
 
-RasterRowWriter::RasterRowWriter(int16_t printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
+RasterRowWriter::RasterRowWriter(helpers::PrinterModel printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
                                  int32_t planeRowBytes)
     : printerModel_(printerModel),
       repetitions_(quality > 1 ? quality : 1),
       acrossCount_(std::max<int32_t>(acrossCount, 0)),
       gapBytes_(std::max(gapBytes, int32_t{0})),
       cutBytes_(std::max(planeRowBytes - 1, int32_t{0})) {
-  if (printerModel_ != kHpDesignJet650C && printerModel_ != kEncadNovaJet) return;
+  if (!helpers::isPrinterFamily(printerModel_)) return;
   const size_t tiled = static_cast<size_t>(acrossCount_) * static_cast<size_t>(gapBytes_ + cutBytes_);
   // All repetitions go out in one write, unless a huge quality value would
   // make the buffer grow past kMaxBufferBytes: then the repetitions go in
@@ -50,7 +50,8 @@ RasterRowWriter::RasterRowWriter(int16_t printerModel, int16_t quality, int16_t 
   buffer_.resize(static_cast<size_t>(bufferedRepetitions_) * rowCapacity);
 }
 
-uint8_t* RasterRowWriter::appendPlane(uint8_t* out, std::span<const uint8_t> plane, char terminator) const {
+uint8_t* RasterRowWriter::appendPlane(uint8_t* out, std::span<const uint8_t> plane, char terminator,
+                                      std::span<const uint8_t>& sent) const {
   const auto cut = trimTrailingZeros(plane.first(std::min(plane.size(), static_cast<size_t>(cutBytes_))));
   // Tiled and trimmed: the copies before the last in full, the last up to
   // its final dot byte; nothing at all when the plane is blank.
@@ -64,6 +65,7 @@ uint8_t* RasterRowWriter::appendPlane(uint8_t* out, std::span<const uint8_t> pla
   *out++ = 'b';
   out = std::copy(number.begin(), number.end(), out);
   *out++ = static_cast<uint8_t>(terminator);
+  sent = {out, static_cast<size_t>(count)};
   if (count == 0) return out;
   const auto gap = static_cast<size_t>(gapBytes_);
   for (int32_t copy = 0; copy < acrossCount_; ++copy) {
@@ -84,16 +86,16 @@ std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& p
          (cutBytes_ == 0 && planes.bytesPerPlane() == 0));
   uint8_t* const start = buffer_.data();
   uint8_t* out = start;
-  if (printerModel_ == kHpDesignJet650C) {
-    out = appendPlane(out, planes.plane(kCyan), 'V');
-    out = appendPlane(out, planes.plane(kMagenta), 'V');
-    out = appendPlane(out, planes.plane(kYellow), 'V');
-    out = appendPlane(out, planes.plane(kBlack), 'W');
+  if (printerModel_ == helpers::kHpDesignJet650C) {
+    out = appendPlane(out, planes.plane(kCyan), 'V', sent_[kCyan]);
+    out = appendPlane(out, planes.plane(kMagenta), 'V', sent_[kMagenta]);
+    out = appendPlane(out, planes.plane(kYellow), 'V', sent_[kYellow]);
+    out = appendPlane(out, planes.plane(kBlack), 'W', sent_[kBlack]);
   } else {
-    out = appendPlane(out, planes.plane(kBlack), 'V');
-    out = appendPlane(out, planes.plane(kCyan), 'V');
-    out = appendPlane(out, planes.plane(kMagenta), 'V');
-    out = appendPlane(out, planes.plane(kYellow), 'W');
+    out = appendPlane(out, planes.plane(kBlack), 'V', sent_[kBlack]);
+    out = appendPlane(out, planes.plane(kCyan), 'V', sent_[kCyan]);
+    out = appendPlane(out, planes.plane(kMagenta), 'V', sent_[kMagenta]);
+    out = appendPlane(out, planes.plane(kYellow), 'W', sent_[kYellow]);
   }
   const auto rowBytes = static_cast<size_t>(out - start);
   for (int32_t copy = 1; copy < bufferedRepetitions_; ++copy) {
@@ -109,6 +111,7 @@ void RasterRowWriter::sendRasterRow(const halftone::PlaneRows& planes, OutputCha
   const size_t oneRow = row.size() / static_cast<size_t>(bufferedRepetitions_);
   for (int32_t left = repetitions_; left > 0; left -= bufferedRepetitions_)
     channel.sendToOutput(row.first(oneRow * static_cast<size_t>(std::min(left, bufferedRepetitions_))));
+  if (observer_) observer_->rowSent(sent_, repetitions_);
 }
 
 }  // namespace printer

@@ -45,7 +45,7 @@ TEST(TilePlaneRow, PutsTheGapBeforeEveryCopy) {
 }
 
 TEST(RasterRow, HpSendsCyanMagentaYellowBlackEndingWithW) {
-  RasterRowWriter writer(kHpDesignJet650C, 1, 1, 0, 3);
+  RasterRowWriter writer(helpers::kHpDesignJet650C, 1, 1, 0, 3);
   const PlaneRows planes = planesOf(3, {{kCyan, {0x40, 0x01, 0xFF}},
                                         {kMagenta, {0x00, 0x20, 0x00}},
                                         {kYellow, {0x00, 0x00, 0x80}},  // only in the last byte
@@ -55,7 +55,7 @@ TEST(RasterRow, HpSendsCyanMagentaYellowBlackEndingWithW) {
 }
 
 TEST(RasterRow, NovaJetSendsBlackFirstAndEndsWithWAfterYellow) {
-  RasterRowWriter writer(kEncadNovaJet, 1, 1, 0, 3);
+  RasterRowWriter writer(helpers::kEncadNovaJet, 1, 1, 0, 3);
   const PlaneRows planes = planesOf(3, {{kCyan, {0x40, 0x00, 0x00}},
                                         {kMagenta, {0x00, 0x20, 0x00}},
                                         {kYellow, {0x01, 0x00, 0x00}},
@@ -65,17 +65,17 @@ TEST(RasterRow, NovaJetSendsBlackFirstAndEndsWithWAfterYellow) {
 }
 
 TEST(RasterRow, BlankAndOneBytePlanesAreSentAsZeroCounts) {
-  RasterRowWriter blank(kHpDesignJet650C, 1, 1, 0, 5);
+  RasterRowWriter blank(helpers::kHpDesignJet650C, 1, 1, 0, 5);
   EXPECT_EQ(rowText(blank, PlaneRows(5)), "\x1B*b0V\x1B*b0V\x1B*b0V\x1B*b0W");
   // One byte per plane (a line of 8 dots or fewer) is cut to nothing.
-  RasterRowWriter narrow(kHpDesignJet650C, 1, 3, 2, 1);
+  RasterRowWriter narrow(helpers::kHpDesignJet650C, 1, 3, 2, 1);
   const PlaneRows full = planesOf(1, {{kCyan, {0xFF}}, {kMagenta, {0xFF}}, {kYellow, {0xFF}}, {kBlack, {0xFF}}});
   EXPECT_EQ(rowText(narrow, full), "\x1B*b0V\x1B*b0V\x1B*b0V\x1B*b0W");
 }
 
 TEST(RasterRow, CopiesSideBySideWithAGapBeforeEach) {
   // acrossCount 2, gap 3: gap, dot byte, B - 2 zeros, gap, dot byte.
-  RasterRowWriter writer(kHpDesignJet650C, 1, 2, 3, 4);
+  RasterRowWriter writer(helpers::kHpDesignJet650C, 1, 2, 3, 4);
   const PlaneRows planes = planesOf(4, {{kCyan, {0x20, 0x00, 0x00, 0x00}}, {kBlack, {0x00, 0x00, 0x08, 0x01}}});
   const std::string cyan = zeros(3) + bytes({0x20}) + zeros(2) + zeros(3) + bytes({0x20});
   const std::string black = zeros(3) + bytes({0x00, 0x00, 0x08}) + zeros(3) + bytes({0x00, 0x00, 0x08});
@@ -87,7 +87,7 @@ TEST(RasterRow, CopiesSideBySideWithAGapBeforeEach) {
 }
 
 TEST(RasterRow, NoCopyFitsMeansEveryPlaneIsSentEmpty) {
-  RasterRowWriter writer(kEncadNovaJet, 1, 0, 1335, 1375);
+  RasterRowWriter writer(helpers::kEncadNovaJet, 1, 0, 1335, 1375);
   PlaneRows planes(1375);
   for (int ink = 0; ink < 4; ++ink) std::fill(planes.plane(ink).begin(), planes.plane(ink).end(), uint8_t{0xFF});
   EXPECT_EQ(rowText(writer, planes), "\x1B*b0V\x1B*b0V\x1B*b0V\x1B*b0W");
@@ -99,7 +99,7 @@ TEST(RasterRow, QualityRepeatsTheRowInOneWrite) {
   for (int16_t quality : {int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{3}}) {
     MemorySink sink;
     OutputChannel channel(sink);
-    RasterRowWriter writer(kHpDesignJet650C, quality, 1, 0, 2);
+    RasterRowWriter writer(helpers::kHpDesignJet650C, quality, 1, 0, 2);
     writer.sendRasterRow(planes, channel);
     const size_t times = quality > 1 ? static_cast<size_t>(quality) : 1;
     std::string expected;
@@ -115,7 +115,7 @@ TEST(RasterRow, AHugeQualityKeepsItsBufferBoundedAndSendsEveryRepetition) {
   const PlaneRows planes = planesOf(2001, {{kCyan, wide}});
   MemorySink sink;
   OutputChannel channel(sink);
-  RasterRowWriter writer(kHpDesignJet650C, 32767, 1, 0, 2001);
+  RasterRowWriter writer(helpers::kHpDesignJet650C, 32767, 1, 0, 2001);
   writer.sendRasterRow(planes, channel);
   const std::string row = "\x1B*b1V" + bytes({0x40}) + "\x1B*b0V\x1B*b0V\x1B*b0W";
   size_t total = 0;
@@ -132,7 +132,7 @@ TEST(RasterRow, OtherPrinterFamiliesWriteNothing) {
   for (int16_t family : {int16_t{0}, int16_t{3}, int16_t{-1}}) {
     MemorySink sink;
     OutputChannel channel(sink);
-    RasterRowWriter writer(family, 2, 1, 0, 2);
+    RasterRowWriter writer(static_cast<helpers::PrinterModel>(family), 2, 1, 0, 2);
     writer.sendRasterRow(planesOf(2, {{kCyan, {0x7F, 0x00}}}), channel);
     EXPECT_TRUE(sink.writes().empty()) << family;
   }

@@ -25,10 +25,10 @@ keys Enter
 check "the picker" wait_for "[Select Tif File]"
 keys Tab Down Enter  # the folders: .., ART, TBL, [C]
 check "into ART" wait_for "C:\\ART\\*.*"
-check "long names under their aliases" wait_row 10 "POSTER~1.TIF"
-check "the second alias" wait_row 11 "POSTER~2.TIF"
-keys Down Enter
-check "TIFF chosen" wait_row 6 "C:\\ART\\POSTER~2.TIF"
+check "long names under their aliases" wait_row 10 "POS~IF4N.TIF"
+check "the second alias" wait_row 11 "POS~W77M.TIF"
+keys Enter
+check "TIFF chosen" wait_row 6 "C:\\ART\\POS~IF4N.TIF"
 click 18 20
 keys Down Enter
 check "NovaJet chosen" wait_row 18 "│ NovaJet III  │"
@@ -42,15 +42,15 @@ check "printer file written" test -s PROOF.PRN
 check "the chosen file was printed" cmp -s PROOF.PRN PROOF.REF
 check "not the other one" test "$(cmp -s PROOF.PRN PRINT.REF; echo $?)" = 1
 check "the batch deleted itself" test ! -e do_kor.bat
-check "command line as Korvo read it" grep -qxF $'Command line: C:\\ART\\POSTER~2.TIF /P2/FPROOF.PRN\r' Korvo.log
-check "settings saved" test "$(head -n 1 Kgui.dat)" = $'C:\\ART\\POSTER~2.TIF\r'
+check "command line as Korvo read it" grep -qxF $'Command line: C:\\ART\\POS~IF4N.TIF /P2/FPROOF.PRN\r' Korvo.log
+check "settings saved" test "$(head -n 1 Kgui.dat)" = $'C:\\ART\\POS~IF4N.TIF\r'
 
 # Again, from the saved settings: two copies and a colour table, whose
 # padded name ends the command line with blanks. A copies job goes to the
 # printer port through a temporary job file; the port is a file here.
 rm -f Korvo.log
 start_pane "KORVO_LPT1=$work/lpt1.out $KORVO"
-check "saved settings shown" wait_row 6 "C:\\ART\\POSTER~2.TIF"
+check "saved settings shown" wait_row 6 "C:\\ART\\POS~IF4N.TIF"
 click 12 20
 type_text "2"
 keys Enter
@@ -64,7 +64,7 @@ check "table chosen" wait_row 15 "│ GREY.TBL     │"
 keys Escape
 check "the copies job ran" test "$(exit_status)" = 0
 check "the whole command, trailing blanks too" \
-  grep -qxF $'Command line: C:\\ART\\POSTER~2.TIF /P2/FPROOF.PRN/C2/TC:\\TBL\\GREY.TBL    \r' Korvo.log
+  grep -qxF $'Command line: C:\\ART\\POS~IF4N.TIF /P2/FPROOF.PRN/C2/TC:\\TBL\\GREY.TBL    \r' Korvo.log
 check "the batch deleted itself again" test ! -e do_kor.bat
 check "copies saved" test "$(sed -n 9p Kgui.dat)" = $' 2\r'
 

@@ -40,6 +40,23 @@ click 11 65  # ART
 keys Enter
 check "into ART" wait_for "C:\\ART\\*.*"
 check "its file listed" wait_row 10 "PHOTO.TIF"
+# A double click on a folder (here "..", the list reached by its first
+# click): the new listing in the file list, the second press, held a moment,
+# not taken for a click there.
+slow_click() {
+  T send-keys -t t -l $'\e'"[<0;$2;$1M"
+  sleep 0.05
+  T send-keys -t t -l $'\e'"[<0;$2;$1m"
+}
+sleep 0.5
+slow_click 10 65
+sleep 0.05
+slow_click 10 65
+check "double click: back in the root" wait_for "C:\\*.*  "
+sleep 0.3
+check "double click: the file list active" test "$(row 9 | grep -c '║  ╔═════')" = 1
+keys Tab Down Enter  # ART again, by keys
+check "into ART again" wait_for "C:\\ART\\*.*"
 click 23 40
 check "<Cancel>: the main screen" wait_for "[Current Selections]"
 check "the TIFF is still none" wait_row 6 "Tif File    ║                 "

@@ -60,9 +60,20 @@ check "mono: dialog shown" wait_for "[Current Selections]"
 keys M-q
 check "mono: quit" test "$(exit_status)" = 0
 
-# No more input (a hung-up terminal, a pipe at its end): Kgui ends.
-"$KGUI" </dev/null >kgui.out 2>&1
-check "end of input ends Kgui" test $? -eq 0
-check "nothing printed without a terminal" test ! -s kgui.out
+# Without a terminal on both sides: one line on standard error, status 1,
+# nothing else written, no settings or batch touched.
+"$KGUI" </dev/null >kgui.out 2>kgui.err
+check "no terminal: status 1" test $? -eq 1
+check "no terminal: nothing on standard output" test ! -s kgui.out
+check "no terminal: one line on standard error" test "$(wc -l <kgui.err)" -eq 1
+check "no terminal: says so" grep -q "Kgui: needs a terminal" kgui.err
+start_pane "$KGUI >kgui.out"
+check "output redirected: said on the terminal" wait_for "Kgui: needs a terminal"
+check "output redirected: status 1" test "$(exit_status)" = 1
+check "output redirected: no escape sequence in the file" test ! -s kgui.out
+start_pane "$KGUI </dev/null"
+check "input redirected: said on the terminal" wait_for "Kgui: needs a terminal"
+check "input redirected: status 1" test "$(exit_status)" = 1
+check "input redirected: the line stays at the top of the pane" wait_row 1 "Kgui: needs a terminal"
 
 finish

@@ -83,4 +83,16 @@ check "failing print program: logged" grep -q "^Printer Data Lost: LPT1 exited w
 KORVO_LPT1=/dev/full run_korvo copyfail.txt wide.tif /P2 /R75 /C2
 check "copy that does not reach the port: 14" test "$status" -eq 14
 
+# A named pipe whose reader goes away in the middle of the job: lost data
+# (status 14, said and logged), not a silent death by SIGPIPE.
+"$MAKE_CHART" long.tif 400 300 >/dev/null
+mkfifo gone.fifo
+head -c 1000 gone.fifo >/dev/null &
+: >Korvo.log
+KORVO_LPT1="$work/gone.fifo" run_korvo gone.txt long.tif /P2
+check "reader gone: 14" test "$status" -eq 14
+check "reader gone: said" grep -q "did not take all of the job" gone.txt.err
+check "reader gone: logged" grep -q "^Printer Data Lost at line" Korvo.log
+check "reader gone: still a named pipe" test -p gone.fifo
+
 finish

@@ -33,6 +33,7 @@ check "terminal back after the refusals" tmux_wait "SAME-TERMINAL"
 
 # A job long enough to watch: its status screen, then Escape.
 "$MAKE_CHART" "$work/CHART.TIF" 1200 1500
+printf 'an earlier job' >JOB.PRN
 tmux_type "clear; ./Korvo CHART.TIF /P1 /FJOB.PRN /S40x50 /Q1; echo STATUS=\$?"
 check "status screen title" tmux_wait "Korvo Ver 1.52"
 check "image data" tmux_wait "[PC Tiff Data]"
@@ -41,13 +42,46 @@ check "time remaining" tmux_wait "Time remaining"
 tmux_keys Escape
 check "Escape stops the job" tmux_wait "STATUS=2" 10
 check "abort logged" grep -q "Processing Aborted at" Korvo.log
-check "trailer sent after Escape" bash -c "tail -c 9 JOB.PRN | grep -q 'PG;'"
+check "a stopped job leaves the earlier file" test "$(cat JOB.PRN)" = "an earlier job"
 tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
 check "terminal back after the job" tmux_wait "SAME-TERMINAL"
 
+# Printer ports that take no data: the message band says so while the job
+# waits with the keyboard alive, and Escape stops it at once.
+mkfifo stuck.fifo
+for port in "$work/stuck.fifo" "|sleep 1238"; do
+  tmux_type "clear; KORVO_LPT1='$port' ./Korvo CHART.TIF /P2 /S40x50; echo STATUS=\$?"
+  check "port $port: said" tmux_wait "LPT1 is not taking data ($port)" 15
+  check "port $port: Escape named" tmux_wait "press Escape to stop the job"
+  tmux_keys Escape
+  check "port $port: Escape stops the job" tmux_wait "STATUS=2" 3
+  check "port $port: logged" bash -c "grep -q 'was not taking data: job stopped with Escape' Korvo.log"
+  tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
+  check "terminal back after port $port" tmux_wait "SAME-TERMINAL"
+done
+check "the print program is ended" bash -c "! pgrep -f '^sleep 1238' >/dev/null"
+
+# A signal while the port waits: the job ends in order, the terminal comes back.
+tmux_type "clear; KORVO_LPT1=$work/stuck.fifo ./Korvo CHART.TIF /P2 /Q3; echo STATUS=\$?"
+check "waiting before SIGTERM" tmux_wait "LPT1 is not taking data" 15
+pkill -TERM -f "Korvo CHART.TIF /P2 /Q3"
+check "SIGTERM while waiting: status" tmux_wait "STATUS=143" 3
+check "SIGTERM while waiting: logged" bash -c "tail -1 Korvo.log | grep -q '^Processing Stopped by SIGTERM at'"
+tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
+check "terminal back after SIGTERM while waiting" tmux_wait "SAME-TERMINAL"
+
+# A copy that the port takes its time over: the screen shows the copies
+# step, not the job's last picture.
+printf 'sleep 2\ncat >/dev/null\n' >slow.sh
+"$MAKE_CHART" "$work/WIDE.TIF" 1000 8
+tmux_type "clear; KORVO_LPT1='|sh $work/slow.sh' ./Korvo WIDE.TIF /P2 /R75 /C2; echo STATUS=\$?"
+check "copies screen while a copy goes out" tmux_wait "Now Printing 2 of 2" 5
+check "no stale status screen" bash -c "! tmux -L $tmux_socket capture-pane -t t -p | grep -q 'Percent Complete'"
+check "copies end" tmux_wait "STATUS=0" 15
+
 # Signals in the middle of a job: the terminal comes back and no printer
 # file that looks finished is left behind.
-for signal in TERM INT HUP; do
+for signal in TERM INT HUP QUIT PIPE USR1; do
   rm -f CUT.PRN
   tmux_type "clear; ./Korvo CHART.TIF /P1 /FCUT.PRN /S40x50; echo STATUS=\$?"
   check "job under way before SIG$signal" tmux_wait "Scanline Number  :"
@@ -57,6 +91,8 @@ for signal in TERM INT HUP; do
   gone() { for _ in $(seq 200); do pgrep -f "Korvo CHART.TIF /P1 /FCUT.PRN" >/dev/null || return 0; sleep 0.05; done; return 1; }
   check "SIG$signal ends the job" gone
   check "no cut-off printer file after SIG$signal" test ! -e CUT.PRN
+  check "no half file after SIG$signal" test -z "$(ls -A | grep korvo-)"
+  check "SIG$signal logged" bash -c "tail -1 Korvo.log | grep -q '^Processing Stopped by SIG$signal at'"
   if [ "$signal" != HUP ]; then
     tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-TERMINAL"
     check "terminal back after SIG$signal" tmux_wait "SAME-TERMINAL"

@@ -10,6 +10,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The programs see the test folder as drive C:.
 export KORVO_DRIVES="C=$work"
+# The built programs lie outside that drive, as installed ones do: their own
+# files (log, settings) go to the test folder, never to the user's home.
+export KORVO_HOME=$work
 unset KORVO_SCREENSHOT KORVO_LPT1 KORVO_LPT2 KORVO_LPT3 KORVO_LPT4 COMSPEC
 cd "$work"
 
@@ -43,7 +46,7 @@ finish() {
 tmux_socket="korvo-test-$$"
 tmux_start() {
   command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-  tmux -L "$tmux_socket" new-session -d -x 80 -y 25 -s t "env -i PATH=$PATH HOME=$work TERM=xterm-256color KORVO_DRIVES=C=$work bash --norc --noprofile"
+  tmux -L "$tmux_socket" new-session -d -x 80 -y 25 -s t "env -i PATH=$PATH HOME=$work HISTFILE= TERM=xterm-256color KORVO_DRIVES=C=$work bash --norc --noprofile"
   tmux -L "$tmux_socket" set-option -t t status off >/dev/null
   trap 'tmux -L "$tmux_socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
   tmux_type "cd $work; PS1='$ '; clear"

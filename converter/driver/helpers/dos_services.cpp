@@ -1,6 +1,7 @@
 #include "converter/driver/helpers/dos_services.h"
 
 #include "converter/driver/helpers/dos_text.h"
+#include "platform/signal_cleanup.h"
 
 namespace helpers {
 namespace {
@@ -18,6 +19,14 @@ std::string programFolder(platform::Machine& machine) {
   const std::string path = programPath(machine);
   const int32_t last = findLastPattern(-1, path, "\\");
   return path.substr(0, static_cast<size_t>(last));
+}
+
+std::string stateFolder(platform::Machine& machine) {
+  return machine.stateFolder.empty() ? programFolder(machine) : machine.stateFolder;
+}
+
+std::string configFolder(platform::Machine& machine) {
+  return machine.configFolder.empty() ? programFolder(machine) : machine.configFolder;
 }
 
 int16_t fileExists(platform::Machine& machine, std::string_view fileSpec) {
@@ -49,9 +58,9 @@ void stuffKeyboard(platform::Machine& machine, std::string_view text) {
 }
 
 void waitTicks(platform::Machine& machine, int16_t n) {
-  for (int16_t i = 0; i < n; ++i) {
+  for (int16_t i = 0; i < n && platform::endingSignal() == 0; ++i) {
     const uint8_t seen = static_cast<uint8_t>(machine.ticks() & 0xFF);
-    while (static_cast<uint8_t>(machine.ticks() & 0xFF) == seen) machine.idle();
+    while (static_cast<uint8_t>(machine.ticks() & 0xFF) == seen && platform::endingSignal() == 0) machine.idle();
   }
 }
 

@@ -2,16 +2,18 @@
 
 namespace helpers {
 
+bool patternMatchesAt(std::string_view text, size_t at, std::string_view pattern) {
+  for (size_t k = 0; k < pattern.size(); ++k)
+    if (pattern[k] != '?' && pattern[k] != text[at + k]) return false;
+  return true;
+}
+
 int32_t findLastPattern(int32_t start, std::string_view text, std::string_view pattern) {
   if (text.empty() || pattern.empty() || pattern.size() > text.size()) return 0;
   const auto lastStart = static_cast<int32_t>(text.size() - pattern.size()) + 1;  // 1-based
   int32_t from = start == -1 || start > lastStart ? lastStart : start;
-  for (int32_t position = from; position >= 1; --position) {
-    bool match = true;
-    for (size_t k = 0; k < pattern.size() && match; ++k)
-      match = pattern[k] == '?' || pattern[k] == text[static_cast<size_t>(position - 1) + k];
-    if (match) return position;
-  }
+  for (int32_t position = from; position >= 1; --position)
+    if (patternMatchesAt(text, static_cast<size_t>(position - 1), pattern)) return position;
   return 0;
 }
 

@@ -6,6 +6,10 @@
 
 namespace helpers {
 
+// Whether the pattern ("?" matches any character) stands in the text at the
+// 0-based position `at`; pre: at + pattern length <= text length.
+bool patternMatchesAt(std::string_view text, size_t at, std::string_view pattern);
+
 // The 1-based position of the rightmost occurrence of the pattern ("?"
 // matches any character) that begins at or before position start, anywhere
 // when start is -1; 0 when there is none.

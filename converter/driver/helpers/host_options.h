@@ -1,0 +1,21 @@
+#pragma once
+// The options every Linux program answers, beside the DOS switches.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace helpers {
+
+// The programs' version.
+constexpr std::string_view kProgramVersion = "1.52";
+
+enum class HostOption { kNone, kHelp, kVersion };
+
+// --help or -h among the arguments asks for the help text, --version for
+// the version line; help wins when both are there.
+HostOption hostOption(const std::vector<std::string>& arguments);
+
+// The usual one-line form: the program's name and the version ("Korvo 1.52").
+std::string versionLine(std::string_view program);
+
+}  // namespace helpers
