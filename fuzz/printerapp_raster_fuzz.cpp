@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::FuzzInput input(data, size);
   const uint8_t flags = input.byte();
   printerapp::PrintSettings settings;
-  settings.printerModel = static_cast<int16_t>(1 + (flags & 1));
+  settings.printerModel = (flags & 1) ? helpers::kEncadNovaJet : helpers::kHpDesignJet650C;
   settings.monochrome = (flags & 2) != 0;
   settings.quality = static_cast<int16_t>(1 + ((flags >> 2) & 3) % 3);
   settings.gamma = input.pick(kGammas);
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job.finish();
 
     const std::string bytes = sink.bytes();
-    const bool hp = settings.printerModel == 1;
+    const bool hp = settings.printerModel == helpers::kHpDesignJet650C;
     fuzzing::check(bytes.starts_with(hp ? kHpStart : kNovaStart), "a page job begins with its family's header");
     fuzzing::check(bytes.ends_with(hp ? kHpTrailer : kNovaTrailer), "a page job ends with its family's trailer");
     if (job.whole()) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "converter/printer/raster_row.h"
 #include "printerapp/color_table_library.h"
 #include "printerapp/printer_app.h"
 #include "printerapp/printing.h"
@@ -11,8 +10,8 @@ namespace printerapp {
 namespace {
 
 const PrinterFamily kFamilies[] = {
-    {"hp_designjet_650c", "HP DesignJet 650C", printer::kHpDesignJet650C},
-    {"encad_novajet", "Encad NovaJet", printer::kEncadNovaJet},
+    {"hp_designjet_650c", "HP DesignJet 650C", helpers::kHpDesignJet650C},
+    {"encad_novajet", "Encad NovaJet", helpers::kEncadNovaJet},
 };
 
 // Sheets of both printers (up to the 36-inch paper width) and roll paper

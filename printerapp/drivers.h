@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "converter/driver/helpers/printer_model.h"
+
 namespace printerapp {
 
 // A printer family: the converter's printer model and its IPP identity.
 struct PrinterFamily {
   const char* driverName;
   const char* makeAndModel;
-  int16_t printerModel;  // printer::kHpDesignJet650C or printer::kEncadNovaJet
+  helpers::PrinterModel printerModel;
 };
 
 // The drivers, in the order `korvo-printer drivers` lists them.

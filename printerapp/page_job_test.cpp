@@ -89,7 +89,7 @@ TEST(PageJob, GivesKorvosBytesForEverySetting) {
   };
   for (const auto& c : cases) {
     PrintSettings settings;
-    settings.printerModel = static_cast<int16_t>(c.printer);
+    settings.printerModel = static_cast<helpers::PrinterModel>(c.printer);
     settings.resolution = static_cast<int16_t>(c.resolution);
     settings.quality = static_cast<int16_t>(c.quality);
     settings.gamma = c.gamma;

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "converter/driver/helpers/printer_model.h"
+
 namespace printerapp {
 
 struct PrintSettings {
-  int16_t printerModel = 1;  // printer::kHpDesignJet650C or printer::kEncadNovaJet
+  helpers::PrinterModel printerModel = helpers::kHpDesignJet650C;
   int16_t resolution = 300;  // dots per inch: 75, 150 or 300
   int16_t quality = 1;       // each dithered row is printed this many times
   float gamma = 1.0f;        // as Korvo's /G after its limits

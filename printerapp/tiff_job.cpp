@@ -15,7 +15,7 @@ namespace {
 using Outcome = TiffJobResult::Outcome;
 
 // A numbered error of the converter, without its indent.
-std::string errorText(int16_t code) {
+std::string errorText(driver::ErrorCode code) {
   std::string text = driver::errorMessage(code, "");
   const size_t start = text.find_first_not_of(' ');
   return start == std::string::npos ? text : text.substr(start);
@@ -41,7 +41,7 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
   }
   if (read.outcome == tiff::TiffOutcome::Compressed) {
     sink.close();
-    return refused(errorText(11));
+    return refused(errorText(driver::ErrorCode::kCompressed));
   }
   const auto& info = read.info;
   if (tiff::isMultiChannel(info)) {
@@ -50,7 +50,7 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
   }
   if (!tiff::isCmykLayout(info)) {
     sink.close();
-    return refused(errorText(10));
+    return refused(errorText(driver::ErrorCode::kNotCmyk));
   }
   if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth) {
     sink.close();

@@ -40,7 +40,7 @@ TEST(TiffJob, PrintsAsKorvoDoes) {
   const auto tiff = CmykTiff{70, 33}.bytes();
   for (int printer : {1, 2}) {
     PrintSettings settings;
-    settings.printerModel = static_cast<int16_t>(printer);
+    settings.printerModel = static_cast<helpers::PrinterModel>(printer);
     settings.quality = 2;
     settings.resolution = 150;
     settings.gamma = 1.25f;
