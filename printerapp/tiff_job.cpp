@@ -8,6 +8,7 @@
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
+#include "printerapp/pixel_lines.h"
 
 namespace printerapp {
 namespace {
@@ -20,6 +21,20 @@ std::string errorText(driver::ErrorCode code) {
   const size_t start = text.find_first_not_of(' ');
   return start == std::string::npos ? text : text.substr(start);
 }
+
+// The TIFF's rows in black ink only (print-color-mode=monochrome).
+class MonochromeLines final : public halftone::LineSource {
+ public:
+  explicit MonochromeLines(halftone::LineSource& lines) : lines_(lines) {}
+  size_t readRow(int32_t row, uint8_t* into, size_t bytes) override {
+    const size_t got = lines_.readRow(row, into, bytes);
+    toCmykCells(PixelFormat::kCmyk, true, into, got / 4, into);
+    return got;
+  }
+
+ private:
+  halftone::LineSource& lines_;
+};
 
 TiffJobResult refused(std::string message) {
   TiffJobResult result;
@@ -85,7 +100,9 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
   printer::OutputChannel output(sink);
   for (int32_t sheet = 1; sheet <= sheets; ++sheet) {
     tiff::TiffLines lines(image, firstStripOffset, info.imageWidth);
-    printer::RasterJob job(plan, tables, lines, output);
+    MonochromeLines black(lines);
+    halftone::LineSource& source = settings.monochrome ? static_cast<halftone::LineSource&>(black) : lines;
+    printer::RasterJob job(plan, tables, source, output);
     job.sendHeader();
     result.sheets = sheet;
     bool stopped = false;

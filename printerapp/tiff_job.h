@@ -3,7 +3,8 @@
 // without /S (one pixel per dot), with the same checks and the same bytes;
 // more than one copy as Korvo's /C makes them: as many images side by
 // side as fit across the paper, and as many such sheets as the copies
-// need, each sheet a whole job.
+// need, each sheet a whole job. Monochrome turns every pixel into black
+// ink as the raster pages' monochrome does.
 #include <cstdint>
 #include <functional>
 #include <string>

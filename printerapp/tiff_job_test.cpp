@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/printer/output_channel.h"
+#include "printerapp/pixel_lines.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/tiff_writer.h"
@@ -50,6 +51,20 @@ TEST(TiffJob, PrintsAsKorvoDoes) {
     expected.printerModel = printer, expected.quality = 2, expected.resolution = 150, expected.gamma = 1.25f;
     EXPECT_EQ(printed.bytes, korvo(tiff, expected)) << "printer " << printer;
   }
+}
+
+TEST(TiffJob, MonochromePrintsTheBlackOfEveryPixel) {
+  const auto image = CmykTiff{40, 12};
+  PrintSettings settings;
+  settings.monochrome = true;
+  const auto printed = print(image.bytes(), settings);
+  EXPECT_EQ(printed.result.outcome, Outcome::kPrinted);
+  // The same pixels turned into black by the raster pages' conversion.
+  const auto tiff = image.bytes();
+  std::vector<uint8_t> cells(tiff.begin() + CmykTiff::kImageDataOffset,
+                             tiff.begin() + CmykTiff::kImageDataOffset + 40 * 12 * 4);
+  toCmykCells(PixelFormat::kCmyk, true, cells.data(), cells.size() / 4, cells.data());
+  EXPECT_EQ(printed.bytes, korvo(CmykTiff{40, 12}.imageData(cells).bytes(), reference::JobSettings{}));
 }
 
 TEST(TiffJob, CopiesAreSheetsOfImagesSideBySide) {
