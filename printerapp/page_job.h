@@ -6,7 +6,6 @@
 // Page pixel (x, y) is dot (x, y) of the printer's raster: the margins the
 // page holds are sent as blank dots.
 #include <cstdint>
-#include <vector>
 
 #include "converter/halftone/color_table.h"
 #include "converter/halftone/line_source.h"

@@ -5,9 +5,7 @@
 // pointer of ours, so they reach it through printerApp().
 #include <pappl/pappl.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -15,7 +15,6 @@
 #include "printerapp/document_file.h"
 #include "printerapp/drivers.h"
 #include "printerapp/page_job.h"
-#include "printerapp/pixel_lines.h"
 #include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
 #include "printerapp/raster_pages.h"
