@@ -1,4 +1,5 @@
 #include "platform/command_interpreter.h"
+#include "platform/dos_command.h"
 #include "platform/program_exit.h"
 
 #include <fcntl.h>
@@ -109,24 +110,6 @@ std::string copiedLine(int count) {
   return number + " file(s) copied";
 }
 
-// Takes ">target" and ">>target" out of a command line; the last one counts.
-// False when a ">" has no target.
-bool takeRedirection(std::string& line, std::optional<std::string>& target, bool& append) {
-  for (size_t at = line.find('>'); at != std::string::npos; at = line.find('>', at)) {
-    size_t start = at + 1;
-    const bool twice = start < line.size() && line[start] == '>';
-    if (twice) ++start;
-    while (start < line.size() && isBlank(line[start])) ++start;
-    size_t end = start;
-    while (end < line.size() && !isBlank(line[end]) && line[end] != '>' && line[end] != '<' && line[end] != '|') ++end;
-    if (end == start) return false;
-    target = line.substr(start, end - start);
-    append = twice;
-    line.erase(at, end - at);
-  }
-  return true;
-}
-
 bool isExecutableFile(const std::string& path, bool batch) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), batch ? R_OK : X_OK) == 0;
@@ -166,19 +149,18 @@ int CommandInterpreter::run(std::string_view commandLine) {
 }
 
 CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine) {
-  std::string line(rawLine);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  std::optional<std::string> target;
-  Redirection redirection;
-  if (!takeRedirection(line, target, redirection.append)) {
+  const DosCommand command = parseDosCommand(rawLine);
+  if (command.kind == DosCommand::Kind::kSyntaxError) {
     say("Syntax error");
     return {kFailed, false};
   }
-  if (target) {
+  Redirection redirection;
+  if (command.output) {
     redirection.present = true;
-    redirection.target = *target;
+    redirection.append = command.append;
+    redirection.target = *command.output;
   }
-  if (!redirection.present) return executeCommand(line, redirection);
+  if (!redirection.present) return executeCommand(command, redirection);
 
   // Built-in commands write their lines to the target instead (until the
   // command ends: an outer redirection then holds again).
@@ -208,7 +190,7 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine
       file->write(bytes.data(), static_cast<int32_t>(bytes.size()));
     };
   }
-  Outcome outcome = executeCommand(line, redirection);
+  Outcome outcome = executeCommand(command, redirection);
   sink_ = outer;
   if (device.kind == Device::kPrinter && machine_.printerPorts && !machine_.printerPorts->endPortOutput(device.port) &&
       !portFailed) {
@@ -223,38 +205,30 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine
   return outcome;
 }
 
-CommandInterpreter::Outcome CommandInterpreter::executeCommand(std::string_view line,
+CommandInterpreter::Outcome CommandInterpreter::executeCommand(const DosCommand& command,
                                                                const Redirection& redirection) {
-  std::string_view rest = line;
-  while (!rest.empty() && (isBlank(rest.front()) || rest.front() == '@')) rest.remove_prefix(1);
-  if (trimmed(rest).empty()) return {};
-
-  // Built-in names end at any delimiter ("ECHO.", "CD..", "DEL/P").
-  size_t letters = 0;
-  while (letters < rest.size() && std::isalpha(static_cast<unsigned char>(rest[letters]))) ++letters;
-  const std::string word = upperCase(rest.substr(0, letters));
-  const std::string_view afterWord = rest.substr(letters);
-  const bool delimited = afterWord.empty() || std::string_view(" \t/.\\,;=+").find(afterWord.front()) != std::string_view::npos;
-  if (delimited) {
-    if (word == "ECHO") return {echo(afterWord), false};
-    if (word == "REM") return {};
-    if (word == "CD" || word == "CHDIR") return {changeDirectory(afterWord), false};
-    if (word == "DEL" || word == "ERASE") return {del(afterWord), false};
-    if (word == "COPY") return {copy(afterWord), false};
+  using B = DosCommand::BuiltIn;
+  switch (command.kind) {
+    case DosCommand::Kind::kNothing:
+    case DosCommand::Kind::kSyntaxError: return {};
+    case DosCommand::Kind::kBuiltIn:
+      switch (command.builtIn) {
+        case B::kEcho: return {echo(command.arguments), false};
+        case B::kRem:
+        case B::kNone: return {};
+        case B::kChangeDirectory: return {changeDirectory(command.arguments), false};
+        case B::kDelete: return {del(command.arguments), false};
+        case B::kCopy: return {copy(command.arguments), false};
+      }
+      return {};
+    case DosCommand::Kind::kDriveChange:
+      if (machine_.drives().setCurrentDrive(command.drive)) return {};
+      say("Invalid drive fileSpec");
+      return {kFailed, false};
+    case DosCommand::Kind::kProgram: break;
   }
-
-  // The program name ends at a blank or a switch.
-  size_t nameEnd = 0;
-  while (nameEnd < rest.size() && !isBlank(rest[nameEnd]) && rest[nameEnd] != '/') ++nameEnd;
-  const std::string_view name = rest.substr(0, nameEnd);
-  std::string_view tail = rest.substr(nameEnd);
-  while (!tail.empty() && isBlank(tail.front())) tail.remove_prefix(1);
-
-  if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])) && trimmed(tail).empty()) {
-    if (machine_.drives().setCurrentDrive(name[0])) return {};
-    say("Invalid drive fileSpec");
-    return {kFailed, false};
-  }
+  const std::string_view name = command.program;
+  const std::string_view tail = command.tail;
 
   // Where to look: the folder that the name gives, or the search folders.
   DosDrives& drives = machine_.drives();

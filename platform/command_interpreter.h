@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_command.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -90,7 +91,7 @@ class CommandInterpreter {
   };
 
   Outcome execute(std::string_view line);
-  Outcome executeCommand(std::string_view line, const Redirection& redirection);
+  Outcome executeCommand(const DosCommand& command, const Redirection& redirection);
   int runBatchFile(const std::string& hostPath);
   int runBatch(std::unique_ptr<std::istream> batch);
   int startProgram(const std::string& hostPath, std::string_view tail, const Redirection& redirection);
