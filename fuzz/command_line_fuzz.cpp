@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 #include "platform/machine.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 #include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "platform/program_exit.h"

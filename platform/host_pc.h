@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/command_interpreter.h"
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 #include "platform/host_console.h"
 #include "platform/host_programs.h"
 #include "platform/machine.h"

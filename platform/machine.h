@@ -12,7 +12,7 @@
 #include "platform/bios_data_area.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 #include "platform/keyboard.h"
 #include "platform/printer_port_sink.h"
 #include "platform/program_starter.h"

@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 #include "platform/machine.h"
 #include "tests/support/temp_folder.h"
 

@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 
 namespace platform {
 

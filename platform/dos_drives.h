@@ -21,7 +21,6 @@
 // then be a valid 8.3 name, "." or "..". A forward slash anywhere makes the
 // path invalid (it would be a host separator).
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,69 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_file.h"
+#include "platform/host_file.h"
+#include "platform/short_names.h"
+
 namespace platform {
-
-namespace attr {
-constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08;
-constexpr uint8_t kDirectory = 0x10, kArchive = 0x20;
-}  // namespace attr
-
-// An open file: raw bytes, 32-bit offsets as DOS has them.
-class File {
- public:
-  virtual ~File() = default;
-  // Reads up to n bytes; returns how many were read (0 at the end or on error).
-  virtual int32_t read(void* destination, int32_t n) = 0;
-  // Writes n bytes; returns how many were written (fewer on a full disk).
-  virtual int32_t write(const void* source, int32_t n) = 0;
-  // Absolute seek; false when the host refuses it.
-  virtual bool seek(int32_t offset) = 0;
-  virtual int32_t size() = 0;
-  // Flushes and closes; false when data could not be written. Idempotent.
-  virtual bool close() = 0;
-};
-
-// Where the files of this run that a signal ending the program must remove
-// are kept: the host's signal handling (signal_cleanup.h); none in tests.
-class HalfFileRegistry {
- public:
-  virtual ~HalfFileRegistry() = default;
-  // A slot for forget; -1 when the file cannot be kept.
-  virtual int remember(const std::string& hostPath) = 0;
-  virtual void forget(int slot) = 0;
-};
-
-// A file that this run makes and that must not outlive it unless it is put
-// in place: made new (never through a link, never over what is there),
-// removed when destroyed unless it took its place, and removed by a signal
-// that ends the program (through the registry, when there is one).
-// Removing it only ever removes the very file this run made.
-class TemporaryFile final : public File {
- public:
-  TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry);
-  ~TemporaryFile() override;
-  int32_t read(void* destination, int32_t n) override;
-  int32_t write(const void* source, int32_t n) override;
-  bool seek(int32_t offset) override;
-  int32_t size() override;
-  bool close() override;
-
-  const std::string& hostPath() const { return path_; }
-  // Closes it (flushed to the disk) and renames it over the host path (the
-  // target of a link is replaced, never the link), with the mode an
-  // earlier file there had. False when that fails; it is removed then.
-  bool commitTo(const std::string& hostTarget);
-  // Removes it now, if it is still the file this run made.
-  void discard();
-
- private:
-  std::unique_ptr<File> file_;
-  std::string path_;
-  uint64_t device_ = 0, inode_ = 0;
-  HalfFileRegistry* registry_;
-  int slot_ = -1;
-  bool gone_ = false;
-};
 
 // What an output name stands for on the host.
 struct OutputPlace {
@@ -102,39 +43,6 @@ struct OutputPlace {
     kDirect,    // a device or a named pipe: written as it is, never removed
   } kind = Kind::kUnusable;
   std::string hostPath;  // the file (links followed), the device or pipe
-};
-
-// Two names of one host file (8.3 aliases, case, "..", links aside).
-struct FileIdentity {
-  uint64_t device = 0, inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath);
-
-// An advisory lock on a host folder (flock), held until it is destroyed;
-// the kernel releases it when the program dies, however it dies.
-class FolderLock {
- public:
-  explicit FolderLock(int fd) : fd_(fd) {}
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  // Takes the lock without waiting; false while another program holds it.
-  // Where the folder cannot be locked at all (a file system without locks)
-  // this is true: there is nothing to wait for.
-  bool tryTake();
-
- private:
-  int fd_;
-  bool held_ = false;
-};
-
-// One match of a directory search (INT 21h functions 4Eh/4Fh).
-struct DirectoryEntry {
-  std::string name;     // the DOS 8.3 name as listed (upper case, or the alias)
-  uint8_t attributes = 0;
-  int32_t size = 0;      // larger files show 2 GiB - 1
-  std::string hostName;  // the name on the host
 };
 
 class DosDrives {
@@ -253,34 +161,6 @@ class DosDrives {
   std::map<char, std::vector<std::string>> currentDirectories_;
 };
 
-// A host name with the DOS name it is listed and opened under.
-struct ShortName {
-  std::string hostName;
-  std::string dosName;
-};
-
-// The DOS name of a host entry, made from its own name alone, so that other
-// entries coming and going never change what a DOS name stands for. A
-// valid 8.3 name is upper-cased. Every other name (and a name DOS would
-// take for a device, such as nul or con.txt) gets an alias: blanks, points
-// and characters not allowed in DOS names removed (points but the last,
-// which starts the extension; leading points go too), upper case, the first
-// 3 characters of the name part, "~" and 4 base-36 digits of a hash of the
-// whole host name, then the first 3 characters of the extension ("poster
-// print.tif" is POS~W77M.TIF).
-std::string shortNameOf(std::string_view hostName);
-
-// The entries of one host folder that DOS can reach, with their DOS names,
-// in byte order of the host names. Entries whose DOS names are the same
-// (names that differ only by case, a real name equal to an alias, two
-// aliases whose hashes meet) are left out, all of them: a clash is refused,
-// never guessed. Only names that sameFile says are one file (a link beside
-// its target) share a DOS name; the first in byte order stands for them.
-// "." and ".." are not entries here.
-std::vector<ShortName> reachableShortNames(
-    std::vector<std::string> hostNames,
-    const std::function<bool(const std::string&, const std::string&)>& sameFile = {});
-
 // The host name of the entry of a host folder whose DOS name is dosName (any
 // case), nullopt when there is none, more than one, or the folder cannot be
 // read. No drive
@@ -289,17 +169,5 @@ std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string
 
 // The host path of the running binary (from /proc/self/exe), "" if unknown.
 std::string runningProgramHostPath();
-
-// Whether a name is a valid DOS 8.3 name as it stands (case aside): 1 to 8
-// characters, optionally a point and 1 to 3 more; letters, digits and
-// ! # $ % & ' ( ) - @ ^ _ ` { } ~. Bytes above 127 are refused: host names are
-// UTF-8 and would not mean the same characters in code page 437.
-bool isShortName(std::string_view name);
-// The same with * and ? allowed (a search pattern); "NAME." is allowed too.
-bool isShortPattern(std::string_view pattern);
-
-// Whether a DOS name matches a search pattern with * and ? (DOS rules:
-// "*.*" matches every name, "*" matches names without extension).
-bool matchesPattern(std::string_view name, std::string_view pattern);
 
 }  // namespace platform

@@ -1,81 +1,21 @@
-#include "platform/dos_files.h"
+#include "platform/dos_drives.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <functional>
-#include <limits>
-#include <set>
-
 
 namespace platform {
 namespace {
 
-// An alias: at most 3 characters of the name, "~" and 4 base-36 digits of
-// a hash of the host name (1679616 values per prefix and extension, so that
-// a folder of a thousand DSC_nnnn.tiff photographs is unlikely to hold even
-// one clash).
-constexpr size_t kAliasPrefix = 3, kAliasHashDigits = 4;
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
-
-bool isNameCharacter(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
-bool isShortNameOrPattern(std::string_view name, bool wildcards) {
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty() && !wildcards) return false;
-  auto allowed = [wildcards](char c) { return isNameCharacter(c) || (wildcards && (c == '*' || c == '?')); };
-  return std::all_of(base.begin(), base.end(), allowed) && std::all_of(ext.begin(), ext.end(), allowed);
-}
-
-// The 11-character directory form of a name or a pattern: the name part
-// blank-padded to 8, the extension to 3; a star fills the rest of its field
-// with question marks. Characters beyond a field are dropped, as DOS does.
-std::array<char, 11> directoryForm(std::string_view name) {
-  std::array<char, 11> form;
-  form.fill(' ');
-  if (name == "." || name == "..") {
-    std::copy(name.begin(), name.end(), form.begin());
-    return form;
-  }
-  auto put = [&form](std::string_view part, size_t at, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        std::fill(form.begin() + static_cast<std::ptrdiff_t>(at + i),
-                  form.begin() + static_cast<std::ptrdiff_t>(at + width), '?');
-        return;
-      }
-      form[at + i] = upper(part[i]);
-    }
-  };
-  const size_t dot = name.find('.');
-  put(name.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) put(name.substr(dot + 1), 8, 3);
-  return form;
-}
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -157,7 +97,7 @@ std::vector<ShortName> reachableEntries(const std::string& folder) {
 }
 
 Lookup lookUp(const std::string& folder, std::string_view dosName) {
-  const std::string wanted = upperCase(dosName);
+  const std::string wanted = upperCaseName(dosName);
   std::vector<std::string> names;
   for (auto& name : readFolder(folder))
     if (shortNameOf(name) == wanted) names.push_back(std::move(name));
@@ -191,91 +131,6 @@ std::optional<std::string> dosNamesBelow(const std::string& folder, const std::v
   return dos;
 }
 
-int32_t clampedSize(off_t size) {
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(size);
-}
-
-class HostFile final : public File {
- public:
-  HostFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
-  ~HostFile() override { close(); }
-
-  int32_t read(void* destination, int32_t n) override {
-    if (fd_ < 0 || n <= 0) return 0;
-    auto* at = static_cast<char*>(destination);
-    int32_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::read(fd_, at + done, static_cast<size_t>(n - done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<int32_t>(got);
-    }
-    return done;
-  }
-
-  int32_t write(const void* source, int32_t n) override {
-    if (n <= 0) return 0;
-    if (fd_ < 0) {
-      failed_ = true;
-      return 0;
-    }
-    const auto* at = static_cast<const char*>(source);
-    int32_t done = 0;
-    while (done < n) {
-      const ssize_t put = ::write(fd_, at + done, static_cast<size_t>(n - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        failed_ = true;
-        break;
-      }
-      done += static_cast<int32_t>(put);
-    }
-    return done;
-  }
-
-  bool seek(int32_t offset) override {
-    return fd_ >= 0 && offset >= 0 && ::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(offset);
-  }
-
-  int32_t size() override {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
-    return clampedSize(st.st_size);
-  }
-
-  bool close() override {
-    if (fd_ < 0) return !failed_;
-    // Data that the disk refuses late (a removable drive, a network folder)
-    // shows up here, not at the write.
-    if (writing_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) failed_ = true;
-    // Linux releases the descriptor even when close is interrupted.
-    if (::close(fd_) != 0 && errno != EINTR) failed_ = true;
-    fd_ = -1;
-    return !failed_;
-  }
-
- private:
-  int fd_;
-  bool writing_;
-  bool failed_ = false;
-};
-
-// What a program gets for the NUL device: reads find the end at once,
-// writes vanish.
-class NullDevice final : public File {
- public:
-  int32_t read(void*, int32_t) override { return 0; }
-  int32_t write(const void*, int32_t n) override { return n > 0 ? n : 0; }
-  bool seek(int32_t offset) override { return offset >= 0; }
-  int32_t size() override { return 0; }
-  bool close() override { return true; }
-};
-
-enum class DeviceName { kNone, kNul, kOther };
-
-DeviceName deviceOfName(std::string_view name);
-
 // DOS device names are reserved in every folder, with any extension and
 // with or without a colon ("NUL", "C:\ART\nul.txt", "LPT1:").
 DeviceName deviceNamed(std::string_view dosPath) {
@@ -285,50 +140,6 @@ DeviceName deviceNamed(std::string_view dosPath) {
   last = withoutTrailingBlanks(last);
   if (!last.empty() && last.back() == ':') last.remove_suffix(1);
   return deviceOfName(last);
-}
-
-// The device a file name stands for, its extension aside ("NUL", "con.txt").
-DeviceName deviceOfName(std::string_view name) {
-  const std::string base = upperCase(name.substr(0, name.find('.')));
-  if (base == "NUL") return DeviceName::kNul;
-  if (base == "CON" || base == "AUX" || base == "PRN") return DeviceName::kOther;
-  if (base.size() == 4 && (base.starts_with("LPT") || base.starts_with("COM")) && base[3] >= '1' && base[3] <= '9')
-    return DeviceName::kOther;
-  return DeviceName::kNone;
-}
-
-// Makes a folder and the missing folders above it, each readable and
-// writable by the user alone (as the XDG base folders are to be made).
-void makePrivateFolders(const std::string& folder) {
-  struct stat st {};
-  if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
-  const size_t slash = folder.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) makePrivateFolders(folder.substr(0, slash));
-  ::mkdir(folder.c_str(), 0700);
-}
-
-int openRetrying(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Opened without blocking (a pipe without a partner would wait forever),
-// then checked: reading takes regular files only, writing also devices and
-// pipes.
-std::unique_ptr<File> openHost(const std::string& path, int flags, bool writing) {
-  const int fd = openRetrying(path, flags | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  const bool usable = ::fstat(fd, &st) == 0 &&
-                      (S_ISREG(st.st_mode) || (writing && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))));
-  if (!usable || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<HostFile>(fd, writing);
 }
 
 // The folder of a DOS path (".", "C:", "C:\\", "C:\\ART") and its last name.
@@ -348,142 +159,7 @@ std::string hostFolderOf(const std::string& hostPath) {
   return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
-std::string randomLetters(size_t n) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out(n, 'x');
-  unsigned char bytes[16] = {};
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    const auto seed = static_cast<uint64_t>(::getpid()) * 2654435761u ^ static_cast<uint64_t>(::time(nullptr));
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
-  }
-  for (size_t i = 0; i < n; ++i) out[i] = kLetters[bytes[i % sizeof bytes] % (sizeof kLetters - 1)];
-  return out;
-}
-
-// A new file that nothing else can have made or redirected: O_EXCL never
-// opens what is there, links included.
-int createNew(const std::string& hostPath) {
-  return openRetrying(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-}
-
 }  // namespace
-
-TemporaryFile::TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry)
-    : path_(std::move(hostPath)), registry_(registry) {
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-  }
-  file_ = std::make_unique<HostFile>(fd, true);
-  if (registry_) slot_ = registry_->remember(path_);
-}
-
-TemporaryFile::~TemporaryFile() { discard(); }
-
-int32_t TemporaryFile::read(void* destination, int32_t n) { return file_->read(destination, n); }
-int32_t TemporaryFile::write(const void* source, int32_t n) { return file_->write(source, n); }
-bool TemporaryFile::seek(int32_t offset) { return file_->seek(offset); }
-int32_t TemporaryFile::size() { return file_->size(); }
-bool TemporaryFile::close() { return file_->close(); }
-
-bool TemporaryFile::commitTo(const std::string& hostTarget) {
-  if (gone_) return false;
-  // The mode of the file it replaces (a new one keeps the usual mode).
-  struct stat target {};
-  if (::stat(hostTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-    ::chmod(path_.c_str(), target.st_mode & 07777);
-  struct stat now {};
-  const bool ours = ::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
-  if (!file_->close() || !ours || ::rename(path_.c_str(), hostTarget.c_str()) != 0) {
-    discard();
-    return false;
-  }
-  gone_ = true;
-  if (registry_) registry_->forget(slot_);
-  return true;
-}
-
-void TemporaryFile::discard() {
-  if (gone_) return;
-  gone_ = true;
-  file_->close();
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
-  if (registry_) registry_->forget(slot_);
-}
-
-std::optional<FileIdentity> hostFileIdentity(const std::string& hostPath) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{st.st_dev, st.st_ino};
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // releases the lock
-}
-
-bool FolderLock::tryTake() {
-  if (held_) return true;
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) held_ = true;
-  return held_;
-}
-
-bool isShortName(std::string_view name) { return isShortNameOrPattern(name, false); }
-
-bool isShortPattern(std::string_view pattern) { return isShortNameOrPattern(pattern, true); }
-
-bool matchesPattern(std::string_view name, std::string_view pattern) {
-  const auto n = directoryForm(name);
-  const auto p = directoryForm(pattern);
-  for (size_t i = 0; i < n.size(); ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  return true;
-}
-
-std::string shortNameOf(std::string_view hostName) {
-  // A host file named like a device (nul, con.txt) would open the device
-  // under its own name: it gets an alias like any other name DOS cannot have.
-  if (isShortName(hostName) && deviceOfName(hostName) == DeviceName::kNone) return upperCase(hostName);
-  std::string_view rest = hostName;
-  while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
-  const size_t lastDot = rest.rfind('.');
-  std::string base, ext;
-  for (char c : rest.substr(0, lastDot))
-    if (isNameCharacter(c) && base.size() < kAliasPrefix) base += upper(c);
-  if (lastDot != std::string_view::npos)
-    for (char c : rest.substr(lastDot + 1))
-      if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
-  // FNV-1a over the host name's bytes, written as base-36 digits.
-  uint32_t hash = 2166136261u;
-  for (char c : hostName) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  std::string tail(kAliasHashDigits, '0');
-  for (size_t i = kAliasHashDigits; i-- > 0; hash /= 36) tail[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[hash % 36];
-  std::string alias = base + "~" + tail;
-  if (!ext.empty()) alias += '.' + ext;
-  return alias;
-}
-
-std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames,
-                                           const std::function<bool(const std::string&, const std::string&)>& sameFile) {
-  std::sort(hostNames.begin(), hostNames.end());
-  hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
-  std::vector<ShortName> named;
-  std::map<std::string, size_t> first;  // DOS name: index in named of its first entry
-  std::set<std::string> clashes;
-  for (const auto& name : hostNames) {
-    if (name == "." || name == "..") continue;
-    ShortName entry{name, shortNameOf(name)};
-    const auto [at, isNew] = first.emplace(entry.dosName, named.size());
-    if (isNew) {
-      named.push_back(std::move(entry));
-    } else if (!sameFile || !sameFile(named[at->second].hostName, name)) {
-      clashes.insert(entry.dosName);
-    }
-  }
-  std::erase_if(named, [&clashes](const ShortName& n) { return clashes.count(n.dosName) != 0; });
-  return named;
-}
 
 std::optional<std::string> hostNameIn(const std::string& hostFolder, std::string_view dosName) {
   Lookup entry = lookUp(hostFolder, dosName);
@@ -727,7 +403,7 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
       e.attributes = attr::kDirectory;
     } else if (S_ISREG(entry.st_mode)) {
       e.attributes = attr::kArchive;
-      e.size = clampedSize(entry.st_size);
+      e.size = clampedFileSize(entry.st_size);
       if (::access(path.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
     } else {
       continue;
@@ -742,21 +418,21 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
 
 std::unique_ptr<File> DosDrives::openRead(std::string_view dosPath) const {
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
-    return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
+    return device == DeviceName::kNul ? nullDevice() : nullptr;
   const auto where = resolve(dosPath, false);
   if (!where) return nullptr;
-  return openHost(where->hostPath, O_RDONLY, false);
+  return openHostFile(where->hostPath, O_RDONLY, false);
 }
 
 std::unique_ptr<File> DosDrives::openForWriting(std::string_view dosPath, int flags) const {
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone)
-    return device == DeviceName::kNul ? std::make_unique<NullDevice>() : nullptr;
+    return device == DeviceName::kNul ? nullDevice() : nullptr;
   makeHiddenFolder(dosPath);
   const auto where = resolve(dosPath, true);
   if (!where || where->components.empty()) return nullptr;
   // A new name is created where it is: not through a link that appeared
   // since the check.
-  return openHost(where->hostPath, flags | O_WRONLY | O_CREAT | (where->exists ? 0 : O_NOFOLLOW), true);
+  return openHostFile(where->hostPath, flags | O_WRONLY | O_CREAT | (where->exists ? 0 : O_NOFOLLOW), true);
 }
 
 std::unique_ptr<File> DosDrives::create(std::string_view dosPath) const { return openForWriting(dosPath, O_TRUNC); }
@@ -790,7 +466,7 @@ std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPa
     ::unlink(path.c_str());
   }
   const std::string path = joinHost(folder->hostPath, {std::string(name)});
-  const int fd = createNew(path);
+  const int fd = createNewHostFile(path);
   if (fd < 0) return nullptr;
   return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
 }
@@ -828,7 +504,7 @@ std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place)
   const std::string name = place.hostPath.substr(place.hostPath.rfind('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
-    const int fd = createNew(path);
+    const int fd = createNewHostFile(path);
     if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
     if (errno != EEXIST) return nullptr;
   }
@@ -845,9 +521,7 @@ std::optional<FileIdentity> DosDrives::identity(std::string_view dosPath) const 
 std::unique_ptr<FolderLock> DosDrives::folderLock(std::string_view dosFolder) const {
   const auto where = resolve(dosFolder, false);
   if (!where) return nullptr;
-  const int fd = openRetrying(where->hostPath, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return nullptr;
-  return std::make_unique<FolderLock>(fd);
+  return FolderLock::of(where->hostPath);
 }
 
 bool DosDrives::rename(std::string_view fromDosPath, std::string_view toDosPath) const {
