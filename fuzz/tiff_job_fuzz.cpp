@@ -40,7 +40,7 @@
 #include "platform/console.h"
 #include "platform/dos_drives.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/host_printer_ports.h"
 #include "platform/program_exit.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/memory_file.h"

@@ -10,7 +10,7 @@
 #include "platform/host_console.h"
 #include "platform/host_programs.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/host_printer_ports.h"
 #include "platform/signal_cleanup.h"
 
 namespace platform {

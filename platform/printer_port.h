@@ -1,9 +1,8 @@
 #pragma once
-// The parallel printer ports LPT1 to LPT4 of the stand-in PC. Each port is
-// whatever KORVO_LPTn names: a device (/dev/usb/lp0), a plain file, or
-// "|command words" (a program started without a shell and fed on its
-// standard input, such as a raw print queue). Unset, LPTn is
-// /dev/usb/lp(n-1) when present, else /dev/lp(n-1).
+// The parallel printer ports LPT1 to LPT4 of the stand-in PC, as the BIOS
+// printer service (INT 17h) sees them: status bits, a port that takes bytes
+// or refuses them, the waits of a port that takes nothing, and a printer
+// whose answers a test scripts. The host's ports are host_printer_ports.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +14,6 @@
 #include "platform/printer_port_sink.h"
 
 namespace platform {
-
-class Machine;
 
 // INT 17h status bits.
 namespace lpt {
@@ -131,44 +128,6 @@ class PrinterPort {
 
   PortWaiter* waiter_ = nullptr;
   bool stopped_ = false;
-};
-
-// A device or a named pipe that an output file name points at, written as a
-// port is (waiting while it takes nothing, never blocking the program);
-// nullptr when it is neither or cannot be opened.
-std::unique_ptr<PrinterPort> openDirectOutput(const std::string& hostPath);
-
-// The host target of a port (1 to 4): the setting or the default device.
-std::string printerPortTarget(const Machine& machine, int port);
-
-// Opens a port (1 to 4); nullptr when the target cannot be opened or the
-// number is no port. A plain file standing in for a printer collects
-// everything sent to the port, as paper would.
-std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port);
-
-// The machine's printer ports on the host targets. DOS's printer device
-// (COPY FILE LPT1:, >LPT1) keeps a port open until the writer is done with
-// it, so one copied file is one print job of a print program.
-class HostPrinterPorts final : public PrinterPortSink {
- public:
-  explicit HostPrinterPorts(const Machine& machine) : machine_(machine) {}
-  ~HostPrinterPorts() override;
-
-  bool writePort(int port, std::string_view bytes) override;
-  bool endPortOutput(int port) override;
-  std::unique_ptr<PrinterPort> openPort(int port) override;
-  void setWaiter(PortWaiter* waiter) override { waiter_ = waiter; }
-  std::string portFailure(int port) const override;
-
- private:
-  struct Open {
-    std::unique_ptr<PrinterPort> port;
-    bool failed = false;
-  };
-  const Machine& machine_;
-  std::array<Open, 4> open_;
-  std::array<std::string, 4> failures_;
-  PortWaiter* waiter_ = nullptr;
 };
 
 // A printer for tests: each call of print answers one byte with the next

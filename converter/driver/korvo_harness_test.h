@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_drives.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/host_printer_ports.h"
 #include "platform/program_exit.h"
 #include "tests/support/temp_folder.h"
 

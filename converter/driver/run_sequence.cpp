@@ -25,7 +25,7 @@
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
 #include "platform/png_file.h"
-#include "platform/printer_port.h"
+#include "platform/host_printer_ports.h"
 #include "platform/program_exit.h"
 #include "platform/signal_cleanup.h"
 

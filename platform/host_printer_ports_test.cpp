@@ -1,4 +1,4 @@
-#include "platform/printer_port.h"
+#include "platform/host_printer_ports.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
