@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dos/host_file.h"
+
 namespace printerapp {
 namespace {
 
@@ -23,30 +25,17 @@ bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <=
 
 // Reads the whole file, up to `limit` bytes and one more (to see that it is longer).
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  const auto file = platform::openHostFile(path, O_RDONLY | O_NOFOLLOW, false);
+  if (!file) return std::nullopt;
   std::vector<uint8_t> bytes(limit + 1);
   size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
+    const int32_t n = file->read(bytes.data() + got, static_cast<int32_t>(bytes.size() - got));
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
   bytes.resize(got);
   return bytes;
-}
-
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -116,19 +105,15 @@ std::string ColorTableLibrary::store(std::string_view name, std::span<const uint
   if (!isColorTableName(name)) return "A table name is 1 to 40 letters, digits, '-', '_' or '.'";
   if (bytes.size() != halftone::ColorTable::kFileBytes)
     return "A colour table is exactly 2048 bytes; this file has " + std::to_string(bytes.size());
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
+  platform::makePrivateFolders(folder_);
   const std::string path = pathOf(name);
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return "Cannot write " + temporary + ": " + std::strerror(errno);
-  const bool written = writeAll(fd, bytes);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return "Cannot write " + path + ": " + why;
-  }
+  // Written under a new name beside it, then put in its place.
+  const std::string temporary = folder_ + "/." + std::string(name) + "." + platform::randomLetters(8);
+  const int fd = platform::createNewHostFile(temporary);
+  if (fd < 0) return "Cannot write in " + folder_ + ": " + std::strerror(errno);
+  platform::TemporaryFile file(fd, temporary, nullptr);
+  const auto size = static_cast<int32_t>(bytes.size());
+  if (file.write(bytes.data(), size) != size || !file.commitTo(path)) return "Cannot write " + path;
   return {};
 }
 

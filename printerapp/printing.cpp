@@ -12,7 +12,7 @@
 
 #include "converter/halftone/color_table.h"
 #include "converter/printer/output_channel.h"
-#include "printerapp/document_file.h"
+#include "platform/dos/host_file.h"
 #include "printerapp/drivers.h"
 #include "printerapp/page_job.h"
 #include "printerapp/print_settings.h"
@@ -270,7 +270,7 @@ bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context) 
   papplJobDeletePrintOptions(options);
   if (!jobSettings) return false;
 
-  const auto image = DocumentFile::open(papplJobGetFilename(job));
+  const auto image = platform::openHostFile(papplJobGetFilename(job), O_RDONLY, false);
   if (!image) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
     return false;

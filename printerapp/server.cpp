@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/dos/host_file.h"
 #include "printerapp/color_tables_page.h"
 #include "printerapp/drivers.h"
 #include "printerapp/printer_app.h"
@@ -26,13 +27,12 @@ constexpr const char* kStrings =
     "\"korvo-color-table.none\" = \"None\";\n"
     "\"Color Tables\" = \"Color Tables\";\n";
 
-// Makes the folder and the missing folders above it, private to the user.
+// Makes the folder and the missing folders above it, private to the user;
+// false when it is not there afterwards.
 bool makeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
+  platform::makePrivateFolders(path);
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const char* option(const char* name, int count, cups_option_t* options) {

@@ -11,7 +11,7 @@
 
 #include "converter/halftone/color_table.h"
 #include "converter/printer/output_channel.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_file.h"
 #include "printerapp/print_settings.h"
 
 namespace printerapp {

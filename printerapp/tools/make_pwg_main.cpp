@@ -13,6 +13,7 @@
 #include <cups/raster.h>
 #include <png.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "converter/tiff/tiff_reader.h"
-#include "printerapp/document_file.h"
+#include "platform/dos/host_file.h"
 #include "printerapp/pixel_lines.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct Image {
 };
 
 bool readImage(const char* path, Image& image) {
-  auto file = printerapp::DocumentFile::open(path);
+  auto file = platform::openHostFile(path, O_RDONLY, false);
   if (!file) return false;
   std::string report;
   const auto read = tiff::readTiff(*file, report);
