@@ -35,7 +35,9 @@ cat "$work/BIG.TIF" "$work/big.pwg" >/dev/null  # into the page cache
 
 "$app" server -o log-file="$work/server.log" -o log-level=warn </dev/null >/dev/null 2>&1 &
 server=$!
-for _ in $(seq 100); do "$app" status >/dev/null 2>&1 && break; sleep 0.1; done
+# Up once it says it is running (a sub-command sent before that would start
+# a private server of its own).
+for _ in $(seq 100); do "$app" status 2>/dev/null | grep -q Running && break; sleep 0.1; done
 "$app" add -d big -m hp_designjet_650c -v "file://$work/out" >/dev/null
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$server/status"; }
 idle_rss=$(rss)
