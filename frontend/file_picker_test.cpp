@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "frontend/test_front_end.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/mouse.h"
 
 namespace frontend {

@@ -1,8 +1,8 @@
 #include "frontend/front_end.h"
 
 #include "converter/driver/helpers/number_text.h"
-#include "platform/command_interpreter.h"
-#include "platform/program_exit.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/pc/program_exit.h"
 #include "screenkit/delay.h"
 #include "screenkit/mouse.h"
 #include "screenkit/video.h"

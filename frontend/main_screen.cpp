@@ -9,7 +9,7 @@
 #include "frontend/command_text.h"
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/delay.h"
 #include "screenkit/dos_queries.h"
 #include "screenkit/line_editor.h"

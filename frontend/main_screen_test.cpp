@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "frontend/test_front_end.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace frontend {
 namespace {

@@ -7,7 +7,8 @@
 #include "converter/driver/helpers/dos_services.h"
 #include "frontend/command_text.h"
 #include "frontend/whole_file.h"
-#include "platform/program_exit.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/program_exit.h"
 
 namespace frontend {
 namespace {

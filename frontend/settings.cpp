@@ -8,6 +8,7 @@
 #include "converter/driver/helpers/number_text.h"
 #include "frontend/command_text.h"
 #include "frontend/whole_file.h"
+#include "platform/dos/dos_drives.h"
 #include "screenkit/strings.h"
 
 namespace frontend {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "converter/driver/helpers/printer_model.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace frontend {
 

@@ -13,8 +13,9 @@
 
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
-#include "platform/program_exit.h"
-#include "platform/text_video.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/program_exit.h"
+#include "platform/display/text_video.h"
 #include "screenkit/test_machine.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,4 +1,5 @@
 #include "frontend/whole_file.h"
+#include "platform/dos/dos_drives.h"
 
 #include <string>
 

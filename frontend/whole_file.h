@@ -3,7 +3,7 @@
 // to a temporary name in the same folder first and is then put in place.
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace frontend {
 

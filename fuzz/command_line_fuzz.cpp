@@ -15,10 +15,10 @@
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/halftone/scaling.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
 
 namespace {
 

@@ -12,6 +12,16 @@
 
 #include "tests/support/tiff_writer.h"
 
+#ifdef KORVO_RASTER_SEEDS
+#include <cups/raster.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,6 +137,52 @@ void dosPathSeeds(const fs::path& folder) {
   writeSeed(folder, "dos_paths", "drives", parts({"3D", "0D.TXT", "3e", "1\x37*.*", "3Z", "3\xff"}));
 }
 
+#ifdef KORVO_RASTER_SEEDS
+// A raster stream as a client sends it: PWG pages of the given type, each
+// page's lines `fill(x, y)` bytes, the last page cut after `lines` lines.
+std::string rasterStream(const char* type, unsigned width, unsigned height, unsigned dpi, int pages = 1,
+                         unsigned lines = ~0u) {
+  char path[] = "/tmp/korvo-seed-XXXXXX";
+  const int fd = mkstemp(path);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+  cups_page_header2_t header;
+  std::memset(&header, 0, sizeof header);
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG("na_letter_8.5x11in"), type, static_cast<int>(dpi),
+                          static_cast<int>(dpi), "one-sided", "normal");
+  header.cupsWidth = width;
+  header.cupsHeight = height;
+  header.cupsBytesPerLine = (width * header.cupsBitsPerPixel + 7) / 8;
+  std::vector<unsigned char> line(header.cupsBytesPerLine);
+  for (int page = 0; page < pages; ++page) {
+    cupsRasterWriteHeader2(raster, &header);
+    const unsigned count = page + 1 == pages ? std::min(lines, height) : height;
+    for (unsigned y = 0; y < count; ++y) {
+      for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<unsigned char>((i * 37 + y * 11 + static_cast<size_t>(page)) % 256);
+      cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine);
+    }
+  }
+  cupsRasterClose(raster);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::close(fd);
+  ::unlink(path);
+  return bytes;
+}
+
+// Three option bytes (printer | monochrome | quality; gamma; brightness), then the stream.
+void rasterSeeds(const fs::path& folder) {
+  const auto seed = [&](const char* name, const std::string& options, const std::string& stream) {
+    writeSeed(folder, "printerapp_raster", name, options + stream);
+  };
+  seed("hp-cmyk", std::string{char(0), char(0), char(0)}, rasterStream("cmyk_8", 40, 12, 300));
+  seed("novajet-srgb-draft", std::string{char(9), char(2), char(1)}, rasterStream("srgb_8", 33, 9, 150));
+  seed("hp-gray-monochrome", std::string{char(2), char(1), char(2)}, rasterStream("sgray_8", 24, 6, 75));
+  seed("two-pages-cut", std::string{char(5), char(3), char(0)}, rasterStream("cmyk_8", 17, 8, 300, 2, 3));
+  seed("600-dpi", std::string{char(0), char(0), char(0)}, rasterStream("srgb_8", 8, 4, 600));
+  seed("sixteen-bit", std::string{char(0), char(0), char(0)}, rasterStream("cmyk_16", 8, 4, 300));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,5 +195,8 @@ int main(int argc, char** argv) {
   commandLineSeeds(folder);
   terminalInputSeeds(folder);
   dosPathSeeds(folder);
+#ifdef KORVO_RASTER_SEEDS
+  rasterSeeds(folder);
+#endif
   return 0;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/terminal_input.h"
+#include "platform/host/terminal_input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // keeps arriving and the screen keeps refreshing while a delay runs.
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace screenkit {
 

@@ -1,4 +1,5 @@
 #include "screenkit/dos_queries.h"
+#include "platform/dos/dos_drives.h"
 
 #include <algorithm>
 #include <cctype>

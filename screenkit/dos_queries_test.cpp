@@ -1,4 +1,5 @@
 // Built once the platform library has the drive services (see CMakeLists.txt).
+#include "platform/dos/dos_drives.h"
 #include "screenkit/dos_queries.h"
 
 #include <gtest/gtest.h>

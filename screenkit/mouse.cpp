@@ -1,6 +1,6 @@
 #include "screenkit/mouse.h"
 
-#include "platform/mouse_driver.h"
+#include "platform/pc/mouse_driver.h"
 #include "screenkit/video.h"
 
 namespace screenkit {

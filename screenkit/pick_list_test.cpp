@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/mouse.h"
 #include "screenkit/test_machine.h"
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_console.h"
-#include "platform/machine.h"
-#include "platform/text_video.h"
-#include "platform/text_video_view.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/host/host_console.h"
+#include "platform/pc/machine.h"
+#include "platform/display/text_video.h"
+#include "platform/display/text_video_view.h"
 #include "screenkit/delay.h"
 #include "screenkit/line_editor.h"
 #include "screenkit/mouse.h"

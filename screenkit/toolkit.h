@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/text_video.h"
+#include "platform/pc/machine.h"
+#include "platform/display/text_video.h"
 
 namespace screenkit {
 

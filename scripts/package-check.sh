@@ -31,6 +31,12 @@ for path in ./usr/bin/Korvo ./usr/bin/korvo ./usr/bin/Kgui ./usr/bin/kgui \
             ./usr/share/man/man1/korvo.1 ./usr/share/man/man1/kgui.1 ./usr/share/doc/korvo/README.md; do
   expect "holds $path" grep -qxF "$path" <<<"$contents"
 done
+# The printer application, where the build has it (PAPPL found).
+if [ -x "$build/bin/korvo-printer" ]; then
+  for path in ./usr/bin/korvo-printer ./usr/share/man/man1/korvo-printer.1; do
+    expect "holds $path" grep -qxF "$path" <<<"$contents"
+  done
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 expect "depends on the libraries it links (libpng, libstdc++)" \
   bash -c '[[ $0 == *libpng16-16* && $0 == *libstdc++6* ]]' "$depends"

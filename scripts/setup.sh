@@ -17,7 +17,11 @@ packages=(
   console-setup-linux                           # the 8 x 14 console fonts the canvas font is made from
   tmux                                          # tests in a real terminal
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)
-  cups-daemon cups-client                       # the print-queue test's own scheduler
+  cups-daemon cups-client                       # the print-queue tests' own scheduler
+  libpappl-dev                                  # the printer application korvo-printer
+  cups-ipp-utils                                # its tests' IPP client (ipptool)
+  cups cups-filters                             # its end-to-end test: CUPS renders a PDF for it
+  chromium curl                                 # its web page's test
   dpkg-dev file                                 # the Debian package (cpack -G DEB, dpkg-shlibdeps)
   groff-base man-db                             # the manual pages and their check
   libtiff-tools graphicsmagick ghostscript      # the README's "Other images" commands

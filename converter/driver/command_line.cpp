@@ -2,6 +2,7 @@
 
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/driver/helpers/number_text.h"
+#include "platform/dos/dos_drives.h"
 
 namespace driver {
 namespace {

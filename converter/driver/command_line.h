@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "converter/driver/conversion_options.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace driver {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
 #include "tests/support/temp_folder.h"
 
 namespace driver {

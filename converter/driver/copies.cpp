@@ -7,8 +7,8 @@
 #include "converter/driver/port_wait.h"
 #include "converter/driver/processing_log.h"
 #include "converter/printer/output_channel.h"
-#include "platform/command_interpreter.h"
-#include "platform/signal_cleanup.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/host/signal_cleanup.h"
 
 namespace driver {
 namespace {

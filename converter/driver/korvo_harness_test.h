@@ -7,13 +7,13 @@
 
 #include "converter/driver/korvo_run.h"
 #include "converter/driver/run_sequence.h"
-#include "platform/canvas.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
-#include "platform/printer_port.h"
-#include "platform/program_exit.h"
+#include "platform/display/canvas.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/machine.h"
+#include "platform/host/host_printer_ports.h"
+#include "platform/pc/program_exit.h"
 #include "tests/support/temp_folder.h"
 
 namespace driver {

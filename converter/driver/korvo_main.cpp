@@ -6,11 +6,11 @@
 #include "converter/driver/helpers/host_options.h"
 #include "converter/driver/messages.h"
 #include "converter/driver/run_sequence.h"
-#include "platform/canvas.h"
-#include "platform/canvas_view.h"
-#include "platform/host_pc.h"
-#include "platform/program_exit.h"
-#include "platform/signal_cleanup.h"
+#include "platform/display/canvas.h"
+#include "platform/display/canvas_view.h"
+#include "platform/host/host_pc.h"
+#include "platform/pc/program_exit.h"
+#include "platform/host/signal_cleanup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

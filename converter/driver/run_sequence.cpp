@@ -24,11 +24,12 @@
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
-#include "platform/png_file.h"
-#include "platform/printer_port.h"
-#include "platform/program_exit.h"
-#include "platform/signal_cleanup.h"
-#include "platform/threads.h"
+#include "platform/display/png_file.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/host/host_printer_ports.h"
+#include "platform/pc/program_exit.h"
+#include "platform/host/signal_cleanup.h"
+#include "platform/pc/threads.h"
 
 namespace driver {
 namespace {

@@ -7,6 +7,7 @@
 #include "converter/driver/helpers/dos_text.h"
 #include "converter/driver/helpers/number_text.h"
 #include "converter/driver/processing_log.h"
+#include "platform/dos/dos_drives.h"
 
 namespace driver {
 namespace {

@@ -3,7 +3,8 @@
 
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/halftone/color_table.h"
-#include "platform/machine.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/machine.h"
 
 namespace halftone {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "platform/threads.h"
+#include "platform/pc/threads.h"
 
 namespace halftone {
 

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/threads.h"
+#include "platform/pc/threads.h"
 
 namespace halftone {
 namespace {

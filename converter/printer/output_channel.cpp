@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
 
 namespace printer {
 

@@ -1,6 +1,6 @@
 // The job's output file on the machine's DOS drives.
 #include "converter/printer/output_channel.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
 
 namespace printer {
 

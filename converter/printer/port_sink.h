@@ -6,7 +6,7 @@
 #include <string>
 
 #include "converter/printer/output_channel.h"
-#include "platform/printer_port.h"
+#include "platform/pc/printer_port.h"
 
 namespace printer {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "converter/halftone/line_source.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
 
 namespace tiff {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "converter/tiff/tiff_image_info.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
 
 namespace tiff {
 

@@ -29,4 +29,22 @@ for status in $(sed -n '/^## Exit statuses/,/^## /p' "$root/README.md" | grep -o
 done
 check "kgui.1 gives the main screen's keys" grep -q "Alt+Q" kgui.txt
 
+# The printer application's page, where it is built: its sub-commands,
+# its drivers and its own attributes.
+if [ -x "$(dirname "$KORVO")/korvo-printer" ]; then
+  file=$root/doc/korvo-printer.1
+  check "korvo-printer.1: groff gives no warning" test -z "$(groff -man -ww -z "$file" 2>&1)"
+  if command -v man >/dev/null; then
+    check "korvo-printer.1: man gives no warning" test -z "$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)"
+  fi
+  MANWIDTH=80 man -l "$file" 2>/dev/null | col -b >printer.txt
+  for section in NAME SYNOPSIS DESCRIPTION SUB-COMMANDS OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+    check "korvo-printer.1: section $section" grep -qx "$section" printer.txt
+  done
+  for word in server add submit shutdown hp_designjet_650c encad_novajet korvo-gamma korvo-brightness \
+              korvo-color-table stall-time; do
+    check "korvo-printer.1 names $word" grep -q -- "$word" printer.txt
+  done
+fi
+
 finish

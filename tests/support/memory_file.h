@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
 
 namespace testing_support {
 

@@ -1,7 +1,8 @@
 #include "converter/driver/helpers/dos_services.h"
 
 #include "converter/driver/helpers/dos_text.h"
-#include "platform/signal_cleanup.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/console.h"
 
 namespace helpers {
 namespace {
@@ -58,9 +59,9 @@ void stuffKeyboard(platform::Machine& machine, std::string_view text) {
 }
 
 void waitTicks(platform::Machine& machine, int16_t n) {
-  for (int16_t i = 0; i < n && platform::endingSignal() == 0; ++i) {
+  for (int16_t i = 0; i < n && !machine.console().endRequested(); ++i) {
     const uint8_t seen = static_cast<uint8_t>(machine.ticks() & 0xFF);
-    while (static_cast<uint8_t>(machine.ticks() & 0xFF) == seen && platform::endingSignal() == 0) machine.idle();
+    while (static_cast<uint8_t>(machine.ticks() & 0xFF) == seen && !machine.console().endRequested()) machine.idle();
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace helpers {
 

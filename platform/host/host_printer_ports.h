@@ -1,0 +1,57 @@
+#pragma once
+// The printer ports on the host. Each port is whatever KORVO_LPTn names: a
+// device (/dev/usb/lp0), a plain file, or "|command words" (a program
+// started without a shell and fed on its standard input, such as a raw
+// print queue). Unset, LPTn is /dev/usb/lp(n-1) when present, else
+// /dev/lp(n-1).
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/printer_port.h"
+#include "platform/pc/printer_port_sink.h"
+
+namespace platform {
+
+class Machine;
+
+// A device or a named pipe that an output file name points at, written as a
+// port is (waiting while it takes nothing, never blocking the program);
+// nullptr when it is neither or cannot be opened.
+std::unique_ptr<PrinterPort> openDirectOutput(const std::string& hostPath);
+
+// The host target of a port (1 to 4): the setting or the default device.
+std::string printerPortTarget(const Machine& machine, int port);
+
+// Opens a port (1 to 4); nullptr when the target cannot be opened or the
+// number is no port. A plain file standing in for a printer collects
+// everything sent to the port, as paper would.
+std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port);
+
+// The machine's printer ports on the host targets. DOS's printer device
+// (COPY FILE LPT1:, >LPT1) keeps a port open until the writer is done with
+// it, so one copied file is one print job of a print program.
+class HostPrinterPorts final : public PrinterPortSink {
+ public:
+  explicit HostPrinterPorts(const Machine& machine) : machine_(machine) {}
+  ~HostPrinterPorts() override;
+
+  bool writePort(int port, std::string_view bytes) override;
+  bool endPortOutput(int port) override;
+  std::unique_ptr<PrinterPort> openPort(int port) override;
+  void setWaiter(PortWaiter* waiter) override { waiter_ = waiter; }
+  std::string portFailure(int port) const override;
+
+ private:
+  struct Open {
+    std::unique_ptr<PrinterPort> port;
+    bool failed = false;
+  };
+  const Machine& machine_;
+  std::array<Open, 4> open_;
+  std::array<std::string, 4> failures_;
+  PortWaiter* waiter_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// One page of a printer-application job as one converter job: the page's
+// lines arrive one at a time, top to bottom, and become the source rows of
+// a RasterJob, so the dots, the framing and the bytes are those Korvo makes
+// of a TIFF with the same pixels (unscaled, one source pixel per dot).
+// Page pixel (x, y) is dot (x, y) of the printer's raster: the margins the
+// page holds are sent as blank dots.
+#include <cstdint>
+
+#include "converter/halftone/color_table.h"
+#include "converter/halftone/line_source.h"
+#include "converter/halftone/source_line_feed.h"
+#include "converter/halftone/tone_tables.h"
+#include "converter/printer/output_channel.h"
+#include "converter/printer/raster_job.h"
+#include "printerapp/pixel_lines.h"
+#include "printerapp/print_settings.h"
+
+namespace printerapp {
+
+class PageJob {
+ public:
+  // Pre: pageSizeRefusal(width, height, quality) is empty. The sink must
+  // outlive the job.
+  PageJob(const PrintSettings& settings, int32_t width, int32_t height, PixelFormat format,
+          const halftone::ColorTable& colorTable, printer::ByteSink& sink);
+
+  // The printer family's job header.
+  void sendHeader();
+  // Line `y` of the page, `width` pixels of the job's format. Lines come in
+  // order from 0; a line out of order or past the end is ignored. Sends
+  // every output row that this line completes.
+  void addLine(int32_t y, const uint8_t* pixels);
+  // The trailer, after the rows sent so far (all of them when the page
+  // arrived whole, else those of the lines that came), and the sink closed.
+  void finish();
+
+  int32_t height() const { return height_; }
+  int32_t linesReceived() const { return linesReceived_; }
+  bool whole() const { return linesReceived_ == height_; }
+  // Some data did not reach the printer.
+  bool outputFailed() const { return output_.failed(); }
+  const printer::RasterJobPlan& plan() const { return job_.plan(); }
+
+ private:
+  // The source rows of the job: the line being added, converted into CMYK
+  // cells straight into the row buffer that asks for it.
+  class PushedLine final : public halftone::LineSource {
+   public:
+    PushedLine(PixelFormat format, bool monochrome) : format_(format), monochrome_(monochrome) {}
+    void set(int32_t row, const uint8_t* pixels) { row_ = row, pixels_ = pixels; }
+    size_t readRow(int32_t row, uint8_t* into, size_t bytes) override;
+
+   private:
+    const PixelFormat format_;
+    const bool monochrome_;
+    int32_t row_ = -1;
+    const uint8_t* pixels_ = nullptr;
+  };
+
+  const int32_t height_;
+  PushedLine line_;
+  halftone::ToneTables tables_;
+  printer::OutputChannel output_;
+  printer::RasterJob job_;
+  // The job's row schedule, kept in step with the job's own, to know which
+  // source row the next output row takes before it is asked for.
+  halftone::RowSchedule schedule_;
+  int32_t linesReceived_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace printerapp

@@ -1,0 +1,186 @@
+// A page fed line by line gives the bytes Korvo makes of a TIFF with the
+// same pixels (the reference model of the whole conversion is the judge),
+// for both printers and every setting a job can change; a page cut short
+// ends with the rows so far and the trailer.
+#include "printerapp/page_job.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/printer/raster_row.h"
+#include "tests/reference/reference_model.h"
+#include "tests/support/tiff_writer.h"
+
+namespace printerapp {
+namespace {
+
+using testing_support::CmykTiff;
+
+std::array<uint8_t, 4> photo(int x, int y) {
+  return {static_cast<uint8_t>((x * 7 + y * 3) % 256), static_cast<uint8_t>((x * y) % 251),
+          static_cast<uint8_t>(x < 20 ? 0 : (255 - y * 5) % 256), static_cast<uint8_t>(y > 30 ? x % 97 : 0)};
+}
+
+std::vector<uint8_t> cmykLines(int width, int height) {
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto p = photo(x, y);
+      pixels.insert(pixels.end(), p.begin(), p.end());
+    }
+  return pixels;
+}
+
+halftone::ColorTable tableOf(const std::vector<uint8_t>& bytes) {
+  return bytes.empty() ? halftone::ColorTable::identity() : halftone::ColorTable::fromFileBytes(bytes);
+}
+
+// A colour table that bends every ink differently.
+std::vector<uint8_t> bentTable() {
+  std::vector<uint8_t> bytes;
+  for (int s = 0; s < 256; ++s)
+    for (int ink = 0; ink < 4; ++ink) {
+      const int level = ink == 0 ? s / 2 : ink == 1 ? 255 - s : ink == 2 ? s * s / 255 : s + 40;
+      bytes.push_back(static_cast<uint8_t>(level & 0xFF));
+      bytes.push_back(static_cast<uint8_t>((level >> 8) & 0xFF));
+    }
+  return bytes;
+}
+
+// Feeds the lines of a page (the first `lines` of them) to a page job.
+std::string printPage(const PrintSettings& settings, int width, int height, PixelFormat format,
+                      const std::vector<uint8_t>& pixels, const halftone::ColorTable& table, int lines = -1) {
+  printer::MemorySink sink;
+  PageJob page(settings, width, height, format, table, sink);
+  page.sendHeader();
+  const size_t rowBytes = bytesPerPixel(format) * static_cast<size_t>(width);
+  for (int y = 0; y < (lines < 0 ? height : lines); ++y) page.addLine(y, pixels.data() + rowBytes * static_cast<size_t>(y));
+  page.finish();
+  EXPECT_EQ(page.whole(), lines < 0 || lines == height);
+  EXPECT_TRUE(sink.closed());
+  return sink.bytes();
+}
+
+struct Case {
+  const char* name;
+  int printer, resolution, quality;
+  float gamma, brightness;
+  bool table;
+  int width, height;
+};
+
+TEST(PageJob, GivesKorvosBytesForEverySetting) {
+  const Case cases[] = {
+      {"HP defaults", 1, 300, 1, 1.0f, 1.0f, false, 61, 45},
+      {"NovaJet defaults", 2, 300, 1, 1.0f, 1.0f, false, 61, 45},
+      {"HP colour table", 1, 300, 1, 1.0f, 1.0f, true, 61, 45},
+      {"NovaJet colour table", 2, 300, 1, 1.0f, 1.0f, true, 61, 45},
+      {"HP gamma and brightness", 1, 300, 1, 1.7f, 0.8f, false, 61, 45},
+      {"NovaJet gamma, brightness and table", 2, 300, 1, 0.6f, 1.3f, true, 61, 45},
+      {"draft: every third row", 1, 300, 3, 1.0f, 1.0f, false, 61, 46},
+      {"normal: every second row", 2, 300, 2, 1.0f, 1.0f, false, 61, 45},
+      {"150 dpi", 1, 150, 1, 1.0f, 1.0f, false, 40, 30},
+      {"75 dpi", 2, 75, 1, 1.0f, 1.0f, false, 40, 30},
+      {"one byte wide", 1, 300, 1, 1.0f, 1.0f, false, 8, 5},
+      {"one line", 2, 300, 1, 1.0f, 1.0f, false, 33, 1},
+      {"width not a multiple of 8", 1, 300, 2, 1.0f, 1.0f, true, 53, 7},
+  };
+  for (const auto& c : cases) {
+    PrintSettings settings;
+    settings.printerModel = static_cast<helpers::PrinterModel>(c.printer);
+    settings.resolution = static_cast<int16_t>(c.resolution);
+    settings.quality = static_cast<int16_t>(c.quality);
+    settings.gamma = c.gamma;
+    settings.brightness = c.brightness;
+    const auto table = c.table ? bentTable() : std::vector<uint8_t>{};
+    const std::string bytes =
+        printPage(settings, c.width, c.height, PixelFormat::kCmyk, cmykLines(c.width, c.height), tableOf(table));
+
+    reference::JobSettings korvo;
+    korvo.printerModel = c.printer, korvo.resolution = c.resolution, korvo.quality = c.quality;
+    korvo.gamma = c.gamma, korvo.brightness = c.brightness, korvo.colorTable = table;
+    const auto expected = reference::printerData(CmykTiff{c.width, c.height}.cmykPixels(photo).bytes(), korvo);
+    EXPECT_EQ(bytes, std::string(expected.begin(), expected.end())) << c.name;
+  }
+}
+
+TEST(PageJob, RgbAndGrayLinesPrintAsTheirCmykCells) {
+  const int width = 50, height = 20;
+  std::vector<uint8_t> rgb, gray;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(x * 5), static_cast<uint8_t>(255 - y * 9), static_cast<uint8_t>(x * y)});
+      gray.push_back(static_cast<uint8_t>(x * 4 + y));
+    }
+  for (const auto& [format, pixels] : {std::pair{PixelFormat::kRgb, rgb}, std::pair{PixelFormat::kGray, gray}}) {
+    std::vector<uint8_t> cells(4 * static_cast<size_t>(width) * height);
+    toCmykCells(format, false, pixels.data(), cells.size() / 4, cells.data());
+    const auto tiff = CmykTiff{width, height}.imageData(cells).bytes();
+    const auto expected = reference::printerData(tiff, reference::JobSettings{});
+    EXPECT_EQ(printPage(PrintSettings{}, width, height, format, pixels, halftone::ColorTable::identity()),
+              std::string(expected.begin(), expected.end()));
+  }
+}
+
+// Counts the raster rows of an HP job: each ends with ESC*b<n>W.
+int rowCount(const std::string& job) {
+  int rows = 0;
+  for (size_t at = job.find("\x1b*b"); at != std::string::npos; at = job.find("\x1b*b", at + 1)) {
+    size_t end = at + 3;
+    while (end < job.size() && std::isdigit(static_cast<unsigned char>(job[end]))) ++end;
+    if (end < job.size() && job[end] == 'W') {
+      ++rows;
+      at = end + std::stoul(job.substr(at + 3, end - at - 3));
+    } else if (end < job.size() && job[end] == 'V') {
+      at = end + std::stoul(job.substr(at + 3, end - at - 3));
+    }
+  }
+  return rows;
+}
+
+TEST(PageJob, APageCutShortEndsWithTheRowsSoFarAndTheTrailer) {
+  const int width = 40, height = 30;
+  const auto pixels = cmykLines(width, height);
+  const std::string whole = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels,
+                                      halftone::ColorTable::identity());
+  const std::string cut = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels,
+                                    halftone::ColorTable::identity(), 12);
+  // The header's blank row, then one row per line that came.
+  EXPECT_EQ(rowCount(whole), 1 + height);
+  EXPECT_EQ(rowCount(cut), 1 + 12);
+  const std::string trailer = "\x1b*rC\x1b%0BPG;";
+  EXPECT_TRUE(cut.ends_with(trailer));
+  // Everything before the trailer is what the whole page sent first.
+  EXPECT_EQ(whole.substr(0, cut.size() - trailer.size()), cut.substr(0, cut.size() - trailer.size()));
+}
+
+TEST(PageJob, LinesOutOfOrderOrPastTheEndAreIgnored) {
+  const int width = 16, height = 4;
+  const auto pixels = cmykLines(width, height);
+  printer::MemorySink sink;
+  PageJob page(PrintSettings{}, width, height, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
+  page.sendHeader();
+  page.addLine(1, pixels.data());
+  page.addLine(0, pixels.data());
+  page.addLine(0, pixels.data());
+  EXPECT_EQ(page.linesReceived(), 1);
+  for (int y = 1; y < 6; ++y) page.addLine(y, pixels.data() + 64 * static_cast<size_t>(std::min(y, 3)));
+  EXPECT_EQ(page.linesReceived(), height);
+  EXPECT_TRUE(page.whole());
+}
+
+TEST(PageJob, AFailingPrinterIsReported) {
+  printer::MemorySink sink;
+  sink.failFromWrite(25);  // the HP header is 23 writes
+  const auto pixels = cmykLines(16, 8);
+  PageJob page(PrintSettings{}, 16, 8, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
+  page.sendHeader();
+  EXPECT_FALSE(page.outputFailed());
+  for (int y = 0; y < 8; ++y) page.addLine(y, pixels.data() + 64 * static_cast<size_t>(y));
+  EXPECT_TRUE(page.outputFailed());
+}
+
+}  // namespace
+}  // namespace printerapp

@@ -1,0 +1,65 @@
+#pragma once
+// What the printer application's PAPPL callbacks share: its state folder,
+// the colour-table library, and the watch on devices that stop taking data.
+// One PrinterApp exists per server; PAPPL's job callbacks carry no context
+// pointer of ours, so they reach it through printerApp().
+#include <pappl/pappl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "printerapp/color_table_library.h"
+
+namespace printerapp {
+
+// The writes of one job to its device, as the stall watch sees them.
+class DeviceWrites {
+ public:
+  DeviceWrites(pappl_printer_t* printer, pappl_job_t* job) : printer_(printer), job_(job) {}
+  void begin();
+  void end();
+  // Called by the watch: flags the printer when a write has waited longer
+  // than `limit`; true when it is flagged.
+  bool check(std::chrono::steady_clock::duration limit);
+
+ private:
+  pappl_printer_t* const printer_;
+  pappl_job_t* const job_;
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point started_{};
+  bool writing_ = false;
+  bool stalled_ = false;
+};
+
+// A printer that takes no data for a while is a printer state
+// ("offline", with a job message saying since when), not a silent wait:
+// the watch looks at every job's device writes once a second from PAPPL's
+// main loop and the flag goes when data flow again.
+class StallWatch {
+ public:
+  std::shared_ptr<DeviceWrites> watch(pappl_printer_t* printer, pappl_job_t* job);
+  void forget(const std::shared_ptr<DeviceWrites>& writes);
+  void check(std::chrono::steady_clock::duration limit);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<DeviceWrites>> active_;
+};
+
+struct PrinterApp {
+  explicit PrinterApp(std::string folder)
+      : stateFolder(folder), colorTables(folder + "/color-tables") {}
+  std::string stateFolder;
+  ColorTableLibrary colorTables;
+  std::chrono::seconds stallTime{10};
+  StallWatch stalls;
+};
+
+// The server's PrinterApp; set once before the server runs.
+PrinterApp& printerApp();
+void setPrinterApp(PrinterApp* app);
+
+}  // namespace printerapp

@@ -1,0 +1,318 @@
+#include "printerapp/printing.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "converter/halftone/color_table.h"
+#include "converter/printer/output_channel.h"
+#include "platform/dos/host_file.h"
+#include "printerapp/drivers.h"
+#include "printerapp/page_job.h"
+#include "printerapp/print_settings.h"
+#include "printerapp/printer_app.h"
+#include "printerapp/raster_pages.h"
+#include "printerapp/tiff_job.h"
+
+namespace printerapp {
+namespace {
+
+// Printer data going to the job's device. PAPPL gathers small writes and
+// sends them on; every call that may wait for the printer is watched.
+class DeviceSink final : public printer::ByteSink {
+ public:
+  DeviceSink(pappl_device_t* device, DeviceWrites& writes) : device_(device), writes_(writes) {
+    pappl_devmetrics_t metrics;
+    papplDeviceGetMetrics(device_, &metrics);
+    startBytes_ = metrics.write_bytes;
+  }
+
+  bool write(const uint8_t* data, size_t n) override {
+    if (failed_) return false;
+    writes_.begin();
+    const ssize_t written = papplDeviceWrite(device_, data, n);
+    writes_.end();
+    if (written < 0 || static_cast<size_t>(written) != n) failed_ = true;
+    if (!failed_) handed_ += n;
+    return !failed_;
+  }
+
+  // The data gathered by PAPPL go out; false when the device did not take
+  // every byte handed to it (PAPPL reports a failed flush nowhere else).
+  bool close() override {
+    writes_.begin();
+    papplDeviceFlush(device_);
+    writes_.end();
+    pappl_devmetrics_t metrics;
+    papplDeviceGetMetrics(device_, &metrics);
+    if (metrics.write_bytes - startBytes_ != handed_) failed_ = true;
+    return !failed_;
+  }
+
+ private:
+  pappl_device_t* const device_;
+  DeviceWrites& writes_;
+  size_t startBytes_ = 0;
+  size_t handed_ = 0;
+  bool failed_ = false;
+};
+
+// A vendor attribute's value for the job: the job's own, else the printer's default.
+std::string vendorValue(pappl_job_t* job, pappl_pr_options_t* options, const char* name, const char* fallback) {
+  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor))
+    return value;
+  std::string result = fallback;
+  ipp_t* attributes = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
+  const std::string defaultName = std::string(name) + "-default";
+  if (ipp_attribute_t* attribute = ippFindAttribute(attributes, defaultName.c_str(), IPP_TAG_ZERO)) {
+    char text[1024];
+    ippAttributeString(attribute, text, sizeof text);
+    result = text;
+  }
+  ippDelete(attributes);
+  return result;
+}
+
+// Everything the pages of a job share.
+struct JobContext {
+  PrintSettings settings;
+  std::string colorTableName;
+  halftone::ColorTable colorTable;
+};
+
+// The job's settings and colour table; nothing (and the job's message
+// set) when its colour table cannot be had.
+std::optional<JobContext> jobContext(pappl_job_t* job, pappl_pr_options_t* options) {
+  JobContext context;
+  const PrinterFamily* family = familyOf(papplJobGetPrinter(job));
+  context.settings.printerModel = family ? family->printerModel : helpers::kNoPrinter;
+  context.settings.resolution = static_cast<int16_t>(options->printer_resolution[0]);
+  context.settings.quality = rowRepetitions(options->print_quality);
+  context.settings.monochrome = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
+                                options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
+  context.settings.gamma = gammaSetting(vendorValue(job, options, kGammaAttribute, "1"));
+  context.settings.brightness = brightnessSetting(vendorValue(job, options, kBrightnessAttribute, "1"));
+  context.colorTableName = vendorValue(job, options, kColorTableAttribute, kNoColorTable.data());
+  const auto table = printerApp().colorTables.load(context.colorTableName);
+  if (!table) {
+    papplJobSetMessage(job, "There is no colour table \"%s\" (2048 bytes)", context.colorTableName.c_str());
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No colour table \"%s\" in %s.", context.colorTableName.c_str(),
+                printerApp().colorTables.folder().c_str());
+    return std::nullopt;
+  }
+  context.colorTable = *table;
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printer model %d, quality %d, gamma %g, brightness %g, colour table %s%s.",
+              context.settings.printerModel, context.settings.quality, static_cast<double>(context.settings.gamma),
+              static_cast<double>(context.settings.brightness), context.colorTableName.c_str(),
+              context.settings.monochrome ? ", monochrome" : "");
+  return context;
+}
+
+// The state of a raster job between PAPPL's callbacks.
+struct RasterJobState {
+  JobContext context;
+  std::shared_ptr<DeviceWrites> writes;
+  std::unique_ptr<DeviceSink> sink;
+  std::unique_ptr<PageJob> page;
+  unsigned pageNumber = 0;
+  bool failed = false;  // the job is to be aborted
+};
+
+RasterJobState* rasterState(pappl_job_t* job) { return static_cast<RasterJobState*>(papplJobGetData(job)); }
+
+bool refusePage(pappl_job_t* job, RasterJobState& state, const std::string& why) {
+  papplJobSetMessage(job, "%s", why.c_str());
+  papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s.", why.c_str());
+  state.failed = true;
+  return false;
+}
+
+}  // namespace
+
+bool startRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  (void)device;
+  auto context = jobContext(job, options);
+  if (!context) return false;
+  auto state = std::make_unique<RasterJobState>();
+  state->context = std::move(*context);
+  state->writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
+  papplJobSetData(job, state.release());
+  return true;
+}
+
+bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
+  RasterJobState* state = rasterState(job);
+  if (!state) return false;
+  state->page.reset();
+  state->sink.reset();
+  state->pageNumber = page;
+  const auto& header = options->header;
+  PrintSettings settings = state->context.settings;
+  PageShape shape;
+  if (const auto why = checkRasterPage(header, settings.quality, shape); !why.empty())
+    return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
+  settings.resolution = shape.resolution;
+
+  state->sink = std::make_unique<DeviceSink>(device, *state->writes);
+  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format,
+                                          state->context.colorTable, *state->sink);
+  papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
+                     header.HWResolution[0]);
+  state->page->sendHeader();
+  return true;
+}
+
+bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+                     const unsigned char* line) {
+  (void)options, (void)device;
+  RasterJobState* state = rasterState(job);
+  if (!state || !state->page || state->failed) return false;
+  // After a cancel PAPPL fills the page up with blank lines: they are not
+  // the page's, and a page ended there must not look whole.
+  if (papplJobIsCanceled(job)) return false;
+  state->page->addLine(static_cast<int32_t>(y), line);
+  if (state->page->outputFailed()) {
+    state->failed = true;
+    papplJobSetMessage(job, "The printer did not take the data of page %u", state->pageNumber);
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer did not take the data of page %u.", state->pageNumber);
+    return false;
+  }
+  if (y % 512 == 511)
+    papplJobSetMessage(job, "Printing page %u: line %u of %d", state->pageNumber, y + 1, state->page->height());
+  return true;
+}
+
+bool endRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
+  (void)options, (void)device;
+  RasterJobState* state = rasterState(job);
+  if (!state || !state->page) return false;
+  PageJob& pageJob = *state->page;
+  // The rows so far and the trailer, however the page ended: the printer
+  // is left between jobs, and a short page is never padded to look whole.
+  pageJob.finish();
+  if (pageJob.outputFailed()) state->failed = true;
+  if (!pageJob.whole()) {
+    if (papplJobIsCanceled(job)) {
+      papplJobSetMessage(job, "Canceled on page %u after line %d of %d", page, pageJob.linesReceived(),
+                         pageJob.height());
+    } else {
+      papplJobSetMessage(job, "Page %u ended after line %d of %d", page, pageJob.linesReceived(), pageJob.height());
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Page %u ended after line %d of %d.", page, pageJob.linesReceived(),
+                  pageJob.height());
+      state->failed = true;
+    }
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u: %d of %d lines, raster %d x %d dots.", page,
+              pageJob.linesReceived(), pageJob.height(), pageJob.plan().layout.rasterWidth,
+              pageJob.plan().size.outputLength);
+  state->page.reset();
+  state->sink.reset();
+  return !state->failed;
+}
+
+bool endRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  (void)options, (void)device;
+  std::unique_ptr<RasterJobState> state(rasterState(job));
+  papplJobSetData(job, nullptr);
+  if (!state) return false;
+  printerApp().stalls.forget(state->writes);
+  return !state->failed;
+}
+
+bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  (void)options;
+  const int fd = ::open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
+    return false;
+  }
+  papplJobSetImpressions(job, 1);
+  auto writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
+  DeviceSink sink(device, *writes);
+  bool ok = true;
+  std::vector<uint8_t> buffer(64 * 1024);
+  for (;;) {
+    if (papplJobIsCanceled(job)) break;
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (!sink.write(buffer.data(), static_cast<size_t>(got))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!sink.close()) ok = false;
+  printerApp().stalls.forget(writes);
+  if (!ok) {
+    papplJobSetMessage(job, "The printer did not take all the data");
+    return false;
+  }
+  papplJobSetImpressionsCompleted(job, 1);
+  return true;
+}
+
+bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
+  (void)context;
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, true);
+  if (!options) return false;
+  auto jobSettings = jobContext(job, options);
+  const int copies = options->copies;
+  papplJobDeletePrintOptions(options);
+  if (!jobSettings) return false;
+
+  const auto image = platform::openHostFile(papplJobGetFilename(job), O_RDONLY, false);
+  if (!image) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
+    return false;
+  }
+  auto writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
+  DeviceSink sink(device, *writes);
+  TiffJobCallbacks callbacks;
+  int32_t rows = 0;
+  callbacks.stopRequested = [&] { return ++rows % 16 == 0 && papplJobIsCanceled(job); };
+  callbacks.sheetDone = [&](int32_t sheet, int32_t sheets) {
+    papplJobSetImpressions(job, sheets);
+    papplJobSetImpressionsCompleted(job, 1);
+    papplJobSetMessage(job, "Printed sheet %d of %d", sheet, sheets);
+  };
+  papplJobSetMessage(job, "Printing the TIFF");
+  const auto result = printTiff(*image, jobSettings->settings, copies, jobSettings->colorTable, sink, callbacks);
+  printerApp().stalls.forget(writes);
+  using Outcome = TiffJobResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::kPrinted: return true;
+    case Outcome::kStopped:
+      papplJobSetMessage(job, "Canceled: the sheet was ended with the printer's trailer");
+      return true;
+    case Outcome::kRefused:
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+      break;
+    case Outcome::kOutputFailed: break;
+  }
+  papplJobSetMessage(job, "%s", result.message.c_str());
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s.", result.message.c_str());
+  return false;
+}
+
+void identifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message) {
+  (void)actions;
+  papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify-Printer: the printer has no light, display or sound%s%s.",
+                  message ? ": " : "", message ? message : "");
+}
+
+bool updatePrinterStatus(pappl_printer_t* printer) {
+  (void)printer;
+  return true;
+}
+
+}  // namespace printerapp

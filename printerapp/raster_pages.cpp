@@ -1,0 +1,54 @@
+#include "printerapp/raster_pages.h"
+
+#include <optional>
+
+#include "printerapp/print_settings.h"
+
+namespace printerapp {
+namespace {
+
+std::optional<PixelFormat> pixelFormat(const cups_page_header2_t& header) {
+  if (header.cupsBitsPerColor != 8 || rasterEnumValue(header.cupsColorOrder) != CUPS_ORDER_CHUNKED)
+    return std::nullopt;
+  PixelFormat format;
+  switch (rasterEnumValue(header.cupsColorSpace)) {
+    case CUPS_CSPACE_CMYK: format = PixelFormat::kCmyk; break;
+    case CUPS_CSPACE_SRGB:
+    case CUPS_CSPACE_RGB:
+    case CUPS_CSPACE_ADOBERGB: format = PixelFormat::kRgb; break;
+    case CUPS_CSPACE_SW:
+    case CUPS_CSPACE_W: format = PixelFormat::kGray; break;
+    case CUPS_CSPACE_K: format = PixelFormat::kBlack; break;
+    default: return std::nullopt;
+  }
+  if (header.cupsBitsPerPixel != 8 * bytesPerPixel(format)) return std::nullopt;
+  if (static_cast<uint64_t>(header.cupsBytesPerLine) != static_cast<uint64_t>(header.cupsWidth) * bytesPerPixel(format))
+    return std::nullopt;
+  return format;
+}
+
+}  // namespace
+
+std::string checkRasterPage(const cups_page_header2_t& header, int16_t quality, PageShape& shape) {
+  const auto format = pixelFormat(header);
+  if (!format) {
+    return "the page has pixels of " + std::to_string(header.cupsBitsPerPixel) + " bits in colour space " +
+           std::to_string(rasterEnumValue(header.cupsColorSpace)) + ": the printer takes 8-bit CMYK, RGB and gray";
+  }
+  const unsigned across = header.HWResolution[0], down = header.HWResolution[1];
+  if (across > 1000 || down > 1000 || !isPrinterResolution(static_cast<int>(across), static_cast<int>(down))) {
+    return "the page is at " + std::to_string(across) + "x" + std::to_string(down) +
+           " dpi: the printer takes 75, 150 or 300 dpi";
+  }
+  if (auto why = pageSizeRefusal(header.cupsWidth, header.cupsHeight, quality); !why.empty()) {
+    why[0] = static_cast<char>(why[0] - 'A' + 'a');
+    return why;
+  }
+  shape.format = *format;
+  shape.width = static_cast<int32_t>(header.cupsWidth);
+  shape.height = static_cast<int32_t>(header.cupsHeight);
+  shape.resolution = static_cast<int16_t>(across);
+  return {};
+}
+
+}  // namespace printerapp

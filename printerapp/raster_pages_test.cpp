@@ -1,0 +1,71 @@
+// Which raster page headers the printers take, and as what.
+#include "printerapp/raster_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace printerapp {
+namespace {
+
+cups_page_header2_t header(const char* type, unsigned width, unsigned height, unsigned dpi) {
+  cups_page_header2_t h;
+  std::memset(&h, 0, sizeof h);
+  cupsRasterInitPWGHeader(&h, pwgMediaForPWG("na_letter_8.5x11in"), type, static_cast<int>(dpi),
+                          static_cast<int>(dpi), "one-sided", "normal");
+  h.cupsWidth = width;
+  h.cupsHeight = height;
+  h.cupsBytesPerLine = width * h.cupsBitsPerPixel / 8;
+  return h;
+}
+
+TEST(RasterPages, TakeEightBitPagesOfThePrintersResolutions) {
+  struct Case {
+    const char* type;
+    PixelFormat format;
+  };
+  for (const auto& c : {Case{"cmyk_8", PixelFormat::kCmyk}, Case{"srgb_8", PixelFormat::kRgb},
+                        Case{"rgb_8", PixelFormat::kRgb}, Case{"adobe-rgb_8", PixelFormat::kRgb},
+                        Case{"sgray_8", PixelFormat::kGray}, Case{"black_8", PixelFormat::kBlack}}) {
+    for (unsigned dpi : {75u, 150u, 300u}) {
+      PageShape shape;
+      EXPECT_EQ(checkRasterPage(header(c.type, 1000, 20, dpi), 1, shape), "") << c.type << " " << dpi;
+      EXPECT_EQ(shape.format, c.format) << c.type;
+      EXPECT_EQ(shape.width, 1000);
+      EXPECT_EQ(shape.height, 20);
+      EXPECT_EQ(shape.resolution, static_cast<int16_t>(dpi));
+    }
+  }
+}
+
+TEST(RasterPages, RefuseWhatThePrintersCannotTake) {
+  PageShape shape;
+  auto refused = [&](cups_page_header2_t h) { return !checkRasterPage(h, 1, shape).empty(); };
+  EXPECT_TRUE(refused(header("cmyk_16", 100, 10, 300)));
+  EXPECT_TRUE(refused(header("black_1", 100, 10, 300)));
+  EXPECT_TRUE(refused(header("srgb_8", 100, 10, 600)));
+  EXPECT_TRUE(refused(header("srgb_8", 100, 10, 100)));
+  EXPECT_TRUE(refused(header("srgb_8", 0, 10, 300)));
+  EXPECT_TRUE(refused(header("srgb_8", 16383, 10, 300)));
+  EXPECT_TRUE(refused(header("srgb_8", 100, 0, 300)));
+  auto unequal = header("srgb_8", 100, 10, 300);
+  unequal.HWResolution[1] = 150;
+  EXPECT_TRUE(refused(unequal));
+  auto badLine = header("cmyk_8", 100, 10, 300);
+  badLine.cupsBytesPerLine = 399;
+  EXPECT_TRUE(refused(badLine));
+  auto huge = header("cmyk_8", 100, 10, 300);
+  huge.cupsWidth = 0x40000000u;  // 4 bytes a pixel: the line size wraps in 32 bits
+  huge.cupsBytesPerLine = huge.cupsWidth * 4;
+  EXPECT_TRUE(refused(huge));
+  auto banded = header("cmyk_8", 100, 10, 300);
+  banded.cupsColorOrder = CUPS_ORDER_BANDED;
+  EXPECT_TRUE(refused(banded));
+  auto cmy = header("cmyk_8", 100, 10, 300);
+  cmy.cupsColorSpace = CUPS_CSPACE_CMY;
+  EXPECT_TRUE(refused(cmy));
+  EXPECT_NE(checkRasterPage(header("srgb_8", 100, 10, 600), 1, shape).find("600x600 dpi"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace printerapp
