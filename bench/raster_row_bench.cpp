@@ -55,6 +55,8 @@ void BM_SendRasterRow(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth);
   state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
   state.counters["across"] = layout.acrossCount;
+  state.counters["ns_per_dot"] = benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * 1e-9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SendRasterRow)->Args({1, 1, 0})->Args({2, 1, 0})->Args({1, 3, 0})->Args({1, 1, 600});
 

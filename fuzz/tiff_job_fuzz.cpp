@@ -1,7 +1,10 @@
 // A whole converter run on an image drawn from the input: the TIFF reader
 // first and, when the image passes the checks, the job, with switches drawn
 // from the input, on a test machine (a scratch folder as drive C:, a
-// scripted keyboard, a fake clock, a canvas in memory).
+// scripted keyboard, a fake clock, a canvas in memory). Each input runs
+// twice, on the serial path and with the rows read and dithered on threads
+// of their own (KORVO_THREADS 1 and 4): both must end alike and leave the
+// same files, byte for byte.
 //
 // Input: seven option bytes, a 16-bit little-endian length n, n bytes of
 // image, and the rest for the colour table. The option bytes:
@@ -232,31 +235,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rows * rowBytes > kMaxOutputBytes) return -1;
   }
 
-  // The files of the run.
-  auto& scratch = fuzzing::ScratchFolder::instance();
-  scratch.clear();
-  scratch.write("IMG.TIF", std::string_view(reinterpret_cast<const char*>(tiff.data()), tiff.size()));
+  // The switches of the run, and the table the job should use.
   std::string tableSwitch;
   std::string tableUsed;  // the bytes of the table the job should use
   switch (table.kind) {
     case TableKind::kNone: break;
     case TableKind::kGiven:
       tableUsed = tableBytes(tableSource, table.size);
-      scratch.write("T.TBL", tableUsed);
       tableSwitch = "TT.TBL";
       break;
     case TableKind::kMissing: tableSwitch = "TNONE.TBL"; break;
-    case TableKind::kDefaultFile:
-      tableUsed = tableBytes(tableSource, table.size);
-      scratch.write("KORVO.TBL", tableUsed);
-      break;
+    case TableKind::kDefaultFile: tableUsed = tableBytes(tableSource, table.size); break;
     case TableKind::kImage:
       tableUsed.assign(tiff.begin(), tiff.end());
       tableSwitch = "TIMG.TIF";
       break;
     case TableKind::kLongName:
       tableUsed = tableBytes(tableSource, table.size);
-      scratch.write("colour table.tbl", tableUsed);
       tableSwitch = "TCOL~MLKT.TBL";
       break;
   }
@@ -280,36 +275,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> arguments{"IMG.TIF"};
   for (const auto& s : switches) arguments.push_back(noSlashes ? s : "/" + s);
 
-  // The machine: a fake clock standing still, or one whose time moves on.
-  platform::FakeClock fixedClock;
-  fixedClock.ticksPerPause = 7;
-  fixedClock.time.year = 1997, fixedClock.time.month = 6, fixedClock.time.day = 2;
-  fixedClock.time.hour = 15, fixedClock.time.minute = 29;
-  TickingClock tickingClock(kClockStarts[b6 & 3], kClockSteps[(b6 >> 2) & 7]);
-  platform::Clock& clock = (b6 & 0x20) != 0 ? static_cast<platform::Clock&>(tickingClock) : fixedClock;
-  platform::ScriptedConsole console;
-  if (escape) {
-    for (int i = 0; i < keysBeforeEscape; ++i) console.key('x', 0x2D);
-    console.key(27, 0x01);
-  }
-  platform::DosDrives drives({{'C', scratch.path().string()}}, 'C', "\\");
-  platform::Machine machine(clock, drives, console);
-  machine.programPath = "C:\\KORVO.EXE";
-  machine.setEnvironment("KORVO_SCREENSHOT", std::nullopt);
-  machine.setEnvironment("COMSPEC", std::nullopt);
-  for (int n = 1; n <= 4; ++n)
-    machine.setEnvironment("KORVO_LPT" + std::to_string(n), (scratch.path() / ("lpt" + std::to_string(n))).string());
-  platform::HostPrinterPorts ports{machine};
-  machine.printerPorts = &ports;
-  platform::Canvas canvas;
-  driver::KorvoRun run(machine, canvas);
+  // One run from the files of the input, with KORVO_THREADS as given: its
+  // exit status, and every file the folder holds afterwards.
+  auto& scratch = fuzzing::ScratchFolder::instance();
+  struct Outcome {
+    int status = -1;
+    std::vector<std::pair<std::string, std::string>> files;
+  };
+  const auto runJob = [&](const char* threads) {
+    scratch.clear();
+    scratch.write("IMG.TIF", std::string_view(reinterpret_cast<const char*>(tiff.data()), tiff.size()));
+    if (table.kind == TableKind::kGiven) scratch.write("T.TBL", tableUsed);
+    if (table.kind == TableKind::kDefaultFile) scratch.write("KORVO.TBL", tableUsed);
+    if (table.kind == TableKind::kLongName) scratch.write("colour table.tbl", tableUsed);
 
-  int status = -1;
-  try {
-    driver::runKorvo(run, arguments);
-  } catch (const platform::ProgramExit& exit) {
-    status = exit.status;
-  }
+    // The machine: a fake clock standing still, or one whose time moves on.
+    platform::FakeClock fixedClock;
+    fixedClock.ticksPerPause = 7;
+    fixedClock.time.year = 1997, fixedClock.time.month = 6, fixedClock.time.day = 2;
+    fixedClock.time.hour = 15, fixedClock.time.minute = 29;
+    TickingClock tickingClock(kClockStarts[b6 & 3], kClockSteps[(b6 >> 2) & 7]);
+    platform::Clock& clock = (b6 & 0x20) != 0 ? static_cast<platform::Clock&>(tickingClock) : fixedClock;
+    platform::ScriptedConsole console;
+    if (escape) {
+      for (int i = 0; i < keysBeforeEscape; ++i) console.key('x', 0x2D);
+      console.key(27, 0x01);
+    }
+    platform::DosDrives drives({{'C', scratch.path().string()}}, 'C', "\\");
+    platform::Machine machine(clock, drives, console);
+    machine.programPath = "C:\\KORVO.EXE";
+    machine.setEnvironment("KORVO_SCREENSHOT", std::nullopt);
+    machine.setEnvironment("COMSPEC", std::nullopt);
+    machine.setEnvironment("KORVO_THREADS", std::string(threads));
+    for (int n = 1; n <= 4; ++n)
+      machine.setEnvironment("KORVO_LPT" + std::to_string(n), (scratch.path() / ("lpt" + std::to_string(n))).string());
+    platform::HostPrinterPorts ports{machine};
+    machine.printerPorts = &ports;
+    platform::Canvas canvas;
+    driver::KorvoRun run(machine, canvas);
+
+    Outcome outcome;
+    try {
+      driver::runKorvo(run, arguments);
+    } catch (const platform::ProgramExit& exit) {
+      outcome.status = exit.status;
+    }
+    for (const auto& name : scratch.names()) outcome.files.emplace_back(name, scratch.read(name));
+    std::sort(outcome.files.begin(), outcome.files.end());
+    return outcome;
+  };
+
+  // The serial path and the threaded one (rows read and dithered ahead)
+  // end alike, byte for byte; the checks below look at the threaded run's files.
+  const Outcome serial = runJob("1");
+  const Outcome threaded = runJob("4");
+  check(threaded.status == serial.status, "the threaded job ends otherwise than the serial one");
+  check(threaded.files == serial.files, "the threaded job's files differ from the serial one's");
+  const int status = threaded.status;
 
   // KORVO_FUZZ_TRACE=1 shows each run, for looking into a finding.
   static const bool trace = std::getenv("KORVO_FUZZ_TRACE") != nullptr;

@@ -26,8 +26,8 @@ PageJob::PageJob(const PrintSettings& settings, int32_t width, int32_t height, P
       line_(format, settings.monochrome),
       tables_(halftone::buildToneTables(settings.gamma, settings.brightness, width, colorTable)),
       output_(sink),
-      // Rows are read as their lines arrive, on this thread.
-      job_(pagePlan(settings, width, height), tables_, line_, output_, false),
+      // Rows are read as their lines arrive, on this thread: the serial path.
+      job_(pagePlan(settings, width, height), tables_, line_, output_, printer::JobThreads{1}),
       schedule_(settings.quality, 1.0f, height) {}
 
 void PageJob::sendHeader() { job_.sendHeader(); }

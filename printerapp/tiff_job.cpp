@@ -102,7 +102,9 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
     tiff::TiffLines lines(image, firstStripOffset, info.imageWidth);
     MonochromeLines black(lines);
     halftone::LineSource& source = settings.monochrome ? static_cast<halftone::LineSource&>(black) : lines;
-    printer::RasterJob job(plan, tables, source, output);
+    // The rows read on a thread of their own and dithered on another, as
+    // a server that may run several jobs at once can afford.
+    printer::RasterJob job(plan, tables, source, output, printer::JobThreads{2});
     job.sendHeader();
     result.sheets = sheet;
     bool stopped = false;

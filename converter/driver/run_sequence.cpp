@@ -29,6 +29,7 @@
 #include "platform/host/host_printer_ports.h"
 #include "platform/pc/program_exit.h"
 #include "platform/host/signal_cleanup.h"
+#include "platform/pc/threads.h"
 
 namespace driver {
 namespace {
@@ -38,6 +39,19 @@ struct PreviewFile final : printer::PictureRows {
   bool writeRow(std::span<const uint8_t> rgb) override { return png.writeRow(rgb.data()); }
   platform::PngFile png;
 };
+
+// The job's threads: KORVO_THREADS when it is a count of 1 or more, else
+// as many as the cores the program may use, and never more than those:
+// threads past the cores only wait for one another.
+printer::JobThreads jobThreads(platform::Machine& machine) {
+  const int cores = platform::usableCores();
+  if (const auto text = machine.environment("KORVO_THREADS"); text && !text->empty() && text->size() <= 4 &&
+                                                               text->find_first_not_of("0123456789") == std::string::npos) {
+    const int count = std::stoi(*text);
+    if (count >= 1) return {std::min(count, cores)};
+  }
+  return {cores};
+}
 
 // Everything one job needs, from the image file to the output channel.
 // Destroyed in reverse order: the row work first, the output then (a print
@@ -459,7 +473,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   job.output = std::make_unique<printer::OutputChannel>(*job.sink);
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
   job.lines = std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
-  job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output);
+  job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output, jobThreads(run.machine));
   startPreview(run, job);
 
   job.raster->sendHeader();

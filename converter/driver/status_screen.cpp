@@ -122,7 +122,9 @@ void StatusScreen::showProgress(int32_t lineCounter, int32_t outputLength, int16
   percent = std::min(percent, 100.0);
   readout(17, 4, "File Size        :" + helpers::printNumber(fileSize));
   readout(18, 4, "Scanline Number  :" + helpers::printNumber(lineCounter));
-  readout(19, 4, "Percent Complete :" + helpers::printNumber(percent));
+  // The percentage changes once in many lines: its text is made only then.
+  if (percent != shownPercent_) readout(19, 4, "Percent Complete :" + helpers::printNumber(percent));
+  shownPercent_ = percent;
 }
 
 bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor) {

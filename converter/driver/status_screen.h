@@ -62,6 +62,7 @@ class StatusScreen {
 
   KorvoRun& run_;
   std::map<int, std::string> shown_;  // key: row * 100 + column
+  double shownPercent_ = -1.0;        // the percentage the progress read-out shows
 };
 
 }  // namespace driver

@@ -110,22 +110,13 @@ using FastNextLine = PortableNextLine;
 
 }  // namespace
 
-Ditherer::Ditherer(const ToneTables& tables, int32_t width, Loop loop)
-    : tables_(tables), width_(width), loop_(loop) {
+DiffusionTables::DiffusionTables(const ToneTables& tables, int32_t width) : tones_(tables), width_(width) {
   assert(tables.noise.size() >= static_cast<size_t>(width) + 21);
   const auto noiseEntries = static_cast<size_t>(std::max(width, int32_t{0})) + 21;
   for (size_t i = 0; i < 2 * noiseEntries; ++i) noiseRun_.push_back(tables.noise[i % noiseEntries]);
+
+  // Whether some level + share + noise can fall outside the outcome table.
   const ErrorWeightTable& weights = tables.errorWeights;
-  for (int v = kMinValue; v <= kMaxValue; ++v) {
-    int error = v > 128 ? v - 255 : v;
-    if (v >= -9 && v <= 9) error = 0;
-    error = std::clamp(error, ErrorWeightTable::kMinError, ErrorWeightTable::kMaxError);
-    errors_.push_back(static_cast<int16_t>(error));
-    outcomes_.push_back({{weights(error, kNextPixel), weights(error, kBehindBelow), weights(error, kBelow),
-                          weights(error, kAheadBelow)}});
-  }
-  // Whether some level + share + noise can fall outside the outcome table;
-  // only with gamma below 0.49 does it, and then values are held at its ends.
   int lowLevel = 0, highLevel = 0, lowShare = 0, highShare = 0;
   for (const auto& ink : tables.inkLevels.levels) {
     lowLevel = std::min<int>(lowLevel, *std::min_element(ink.begin(), ink.end()));
@@ -138,7 +129,23 @@ Ditherer::Ditherer(const ToneTables& tables, int32_t width, Loop loop)
   const auto [lowNoise, highNoise] = std::minmax_element(tables.noise.begin(), tables.noise.end());
   valuesCanLeaveTable_ =
       lowLevel + lowShare + *lowNoise < kMinValue || highLevel + highShare + *highNoise > kMaxValue;
+
+  for (int v = kMinValue; v <= kMaxValue; ++v) {
+    int error = v > 128 ? v - 255 : v;
+    if (v >= -9 && v <= 9) error = 0;
+    error = std::clamp(error, ErrorWeightTable::kMinError, ErrorWeightTable::kMaxError);
+    errors_.push_back(static_cast<int16_t>(error));
+    outcomes_.push_back({{weights(error, kNextPixel), weights(error, kBehindBelow), weights(error, kBelow),
+                          weights(error, kAheadBelow)}});
+  }
 }
+
+intptr_t DiffusionTables::valueOf(int16_t carried) {
+  const int e = std::clamp<int>(carried, ErrorWeightTable::kMinError, ErrorWeightTable::kMaxError);
+  return e == 0 ? 0 : e >= -9 && e <= 9 ? e + 255 : e;
+}
+
+Ditherer::Ditherer(const ToneTables& tables, int32_t width, Loop loop) : tables_(tables, width), loop_(loop) {}
 
 void Ditherer::ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes) {
   diffuseRow(current, next, planes);
@@ -146,8 +153,8 @@ void Ditherer::ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes) {
 }
 
 void Ditherer::diffuseRow(const CmykLine& current, CmykLine& next, PlaneRows& planes) {
-  assert(current.width() == width_ && next.width() == width_);
-  assert(planes.bytesPerPlane() == static_cast<size_t>((width_ + 7) / 8));
+  assert(current.width() == tables_.width() && next.width() == tables_.width());
+  assert(planes.bytesPerPlane() == static_cast<size_t>((tables_.width() + 7) / 8));
 
   bool reverse = false;
   state_.rowCounter = static_cast<int16_t>(state_.rowCounter + 1);
@@ -166,10 +173,10 @@ void Ditherer::diffuseRow(const CmykLine& current, CmykLine& next, PlaneRows& pl
 template <typename NextLine>
 void Ditherer::scanRow(bool reverse, const uint8_t* current, uint8_t* next, PlaneRows& planes) {
   if (reverse) {
-    if (valuesCanLeaveTable_) scanRow<true, true, NextLine>(current, next, planes);
+    if (tables_.valuesCanLeaveTable()) scanRow<true, true, NextLine>(current, next, planes);
     else scanRow<true, false, NextLine>(current, next, planes);
   } else {
-    if (valuesCanLeaveTable_) scanRow<false, true, NextLine>(current, next, planes);
+    if (tables_.valuesCanLeaveTable()) scanRow<false, true, NextLine>(current, next, planes);
     else scanRow<false, false, NextLine>(current, next, planes);
   }
 }
@@ -179,26 +186,22 @@ void Ditherer::scanRow(bool reverse, const uint8_t* current, uint8_t* next, Plan
 // is one load (the share of v for the next pixel) and one addition.
 template <bool kReverse, bool kHoldValues, typename NextLine>
 void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict next, PlaneRows& planes) {
-  if (width_ < 2) return;
+  const int32_t width = tables_.width();
+  if (width < 2) return;
   constexpr int32_t kStep = kReverse ? -1 : 1;
-  const int32_t first = kReverse ? width_ - 1 : 1;
-  const int32_t last = kReverse ? 1 : width_ - 1;
-  const int32_t visits = width_ - 1;
+  const int32_t first = kReverse ? width - 1 : 1;
+  const int32_t last = kReverse ? 1 : width - 1;
+  const int32_t visits = width - 1;
 
   // Locals, so that the byte stores below cannot be taken to change them.
-  const int16_t* const __restrict level = tables_.inkLevels.levels[0].data();  // 256 per ink
-  const Outcome* const __restrict outcome = outcomes_.data() - kMinValue;
+  const int16_t* const __restrict level = tables_.tones().inkLevels.levels[0].data();  // 256 per ink
+  const Outcome* const __restrict outcome = tables_.outcomes();
   // The noise of the k-th visited cell of this row, without a wrap test.
-  const int32_t noiseEntries = width_ + 21;
+  const int32_t noiseEntries = width + 21;
   const int32_t noiseStart = (state_.noiseIndex % noiseEntries + noiseEntries) % noiseEntries;
-  const int16_t* const __restrict noise = noiseRun_.data() + noiseStart;
+  const int16_t* const __restrict noise = tables_.noiseRun() + noiseStart;
 
-  // A value whose error is the carried error e: e itself where that is
-  // not in the dead zone, else e + 255 (a dot with error e), 0 for 0.
-  const auto valueOf = [](int16_t carried) -> intptr_t {
-    const int e = std::clamp<int>(carried, ErrorWeightTable::kMinError, ErrorWeightTable::kMaxError);
-    return e == 0 ? 0 : e >= -9 && e <= 9 ? e + 255 : e;
-  };
+  const auto valueOf = DiffusionTables::valueOf;
   intptr_t valueC = valueOf(state_.carried[0]), valueM = valueOf(state_.carried[1]);
   intptr_t valueY = valueOf(state_.carried[2]), valueK = valueOf(state_.carried[3]);
 
@@ -262,7 +265,7 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
   nextLine.finish(last);
 
   state_.noiseIndex = static_cast<int16_t>((noiseStart + visits) % noiseEntries);
-  const int16_t* const errors = errors_.data() - kMinValue;
+  const int16_t* const errors = tables_.errors();
   state_.carried = {errors[valueC], errors[valueM], errors[valueY], errors[valueK]};
 }
 

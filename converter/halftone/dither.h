@@ -11,6 +11,48 @@
 
 namespace halftone {
 
+// What the per-pixel loops look up, worked out once per job from the tone
+// tables and shared by every loop of the job (read only): for every value
+// v = level + carried share + noise from kMinValue to kMaxValue, its error e
+// (0 in the dead zone |v| <= 9, v - 255 for a dot above 128, v otherwise;
+// held in -128..128) and the four shares of e, and the noise table twice
+// over, so that a row reads its noise without a wrap test. Values beyond
+// the ends give the same e as the ends.
+class DiffusionTables {
+ public:
+  static constexpr int kMinValue = -128, kMaxValue = 384;
+  struct Outcome {
+    std::array<int16_t, 4> shares;  // next pixel, behind below, below, ahead below
+  };
+
+  // Pre: tables built for this width; width 0..kMaxLineWidth.
+  DiffusionTables(const ToneTables& tables, int32_t width);
+
+  int32_t width() const { return width_; }
+  const ToneTables& tones() const { return tones_; }
+  // By v, for v from kMinValue to kMaxValue.
+  const Outcome* outcomes() const { return outcomes_.data() - kMinValue; }
+  const int16_t* errors() const { return errors_.data() - kMinValue; }
+  // Entries 0 .. 2 (W + 21) - 1: the noise table twice over.
+  const int16_t* noiseRun() const { return noiseRun_.data(); }
+  // Whether some level + share + noise can fall outside kMinValue..kMaxValue;
+  // only with gamma below 0.49 does it, and then values are held at the ends.
+  bool valuesCanLeaveTable() const { return valuesCanLeaveTable_; }
+
+  // The value that stands for a carried error e, whose error is e: e
+  // itself where that is not in the dead zone, else e + 255 (a dot with
+  // error e), 0 for 0.
+  static intptr_t valueOf(int16_t carried);
+
+ private:
+  const ToneTables& tones_;
+  int32_t width_;
+  bool valuesCanLeaveTable_ = false;
+  std::vector<Outcome> outcomes_;  // by v - kMinValue
+  std::vector<int16_t> errors_;    // e, by v - kMinValue
+  std::vector<int16_t> noiseRun_;
+};
+
 // Kept for the whole job, never reset between rows.
 struct DitherState {
   int16_t rowCounter = 0;                    // every third row runs right to left
@@ -42,27 +84,16 @@ class Ditherer {
   DitherState& state() { return state_; }
 
  private:
-  // What an ink value v = level + carried share + noise leads to, for every
-  // v from kMinValue to kMaxValue: its error e (0 in the dead zone |v| <= 9,
-  // v - 255 for a dot above 128, v otherwise; held in -128..128) and the
-  // four shares of e. Values beyond the ends give the same e as the ends.
-  static constexpr int kMinValue = -128, kMaxValue = 384;
-  struct Outcome {
-    std::array<int16_t, 4> shares;  // next pixel, behind below, below, ahead below
-  };
+  using Outcome = DiffusionTables::Outcome;
+  static constexpr int kMinValue = DiffusionTables::kMinValue, kMaxValue = DiffusionTables::kMaxValue;
 
   template <bool kReverse, bool kHoldValues, typename NextLine>
   void scanRow(const uint8_t* current, uint8_t* next, PlaneRows& planes);
   template <typename NextLine>
   void scanRow(bool reverse, const uint8_t* current, uint8_t* next, PlaneRows& planes);
 
-  const ToneTables& tables_;
-  int32_t width_;
+  DiffusionTables tables_;
   Loop loop_;
-  bool valuesCanLeaveTable_ = false;
-  std::vector<Outcome> outcomes_;  // by v - kMinValue
-  std::vector<int16_t> errors_;    // e, by v - kMinValue
-  std::vector<int16_t> noiseRun_;  // the noise table twice over
   DitherState state_;
 };
 

@@ -2,11 +2,13 @@
 
 #include <cassert>
 
+#include "platform/pc/threads.h"
+
 namespace halftone {
 
 LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes)
     : source_(source), rowBytes_(rowBytes) {
-  thread_ = std::thread([this] { run(); });
+  thread_ = platform::startWorkerThread([this] { run(); });
 }
 
 LineReadAhead::~LineReadAhead() { stop(); }
@@ -30,12 +32,17 @@ void LineReadAhead::run() {
       workerWake_.wait(lock);
       workerSleeping_ = false;
     }
-    if (done_ == submitted_) return;  // stopping, nothing left
+    if (done_ == submitted_ || failure_) return;  // stopping, nothing left; or a read failed
     Request& request = requests_[done_ % kDepth];
     lock.unlock();
-    request.bytes = source_.readRow(request.row, request.buffer, rowBytes_);
-    lock.lock();
-    ++done_;
+    try {
+      request.bytes = source_.readRow(request.row, request.buffer, rowBytes_);
+      lock.lock();
+      ++done_;
+    } catch (...) {
+      lock.lock();
+      failure_ = std::current_exception();
+    }
     if (jobWaiting_) jobWake_.notify_one();
   }
 }
@@ -64,12 +71,13 @@ void LineReadAhead::submit(int32_t row, uint8_t* buffer) {
 size_t LineReadAhead::collect() {
   std::unique_lock lock(mutex_);
   if (collected_ == submitted_) return 0;
-  if (done_ == collected_) {
+  if (done_ == collected_ && !failure_) {
     if (workerSleeping_) workerWake_.notify_one();
     jobWaiting_ = true;
-    jobWake_.wait(lock, [&] { return done_ > collected_; });
+    jobWake_.wait(lock, [&] { return done_ > collected_ || failure_; });
     jobWaiting_ = false;
   }
+  if (done_ == collected_) std::rethrow_exception(failure_);
   return requests_[collected_++ % kDepth].bytes;
 }
 

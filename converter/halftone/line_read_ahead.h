@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,7 @@ class LineReadAhead {
  public:
   static constexpr size_t kDepth = 8;  // reads that can be outstanding
 
+  // Throws std::system_error when the thread cannot be started.
   LineReadAhead(LineSource& source, size_t rowBytes);
   ~LineReadAhead();
   LineReadAhead(const LineReadAhead&) = delete;
@@ -27,7 +29,8 @@ class LineReadAhead {
   // be outstanding; rows are queued in increasing order.
   void submit(int32_t row, uint8_t* buffer);
   // Waits for the oldest outstanding read; returns the bytes it delivered
-  // (the rest of its buffer is as it was).
+  // (the rest of its buffer is as it was). What a read threw is thrown
+  // here, and the reads after it are not made.
   size_t collect();
   size_t outstanding() const { return submitted_ - collected_; }
   // Ends the thread after the read in progress; the source is free then.
@@ -47,6 +50,7 @@ class LineReadAhead {
   std::array<Request, kDepth> requests_{};
   size_t submitted_ = 0, done_ = 0, collected_ = 0;
   bool workerSleeping_ = false, jobWaiting_ = false, stopping_ = false, stopped_ = false;
+  std::exception_ptr failure_;  // of the read after the last one done
   std::mutex mutex_;
   std::condition_variable workerWake_, jobWake_;
   std::thread thread_;

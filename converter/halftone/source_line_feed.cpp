@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace halftone {
@@ -28,7 +29,13 @@ SourceLineFeed::SourceLineFeed(LineSource& source, const FeedShape& shape, bool 
   const size_t buffers = readAhead ? LineReadAhead::kDepth : 1;
   for (size_t i = 0; i < buffers; ++i) readBuffers_.emplace_back(scaling_ ? shape.sourceWidth : shape.outputWidth);
   if (!readAhead) return;
-  readAhead_ = std::make_unique<LineReadAhead>(source_, sourceRowBytes_);
+  try {
+    readAhead_ = std::make_unique<LineReadAhead>(source_, sourceRowBytes_);
+  } catch (const std::system_error&) {
+    // No thread to read on: the rows are read in turn.
+    readBuffers_.resize(1);
+    return;
+  }
   for (auto& buffer : readBuffers_) readAheadInto(buffer);
 }
 
@@ -47,10 +54,20 @@ void SourceLineFeed::readAheadInto(CmykLine& buffer) {
 }
 
 bool SourceLineFeed::feedNextLine(CmykLine& next, const CmykLine& current) {
-  if (!schedule_.next()) return false;
+  const auto delivered = feedLine(next);
+  if (!delivered) return false;
+  // Only an unscaled line is left short (its width is the source's).
+  if (*delivered < sourceRowBytes_ && !scaling_)
+    std::memcpy(next.data() + *delivered, current.data() + *delivered, sourceRowBytes_ - *delivered);
+  return true;
+}
+
+std::optional<size_t> SourceLineFeed::feedLine(CmykLine& line) {
+  if (!schedule_.next()) return std::nullopt;
+  const size_t wholeLine = line.byteCount();
   if (!schedule_.readsSourceRow()) {
-    next.copyFrom(scaledLine_);
-    return true;
+    line.copyFrom(scaledLine_);
+    return wholeLine;
   }
   CmykLine& read = readBuffers_[oldest_];
   size_t got = 0;
@@ -62,20 +79,21 @@ bool SourceLineFeed::feedNextLine(CmykLine& next, const CmykLine& current) {
     got = source_.readRow(schedule_.sourceRow(), read.data(), sourceRowBytes_);
   }
   if (got > sourceRowBytes_) got = sourceRowBytes_;
+  size_t delivered = wholeLine;
   if (scaling_) {
     // What a short read leaves out is the previous source row's.
     if (got < sourceRowBytes_) std::memcpy(read.data() + got, sourceLine_.data() + got, sourceRowBytes_ - got);
     std::swap(sourceLine_, read);
     scaler_.scaleSourceLine(sourceLine_, scaledLine_);
-    next.copyFrom(scaledLine_);
+    line.copyFrom(scaledLine_);
   } else {
-    std::swap(next, read);
-    if (got < sourceRowBytes_) std::memcpy(next.data() + got, current.data() + got, sourceRowBytes_ - got);
+    std::swap(line, read);
+    if (got < sourceRowBytes_) delivered = got;
   }
   // The buffer just given up takes the next read ahead.
   if (readAhead_) readAheadInto(read);
   oldest_ = (oldest_ + 1) % readBuffers_.size();
-  return true;
+  return delivered;
 }
 
 }  // namespace halftone

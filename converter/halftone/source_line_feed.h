@@ -5,6 +5,7 @@
 // and the scaling along the line. The dithering takes the lines from here.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "converter/halftone/cmyk_line.h"
@@ -54,6 +55,8 @@ struct FeedShape {
 
 class SourceLineFeed {
  public:
+  // With readAhead the rows are read on a thread of their own (in turn
+  // where no thread can be started).
   SourceLineFeed(LineSource& source, const FeedShape& shape, bool readAhead);
   ~SourceLineFeed();
   SourceLineFeed(const SourceLineFeed&) = delete;
@@ -65,6 +68,11 @@ class SourceLineFeed {
   // out of an unscaled line are what one line buffer would still hold,
   // the current line's. False, and `next` untouched, when no row is left.
   bool feedNextLine(CmykLine& next, const CmykLine& current);
+  // The same, but the bytes that a short read leaves out of an unscaled
+  // line are left to the caller (they hold anything): returns how many
+  // bytes of `line` are the source row's (all of them with scaling), or
+  // nullopt, and `line` untouched, when no row is left.
+  std::optional<size_t> feedLine(CmykLine& line);
 
   const RowSchedule& schedule() const { return schedule_; }
   // Ends reading ahead; the source is free after this.

@@ -20,15 +20,16 @@ class FullCyan final : public halftone::LineSource {
   }
 };
 
-// Three output rows of a 12-dot line of full cyan, as the job sends them.
-std::vector<std::string> runJob(helpers::PrinterModel printerModel, int16_t quality) {
+// Three output rows of a 12-dot line of full cyan, as the job sends them;
+// on the calling thread alone, or with the rows read and dithered ahead.
+std::vector<std::string> runJob(helpers::PrinterModel printerModel, int16_t quality, int threads = 1) {
   const RasterJobPlan plan = planRasterJob(printerModel, 300, quality, false, 12, 3, 1.0f);
   const halftone::ToneTables tables =
       halftone::buildToneTables(1.0f, 1.0f, plan.size.outputWidth, halftone::ColorTable::identity());
   MemorySink sink;
   OutputChannel channel(sink);
   FullCyan source;
-  RasterJob job(plan, tables, source, channel, false);
+  RasterJob job(plan, tables, source, channel, JobThreads{threads});
   job.sendHeader();
   while (job.sendNextRow()) {
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "converter/printer/hp_framing.h"
@@ -47,16 +50,48 @@ halftone::FeedShape feedShape(const RasterJobPlan& plan) {
 
 }  // namespace
 
+namespace {
+
+// The parallel dithering, or nullptr where its threads cannot be started.
+std::unique_ptr<halftone::ParallelDitherer> parallelDitherer(const halftone::ToneTables& tables, int32_t width,
+                                                             JobThreads threads) {
+  if (threads.count < 2) return nullptr;
+  // One of the threads reads; the others dither, as many as are of use.
+  const int dithering = std::min(threads.count - 1, JobThreads::kMostDithering);
+  try {
+    return std::make_unique<halftone::ParallelDitherer>(tables, width, dithering);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tables, halftone::LineSource& source,
-                     OutputChannel& output, bool readAhead)
+                     OutputChannel& output, JobThreads threads)
     : plan_(plan),
       output_(output),
-      feed_(source, feedShape(plan), readAhead),
-      ditherer_(tables, plan.size.outputWidth),
-      currentLine_(plan.size.outputWidth),
-      nextLine_(plan.size.outputWidth),
-      planes_(plan.size.planeRowBytes),
-      rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes) {}
+      feed_(source, feedShape(plan), threads.count > 1),
+      sent_(plan.quality, plan.scaleFactor, plan.size.outputLength),
+      rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes),
+      parallel_(parallelDitherer(tables, plan.size.outputWidth, threads)) {
+  if (parallel_) return;
+  ditherer_ = std::make_unique<halftone::Ditherer>(tables, plan.size.outputWidth);
+  currentLine_ = halftone::CmykLine(plan.size.outputWidth);
+  nextLine_ = halftone::CmykLine(plan.size.outputWidth);
+  planes_ = halftone::PlaneRows(plan.size.planeRowBytes);
+}
+
+RasterJob::~RasterJob() { stopReading(); }
+
+void RasterJob::stopReading() {
+  if (parallel_) parallel_->stop();
+  feed_.stop();
+}
+
+int RasterJob::ditheringThreads() const {
+  return parallel_ ? parallel_->threads() : 0;
+}
 
 void RasterJob::sendHeader() {
   const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;
@@ -65,12 +100,45 @@ void RasterJob::sendHeader() {
 }
 
 bool RasterJob::sendNextRow() {
+  const bool sent = parallel_ ? sendNextRowAhead() : sendNextRowInTurn();
+  if (sent) sent_.next();
+  return sent;
+}
+
+bool RasterJob::sendNextRowInTurn() {
   if (!feed_.feedNextLine(nextLine_, currentLine_)) return false;
   // The line fed in receives the error shares and becomes the current one
   // by a swap of the two buffers.
-  ditherer_.diffuseRow(currentLine_, nextLine_, planes_);
+  ditherer_->diffuseRow(currentLine_, nextLine_, planes_);
   std::swap(currentLine_, nextLine_);
   rows_.sendRasterRow(planes_, output_);
+  return true;
+}
+
+bool RasterJob::sendNextRowAhead() {
+  // The dithering threads get the lines as far ahead as their queue goes.
+  // A read that fails fails the row that needs it, after the rows before.
+  while (!allFed_ && parallel_->hasRoom()) {
+    std::optional<size_t> delivered;
+    try {
+      delivered = feed_.feedLine(parallel_->lineToFill());
+    } catch (...) {
+      feedFailure_ = std::current_exception();
+      allFed_ = true;
+      break;
+    }
+    if (!delivered) {
+      allFed_ = true;
+      break;
+    }
+    parallel_->submitLine(*delivered);
+  }
+  if (parallel_->inFlight() == 0) {
+    if (feedFailure_) std::rethrow_exception(feedFailure_);
+    return false;
+  }
+  rows_.sendRasterRow(parallel_->oldestRow(), output_);
+  parallel_->releaseOldest();
   return true;
 }
 

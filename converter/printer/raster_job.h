@@ -4,11 +4,17 @@
 // repeated for the quality), and the trailer, every byte through the
 // output channel. Korvo's run sequence and the printer application drive
 // it a row at a time, so that they can show progress and stop between rows.
+// With more than one thread the rows are read and dithered ahead on
+// threads of their own, and the calling thread frames and sends them: the
+// same bytes, in the same writes.
 #include <cstdint>
+#include <exception>
+#include <memory>
 
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/dither.h"
 #include "converter/halftone/line_source.h"
+#include "converter/halftone/parallel_dither.h"
 #include "converter/halftone/scaling.h"
 #include "converter/halftone/source_line_feed.h"
 #include "converter/halftone/tone_tables.h"
@@ -40,39 +46,65 @@ RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resoluti
 int32_t headerBlankRows(const RasterJobPlan& plan);
 int32_t rowsSent(const RasterJobPlan& plan);
 
+// The threads of a job besides the calling thread. 1: none, everything
+// on the calling thread (the serial path). More: one reads the source rows
+// and the others dither, each a stretch of every row (at most
+// kMostDithering: beyond them the rows gain nothing but waits); the
+// calling thread scales, frames and sends the rows. Where threads cannot
+// be started the job runs serially. Every count gives the same bytes.
+struct JobThreads {
+  static constexpr int kMostDithering = 8;
+  int count = 1;
+};
+
 class RasterJob {
  public:
   // Pre: the plan's output width is 1..kMaxLineWidth and its length at
   // least 1; the tables are built for its output width. The tables, the
-  // source and the channel must outlive the job. With readAhead the source
-  // rows are read on a thread of their own.
+  // source and the channel must outlive the job.
   RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tables, halftone::LineSource& source,
-            OutputChannel& output, bool readAhead = true);
+            OutputChannel& output, JobThreads threads = {});
+  // Stops the job's threads; the source is free then.
+  ~RasterJob();
 
   void sendHeader();
   // Computes and sends the next output row; false once every row is sent.
+  // What fails on one of the job's threads is thrown here (after they
+  // have all stopped).
   bool sendNextRow();
   void sendTrailer();
   // Shows every row sent to the observer (nullptr: none).
   void setRowObserver(RasterRowObserver* observer) { rows_.setObserver(observer); }
-  // No more reads of the source (it may be closed after this).
-  void stopReading() { feed_.stop(); }
+  // No more reads of the source, and no more work on other threads (the
+  // source may be closed after this).
+  void stopReading();
 
-  // The line counter after the last row computed (it steps by the
-  // quality and may end past the output length).
-  int32_t lineCounter() const { return feed_.schedule().lineCounter(); }
-  // The source row cursor after the last row computed.
-  float sourcePosition() const { return feed_.schedule().position(); }
+  // The line counter after the last row sent (it steps by the quality and
+  // may end past the output length).
+  int32_t lineCounter() const { return sent_.lineCounter(); }
+  // The source row cursor after the last row sent.
+  float sourcePosition() const { return sent_.position(); }
   const RasterJobPlan& plan() const { return plan_; }
+  // Threads dithering (0: the serial path).
+  int ditheringThreads() const;
 
  private:
+  bool sendNextRowInTurn();
+  bool sendNextRowAhead();
+
   const RasterJobPlan plan_;
   OutputChannel& output_;
   halftone::SourceLineFeed feed_;
-  halftone::Ditherer ditherer_;
+  halftone::RowSchedule sent_;  // the schedule, as far as the rows sent
+  RasterRowWriter rows_;
+  // The serial path.
+  std::unique_ptr<halftone::Ditherer> ditherer_;
   halftone::CmykLine currentLine_, nextLine_;
   halftone::PlaneRows planes_;
-  RasterRowWriter rows_;
+  // The threaded path.
+  std::unique_ptr<halftone::ParallelDitherer> parallel_;
+  bool allFed_ = false;
+  std::exception_ptr feedFailure_;  // of the first line that could not be fed
 };
 
 }  // namespace printer

@@ -1,0 +1,192 @@
+#pragma once
+// The dithering of a job's rows on threads of their own. Each row is cut
+// into stretches of pixels, one thread to each, all four inks of a pixel
+// in the same stretch (white pixels reset all four inks' errors); a thread
+// takes its stretch of the next row as soon as the stretches beside it
+// have settled the row before.
+//
+// The diffusion runs along a row: each pixel's values depend on those of
+// the pixel visited before it. A stretch other than the first visited
+// starts from a guess a little way back in the stretch before it; two runs
+// of the diffusion from different values fall into step within a few
+// pixels (the shares are rounded, the dead zone and white pixels reset),
+// and once the shares that the next pixel takes agree for all four inks,
+// the next pixel's values agree and the two runs are the same for good.
+// So the stretches are settled in the order of the visits: the true values
+// at the end of one stretch are carried into the next, correcting its
+// recorded run until the two are in step; the true values at its end are
+// then its own run's. Each thread settles its own stretch, on its own data,
+// once the stretch visited before it has handed over its true values. The
+// shares of every pixel are kept, and the next row's cells take them in
+// the order of the visits. The bytes are the Ditherer's, row by row,
+// however soon the runs fall into step.
+//
+// The caller hands in the lines in order and takes the dithered rows back
+// in the same order.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "converter/halftone/cmyk_line.h"
+#include "converter/halftone/dither.h"
+#include "converter/halftone/tone_tables.h"
+
+namespace halftone {
+
+// Threads wait for one another here: a spin first (most waits between the
+// threads of a row are short), then asleep until woken. Whatever a ready()
+// reads is stored with sequential consistency before wake(), and read so:
+// a waiter counts itself in before its last look, so that either it sees
+// the change or the waker sees it and wakes it. Waking costs one load
+// while nobody sleeps.
+class WaitPoint {
+ public:
+  // Up to `spins` looks, no sleep: whether ready() holds.
+  template <typename Ready>
+  bool spin(Ready ready, int spins);
+  // Returns once ready() holds: up to `spins` looks, then asleep.
+  template <typename Ready>
+  void wait(Ready ready, int spins);
+  // After a change that may make some ready() hold.
+  void wake() {
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeSleepers();
+  }
+
+ private:
+  void wakeSleepers();
+
+  std::atomic<uint32_t> sleepers_{0};
+  std::mutex mutex_;
+  std::condition_variable woken_;
+};
+
+class ParallelDitherer {
+ public:
+  // Rows in flight at most: lines handed in and not yet taken back.
+  static constexpr uint32_t kDepth = 16;
+  // The fewest pixels of a stretch: narrower rows get fewer threads.
+  static constexpr int32_t kLeastStretch = 256;
+  // Pixels a guessed run starts before its stretch.
+  static constexpr int32_t kLeadIn = 64;
+
+  // Pre: as for the Ditherer. `threads` threads (at least one), as many as
+  // stretches of kLeastStretch pixels fit in the row. The tables
+  // must outlive this. Throws std::system_error when a thread cannot be
+  // started (none is left running then).
+  ParallelDitherer(const ToneTables& tables, int32_t width, int threads);
+  ~ParallelDitherer();
+  ParallelDitherer(const ParallelDitherer&) = delete;
+  ParallelDitherer& operator=(const ParallelDitherer&) = delete;
+
+  // Whether another line can be handed in.
+  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken_ < kDepth - 1; }
+  // The buffer of the next line to hand in (width W; swapping its content
+  // with another line of the width is fine). Pre: hasRoom().
+  CmykLine& lineToFill() { return lines_[fed_.load(std::memory_order_relaxed) % kDepth]; }
+  // Hands in the line filled: the line of the next row, which receives the
+  // error shares of the row dithered with it. Its bytes from `delivered`
+  // on (a short read) are taken from the line being dithered.
+  void submitLine(size_t delivered);
+  // Rows handed in and not yet taken back.
+  uint32_t inFlight() const { return fed_.load(std::memory_order_relaxed) - taken_; }
+  // Waits for the oldest row in flight and returns its planes, valid until
+  // releaseOldest(). Pre: inFlight() > 0. What failed on a dithering
+  // thread is thrown here, after all of them have stopped.
+  const PlaneRows& oldestRow();
+  void releaseOldest() { ++taken_; }
+  // Ends the threads after the stretches in progress; also the
+  // destructor's. No row is taken after this.
+  void stop();
+  int threads() const { return static_cast<int>(workers_.size()); }
+  int stretches() const { return static_cast<int>(stretches_.size()); }
+
+  // How many pixels of guessed runs were corrected (for the benchmarks;
+  // read once the rows are taken).
+  uint64_t correctedPixels() const;
+
+ private:
+  // A pixel's four values, C, M, Y, K.
+  struct Values {
+    intptr_t c = 0, m = 0, y = 0, k = 0;
+  };
+  // A pixel's four shares for each ink: shares[k][ink], k the neighbour
+  // (next pixel, behind below, below, ahead below).
+  struct alignas(16) PixelShares {
+    std::array<std::array<int16_t, kInkCount>, 4> shares;
+  };
+  struct alignas(64) Stretch {
+    int32_t first = 0, end = 0;  // its pixels, first .. end - 1
+    // The cells its run leads in through, leadFrom .. leadTo - 1, as the
+    // row has them.
+    int32_t leadFrom = 0, leadTo = 0;
+    std::vector<uint8_t> leadIn;
+    Values endValues;  // where its run of the row ended
+    // Handed over to the stretch visited after it (its own cache line):
+    // the rows settled, and the true values where the stretch ends, by
+    // row mod 2, stored before the count.
+    struct alignas(64) Handover {
+      std::atomic<uint32_t> settled{0};
+      std::array<Values, 2> trueEnd{};
+    } handover;
+  };
+  struct alignas(64) Worker {
+    uint64_t corrected = 0;        // pixels it corrected
+    std::atomic<uint32_t> done{0};  // rows finished (one thread, whole rows)
+    std::thread thread;
+  };
+
+  void runWhole(Worker& worker);
+  void runStretch(Worker& worker, size_t index);
+  void cellsOfRow(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
+  void makeCells(Stretch& stretch, size_t index, uint32_t row, bool reverse);
+  template <bool kReverse, bool kHoldValues>
+  void scanStretch(Stretch& stretch, uint32_t row, PlaneRows& planes);
+  // The true values entering the row's first pixel, once the row before
+  // is settled; nullopt before.
+  std::optional<Values> entering(uint32_t row) const;
+  template <bool kHoldValues>
+  void settleStretch(Worker& worker, Stretch& stretch, uint32_t row, bool reverse, Values values);
+
+  // Whether the row is settled (finished, with one thread).
+  bool rowDone(uint32_t row) const;
+  bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
+  void fail(std::exception_ptr failure);
+  // The stretch visited `order`-th in `row` (every third row right to left).
+  size_t stretchAt(uint32_t row, size_t order) const {
+    return row % 3 == 2 ? stretches_.size() - 1 - order : order;
+  }
+
+  const DiffusionTables tables_;
+  const int32_t width_;
+  std::vector<CmykLine> lines_;     // by row mod kDepth
+  std::vector<size_t> delivered_;   // by row mod kDepth
+  std::vector<PlaneRows> rows_;     // by row mod kDepth
+  CmykLine blank_;                  // the current line of the first row (one thread)
+  std::vector<std::unique_ptr<Stretch>> stretches_;  // from left to right
+  std::vector<std::unique_ptr<Worker>> workers_;
+  // By row mod 2: the current line of the row, and the shares of every
+  // pixel of the row for pixels -1 to W + 1, 0 where no pixel is visited.
+  // The row after a row reads them while it makes its cells.
+  std::array<CmykLine, 2> current_;
+  std::array<std::vector<PixelShares>, 2> records_;
+  std::unique_ptr<Ditherer> whole_;  // one thread: the Ditherer on the lines in place
+
+  alignas(64) std::atomic<uint32_t> fed_{0};   // lines handed in
+  alignas(64) uint32_t taken_ = 0;             // rows taken back (the caller's own)
+  // The rows the caller waits for while asleep, else UINT32_MAX.
+  alignas(64) std::atomic<uint32_t> wantedRows_{UINT32_MAX};
+  std::atomic<bool> stopping_{false};
+  std::mutex failureMutex_;
+  std::exception_ptr failure_;
+  WaitPoint workersWait_, callerWait_;
+};
+
+}  // namespace halftone

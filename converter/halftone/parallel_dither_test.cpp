@@ -1,0 +1,120 @@
+#include "converter/halftone/parallel_dither.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace halftone {
+namespace {
+
+// Gradients with grain, white patches and full-ink patches.
+void busyLine(std::mt19937& random, int row, CmykLine& line) {
+  std::uniform_int_distribution<int> grain(-12, 12);
+  const int32_t width = line.width();
+  for (int32_t x = 0; x < width; ++x) {
+    const auto channel = [&](int base) { return static_cast<uint8_t>(std::clamp(base + grain(random), 0, 255)); };
+    if ((x / 97 + row / 3) % 7 == 0) {
+      line.setCell(x, 0, 0, 0, 0);
+    } else if ((x / 131 + row) % 9 == 0) {
+      line.setCell(x, 255, 0, 255, channel(0));
+    } else {
+      line.setCell(x, channel((x * 255) / width), channel(128 + (row * 7) % 120 - 60), channel(255 - (x * 200) / width),
+                   channel((x + row) % 90));
+    }
+  }
+}
+
+std::vector<uint8_t> bytesOf(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
+
+struct Job {
+  int32_t width;
+  int threads;
+  float gamma;
+  bool shortReads = false;
+  bool flat = false;  // every pixel the same mid-tone, no white: slow to fall into step
+};
+
+// Rows through the threads, lines handed in as far ahead as the queue
+// goes, against the Ditherer row by row; returns the pixels corrected.
+uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = ColorTable::identity()) {
+  SCOPED_TRACE("width " + std::to_string(run.width) + " threads " + std::to_string(run.threads));
+  const int rows = 40;
+  const ToneTables tables = buildToneTables(run.gamma, 1.0f, run.width, table);
+  std::mt19937 random(static_cast<unsigned>(run.width * 31 + run.threads));
+  std::vector<CmykLine> lines;
+  std::vector<size_t> delivered;
+  const size_t lineBytes = 4 * static_cast<size_t>(run.width);
+  for (int row = 0; row < rows; ++row) {
+    CmykLine line(run.width);
+    if (run.flat) {
+      for (int32_t x = 0; x < run.width; ++x) line.setCell(x, 128, 188, 200, 30);
+    } else {
+      busyLine(random, row, line);
+    }
+    lines.push_back(line);
+    // Every fifth row read short, somewhere inside a cell or at its start.
+    delivered.push_back(run.shortReads && row % 5 == 3 ? random() % lineBytes : lineBytes);
+  }
+
+  Ditherer serial(tables, run.width);
+  CmykLine current(run.width), next(run.width);
+  PlaneRows planes((run.width + 7) / 8);
+  ParallelDitherer parallel(tables, run.width, run.threads);
+  int fed = 0;
+  for (int row = 0; row < rows; ++row) {
+    // The serial step: the line fed (what a short read leaves out is the current line's), dithered.
+    next.copyFrom(lines[static_cast<size_t>(row)]);
+    const size_t got = delivered[static_cast<size_t>(row)];
+    std::memcpy(next.data() + got, current.data() + got, lineBytes - got);
+    serial.diffuseRow(current, next, planes);
+    std::swap(current, next);
+
+    while (fed < rows && parallel.hasRoom()) {
+      // A line the short read left garbage in: the threads must not look at it.
+      CmykLine& line = parallel.lineToFill();
+      line.copyFrom(lines[static_cast<size_t>(fed)]);
+      const size_t left = delivered[static_cast<size_t>(fed)];
+      std::memset(line.data() + left, 0xA5, lineBytes - left);
+      parallel.submitLine(left);
+      ++fed;
+    }
+    const PlaneRows& got2 = parallel.oldestRow();
+    for (int ink = 0; ink < kInkCount; ++ink)
+      EXPECT_EQ(bytesOf(got2.plane(ink)), bytesOf(planes.plane(ink)))
+          << "width " << run.width << " threads " << run.threads << " gamma " << run.gamma << " row " << row
+          << " ink " << ink;
+    parallel.releaseOldest();
+    if (testing::Test::HasFailure()) break;
+  }
+  return parallel.correctedPixels();
+}
+
+// Narrow rows run on one thread, wider ones in stretches of a thread
+// each; every third row the other way. The guessed runs fall into step
+// within a few pixels at ordinary gammas, much later at small ones, and
+// with errors held at the table's ends below 0.49; a colour table; lines
+// read short.
+TEST(ParallelDitherer, GivesTheDitherersBytesRowByRow) {
+  const Job runs[] = {
+      {1, 4, 1.0f},    {2, 4, 1.0f},     {300, 4, 1.0f},   {600, 2, 1.0f},  {1203, 3, 1.0f},
+      {1203, 4, 2.5f}, {2200, 8, 1.0f},  {1100, 4, 0.3f},  {1100, 4, 0.05f}, {1100, 4, -1.0f},
+      {900, 3, 1.0f, true}, {2100, 8, 0.5f, true},
+  };
+  for (const auto& run : runs) expectTheDitherersBytes(run);
+  ColorTable table = ColorTable::identity();
+  for (int ink = 0; ink < kInkCount; ++ink)
+    for (int input = 0; input < 256; ++input) table.setLevel(ink, input, static_cast<int16_t>((input * 7 + ink * 40) % 256));
+  expectTheDitherersBytes({1500, 4, 1.0f}, table);
+}
+
+// Near gamma 0.4 the errors hardly shrink from pixel to pixel and the
+// runs take long to fall into step: corrections run on through whole
+// stretches into the ones after, and the bytes still hold.
+TEST(ParallelDitherer, CorrectionsRunThroughWholeStretches) {
+  const Job job{2100, 8, 0.4f, false, true};
+  const uint64_t corrected = expectTheDitherersBytes(job);
+  EXPECT_GT(corrected, 40u * 2100 / 4);
+}
+
+}  // namespace
+}  // namespace halftone
