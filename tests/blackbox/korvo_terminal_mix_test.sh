@@ -41,7 +41,10 @@ tmux_type "clear; ./Korvo nothing.tif /P1 >e7.txt; echo STATUS=\$?"
 check "output redirected: no key waited for" tmux_wait "STATUS=7" 3
 check "output redirected: the message in the file" grep -qx "   Errcode 7: File not found" e7.txt
 check "output redirected: no escape sequence in the file" has_no_escapes e7.txt
-tmux_type "clear; ./Korvo CHART.TIF /P1 /FJOB.PRN /S40x50 >job.txt; echo STATUS=\$?"
+# The job's output is a named pipe that nobody reads, so the job waits for
+# it however fast the machine is; the key stops it.
+mkfifo "$work/STALL"
+tmux_type "clear; ./Korvo CHART.TIF /P1 /FSTALL >job.txt; echo STATUS=\$?"
 sleep 0.5
 tmux_keys Escape
 check "output redirected: Escape from the terminal stops the job" tmux_wait "STATUS=2" 10
