@@ -93,7 +93,9 @@ check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
 # leaves no half file and the earlier printer file as it was, and the log
 # says what stopped it. (INT and QUIT are ignored by a script's background
 # jobs; the terminal test sends them.)
-"$MAKE_CHART" BIG.TIF 2000 3000
+# Jobs that run for a few seconds on one thread, however fast the machine.
+"$MAKE_CHART" BIG.TIF 2000 6000
+export KORVO_THREADS=1
 # started: waits until the job writes its hidden temporary file.
 started() {
   for _ in $(seq 250); do ls -A | grep -q '^\.KILLED\.PRN\.korvo-' && return 0; sleep 0.02; done
@@ -102,7 +104,7 @@ started() {
 for signal in TERM HUP PIPE ALRM USR1 USR2 XFSZ; do
   printf 'an earlier job' >KILLED.PRN
   : >Korvo.log
-  "$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x60 </dev/null >/dev/null 2>killed.err &
+  "$KORVO" BIG.TIF /P1 /FKILLED.PRN /S40x120 </dev/null >/dev/null 2>killed.err &
   pid=$!
   check "job under way before SIG$signal" started
   kill -$signal $pid
@@ -120,7 +122,7 @@ done
 if mkdir dev && mknod dev/null c 1 3 2>/dev/null; then
   chmod 666 dev/null
   : >Korvo.log
-  "$KORVO" BIG.TIF /P1 '/FC:\DEV\NULL' /S40x60 </dev/null >/dev/null 2>&1 &
+  "$KORVO" BIG.TIF /P1 '/FC:\DEV\NULL' /S40x120 </dev/null >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 250); do grep -q "^Color Table" Korvo.log 2>/dev/null && break; sleep 0.02; done
   sleep 0.2
@@ -134,7 +136,7 @@ fi
 mkfifo PIPE.PRN
 cat PIPE.PRN >pipe.out &
 reader=$!
-"$KORVO" BIG.TIF /P1 /FPIPE.PRN /S40x60 </dev/null >/dev/null 2>&1 &
+"$KORVO" BIG.TIF /P1 /FPIPE.PRN /S40x120 </dev/null >/dev/null 2>&1 &
 pid=$!
 for _ in $(seq 250); do [ -s pipe.out ] && break; sleep 0.02; done
 kill -TERM $pid

@@ -32,9 +32,11 @@ tmux_type "clear; stty -g > after.txt; cmp -s before.txt after.txt && echo SAME-
 check "terminal back after the refusals" tmux_wait "SAME-TERMINAL"
 
 # A job long enough to watch: its status screen, then Escape.
-"$MAKE_CHART" "$work/CHART.TIF" 1200 1500
+# A job that runs for a few seconds on one thread, however fast the
+# machine, so that keys and signals reach it under way.
+"$MAKE_CHART" "$work/CHART.TIF" 1200 3000
 printf 'an earlier job' >JOB.PRN
-tmux_type "clear; ./Korvo CHART.TIF /P1 /FJOB.PRN /S40x50 /Q1; echo STATUS=\$?"
+tmux_type "clear; KORVO_THREADS=1 ./Korvo CHART.TIF /P1 /FJOB.PRN /S40x100 /Q1; echo STATUS=\$?"
 check "status screen title" tmux_wait "Korvo Ver 1.52"
 check "image data" tmux_wait "[PC Tiff Data]"
 check "progress" tmux_wait "Scanline Number  :"
@@ -83,7 +85,7 @@ check "copies end" tmux_wait "STATUS=0" 15
 # file that looks finished is left behind.
 for signal in TERM INT HUP QUIT PIPE USR1; do
   rm -f CUT.PRN
-  tmux_type "clear; ./Korvo CHART.TIF /P1 /FCUT.PRN /S40x50; echo STATUS=\$?"
+  tmux_type "clear; KORVO_THREADS=1 ./Korvo CHART.TIF /P1 /FCUT.PRN /S40x100; echo STATUS=\$?"
   check "job under way before SIG$signal" tmux_wait "Scanline Number  :"
   if [ "$signal" = INT ]; then tmux_keys C-c; else pkill "-$signal" -f "Korvo CHART.TIF /P1 /FCUT.PRN"; fi
   # (after Ctrl+C the shell drops the rest of the command line, so the
