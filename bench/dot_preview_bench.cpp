@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/photo_lines.h"
-#include "converter/halftone/dither.h"
-#include "converter/halftone/tone_tables.h"
 #include "converter/printer/dot_preview.h"
 
 namespace {
@@ -23,17 +21,7 @@ class NullPicture final : public printer::PictureRows {
 
 // Arguments: printer model, sheet rows.
 void BM_DotPreviewRow(benchmark::State& state) {
-  const auto lines = bench::photoLines(kWidth, kLines);
-  const halftone::ToneTables tables = halftone::buildToneTables(1.0f, 1.0f, kWidth, halftone::ColorTable::identity());
-  halftone::Ditherer ditherer(tables, kWidth);
-  halftone::CmykLine current(kWidth), next(kWidth);
-  std::vector<halftone::PlaneRows> rows;
-  for (int i = 0; i < kLines + 1; ++i) {
-    halftone::PlaneRows planes((kWidth + 7) / 8);
-    next.copyFrom(lines[static_cast<size_t>(i % kLines)]);
-    ditherer.ditherRow(current, next, planes);
-    if (i > 0) rows.push_back(std::move(planes));
-  }
+  const auto rows = bench::ditheredRows(kWidth, kLines);
   NullPicture picture;
   const auto sheetRows = static_cast<int32_t>(state.range(1));
   auto preview = std::make_unique<printer::DotPreview>(static_cast<helpers::PrinterModel>(state.range(0)), kWidth, sheetRows, picture);

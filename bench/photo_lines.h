@@ -1,12 +1,14 @@
 #pragma once
 // Photo-like CMYK lines for the benchmarks: smooth gradients with grain,
-// dark and light areas, and a few white patches.
+// dark and light areas, and a few white patches; and their dithered planes.
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "converter/halftone/cmyk_line.h"
+#include "converter/halftone/dither.h"
+#include "converter/halftone/tone_tables.h"
 
 namespace bench {
 
@@ -29,6 +31,24 @@ inline std::vector<halftone::CmykLine> photoLines(int32_t width, int count) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// The dot planes of `count` photo-like lines, dithered at gamma and
+// brightness 1 without a colour table (the row after the first `count`
+// wraps around to the first line).
+inline std::vector<halftone::PlaneRows> ditheredRows(int32_t width, int count) {
+  const auto lines = photoLines(width, count);
+  const halftone::ToneTables tables = halftone::buildToneTables(1.0f, 1.0f, width, halftone::ColorTable::identity());
+  halftone::Ditherer ditherer(tables, width);
+  halftone::CmykLine current(width), next(width);
+  std::vector<halftone::PlaneRows> rows;
+  for (int i = 0; i < count + 1; ++i) {
+    halftone::PlaneRows planes((width + 7) / 8);
+    next.copyFrom(lines[static_cast<size_t>(i % count)]);
+    ditherer.ditherRow(current, next, planes);
+    if (i > 0) rows.push_back(std::move(planes));
+  }
+  return rows;
 }
 
 }  // namespace bench

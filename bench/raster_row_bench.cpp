@@ -1,9 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/photo_lines.h"
-#include "converter/halftone/dither.h"
 #include "converter/halftone/scaling.h"
-#include "converter/halftone/tone_tables.h"
 #include "converter/printer/raster_row.h"
 
 namespace {
@@ -22,28 +20,12 @@ class NullSink final : public printer::ByteSink {
   uint64_t bytes = 0;
 };
 
-// Dithered planes of photo-like lines, made once.
-std::vector<halftone::PlaneRows> ditheredRows() {
-  const auto lines = bench::photoLines(kWidth, kLines);
-  const halftone::ToneTables tables = halftone::buildToneTables(1.0f, 1.0f, kWidth, halftone::ColorTable::identity());
-  halftone::Ditherer ditherer(tables, kWidth);
-  halftone::CmykLine current(kWidth), next(kWidth);
-  std::vector<halftone::PlaneRows> rows;
-  for (int i = 0; i < kLines + 1; ++i) {
-    halftone::PlaneRows planes((kWidth + 7) / 8);
-    next.copyFrom(lines[static_cast<size_t>(i % kLines)]);
-    ditherer.ditherRow(current, next, planes);
-    if (i > 0) rows.push_back(std::move(planes));
-  }
-  return rows;
-}
-
 // Arguments: printer model, quality, resolution with the side-by-side layout (0: none).
 void BM_SendRasterRow(benchmark::State& state) {
   const auto printerModel = static_cast<helpers::PrinterModel>(state.range(0));
   const auto quality = static_cast<int16_t>(state.range(1));
   const auto duplexResolution = static_cast<int16_t>(state.range(2));
-  const auto rows = ditheredRows();
+  const auto rows = bench::ditheredRows(kWidth, kLines);
   const auto planeRowBytes = static_cast<int16_t>((kWidth + 7) / 8);
   const halftone::AcrossLayout layout =
       halftone::layoutAcross(planeRowBytes, duplexResolution > 0 ? duplexResolution : int16_t{300}, duplexResolution > 0);
