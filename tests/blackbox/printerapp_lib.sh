@@ -130,8 +130,18 @@ ipp_wait() {
   DISPLAY job-state-message
 }
 TEST
-  ipptool -T 30 -t -d job="$2" "$(printer_uri "$1")" "$work/wait.test" >"$work/wait.out" 2>&1
-  sed -n 's/.*job-state (enum) = \([a-z-]*\).*/\1/p' "$work/wait.out" | tail -1
+  # On a loaded machine one request can time out before the job ends: ask
+  # again, a few times, and leave what ipptool saw in the test's log when
+  # the job still has not ended.
+  local state= attempt
+  for attempt in 1 2 3; do
+    ipptool -T 30 -t -d job="$2" "$(printer_uri "$1")" "$work/wait.test" >"$work/wait.out" 2>&1
+    state=$(sed -n 's/.*job-state (enum) = \([a-z-]*\).*/\1/p' "$work/wait.out" | tail -1)
+    case $state in completed | canceled | aborted) break ;; esac
+    echo "ipp_wait $1 $2 (attempt $attempt): the job has not ended; ipptool saw:" >&2
+    tail -n 20 "$work/wait.out" >&2
+  done
+  echo "$state"
 }
 
 # ipp_attribute PRINTER NAME: a printer attribute's value, as ipptool shows it.
