@@ -8,14 +8,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "converter/halftone/pixel_step.h"
+
 namespace halftone {
 namespace {
-
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
 
 // The next line's side of the diffusion, in the visiting order of a row:
 // each visited pixel adds shares to the cells behind, below and ahead of it
@@ -85,7 +81,7 @@ class VectorNextLine {
   }
   // The four bytes of a cell as 16-bit lanes 0..3.
   __m128i cell(int32_t x) const {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(load32(next_ + 4 * x))), _mm_setzero_si128());
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(loadCell(next_ + 4 * x))), _mm_setzero_si128());
   }
   void store(int32_t x, __m128i lanes) {
     const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
@@ -209,25 +205,15 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
   // pixel's bit shifted in from the side the scan comes from.
   uint32_t bits = 0;
   const auto diffuse = [&](intptr_t inkLevel, intptr_t n, intptr_t& value) {
-    intptr_t v = inkLevel + n + outcome[value].shares[kNextPixel];
-    if constexpr (kHoldValues) v = std::clamp<intptr_t>(v, kMinValue, kMaxValue);
-    value = v;
-    return &outcome[v];
+    value = inkValue<kHoldValues>(inkLevel, n, outcome, value);
+    return &outcome[value];
   };
-  uint8_t* const planeC = planes.plane(kCyan).data();
-  const size_t planeStride = planes.bytesPerPlane();
-  const auto flush = [&](int32_t x, uint32_t byte) {
-    uint8_t* p = planeC + (x >> 3);
-    p[0] = static_cast<uint8_t>(byte);
-    p[planeStride] = static_cast<uint8_t>(byte >> 8);
-    p[2 * planeStride] = static_cast<uint8_t>(byte >> 16);
-    p[3 * planeStride] = static_cast<uint8_t>(byte >> 24);
-  };
+  const PlaneBytes planeBytes(planes);
 
   NextLine nextLine(next, first, kStep);
   int32_t x = first;
   for (int32_t k = 0;; ++k, x += kStep) {
-    const uint32_t cell = load32(current + 4 * x);
+    const uint32_t cell = loadCell(current + 4 * x);
     uint32_t dots = 0;
     if (cell == 0) {
       valueC = valueM = valueY = valueK = 0;
@@ -235,13 +221,12 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
     } else {
       const intptr_t n = noise[k];
       const Outcome* const outcomes[4] = {
-          diffuse(level[cell & 0xFF], n, valueC),
-          diffuse(level[256 + ((cell >> 8) & 0xFF)], n, valueM),
-          diffuse(level[512 + ((cell >> 16) & 0xFF)], n, valueY),
-          diffuse(level[768 + (cell >> 24)], n, valueK),
+          diffuse(inkLevel<kCyan>(level, cell), n, valueC),
+          diffuse(inkLevel<kMagenta>(level, cell), n, valueM),
+          diffuse(inkLevel<kYellow>(level, cell), n, valueY),
+          diffuse(inkLevel<kBlack>(level, cell), n, valueK),
       };
-      dots = static_cast<uint32_t>(valueC > 128) | static_cast<uint32_t>(valueM > 128) << 8 |
-             static_cast<uint32_t>(valueY > 128) << 16 | static_cast<uint32_t>(valueK > 128) << 24;
+      dots = dotsOf(valueC, valueM, valueY, valueK);
       nextLine.add(x, outcomes);
     }
     if constexpr (kReverse) {
@@ -251,16 +236,16 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
     }
     if (k == visits - 1) break;
     if ((x & 7) == (kReverse ? 0 : 7)) {
-      flush(x, bits);
+      planeBytes.store(x, bits);
       bits = 0;
     }
   }
   // The last byte: its bits moved to the places of their pixels.
   if constexpr (kReverse) {
-    flush(x, bits >> 1 & 0x7F7F7F7Fu);
+    planeBytes.store(x, bits >> 1 & 0x7F7F7F7Fu);
   } else {
     const auto shift = static_cast<unsigned>(7 - (x & 7));
-    flush(x, bits << shift);
+    planeBytes.store(x, bits << shift);
   }
   nextLine.finish(last);
 

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "converter/halftone/pixel_step.h"
 #include "platform/pc/threads.h"
 
 namespace halftone {
@@ -26,33 +27,21 @@ void pause() {
 #endif
 }
 
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-// The diffusion's step at one pixel, the Ditherer's arithmetic: the four
-// values of the pixel from those of the pixel visited before it. A white
-// pixel sets all four to 0.
+// The diffusion's step at one pixel: the four values of the pixel from
+// those of the pixel visited before it. A white pixel sets all four to 0.
 template <typename Values, bool kHoldValues>
 [[gnu::always_inline]] inline Values stepPixel(uint32_t cell, intptr_t noise, const int16_t* level,
                                                const DiffusionTables::Outcome* outcome, const Values& before) {
   if (cell == 0) return Values{};
-  const auto value = [&](intptr_t inkLevel, intptr_t last) {
-    intptr_t v = inkLevel + noise + outcome[last].shares[kNextPixel];
-    if constexpr (kHoldValues) v = std::clamp<intptr_t>(v, DiffusionTables::kMinValue, DiffusionTables::kMaxValue);
-    return v;
-  };
-  return Values{value(level[cell & 0xFF], before.c), value(level[256 + ((cell >> 8) & 0xFF)], before.m),
-                value(level[512 + ((cell >> 16) & 0xFF)], before.y), value(level[768 + (cell >> 24)], before.k)};
+  return Values{inkValue<kHoldValues>(inkLevel<kCyan>(level, cell), noise, outcome, before.c),
+                inkValue<kHoldValues>(inkLevel<kMagenta>(level, cell), noise, outcome, before.m),
+                inkValue<kHoldValues>(inkLevel<kYellow>(level, cell), noise, outcome, before.y),
+                inkValue<kHoldValues>(inkLevel<kBlack>(level, cell), noise, outcome, before.k)};
 }
 
-// Dot bits of the four inks, ink k in bits 8k..8k+7 (as the Ditherer has them).
 template <typename Values>
-inline uint32_t dotsOf(const Values& v) {
-  return static_cast<uint32_t>(v.c > 128) | static_cast<uint32_t>(v.m > 128) << 8 |
-         static_cast<uint32_t>(v.y > 128) << 16 | static_cast<uint32_t>(v.k > 128) << 24;
+inline uint32_t dotsOfValues(const Values& v) {
+  return dotsOf(v.c, v.m, v.y, v.k);
 }
 
 // The shares of a pixel's four values: shares[k][ink].
@@ -388,37 +377,29 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, PlaneRows& pl
   if (stretch.leadFrom != stretch.leadTo) {
     const uint8_t* lead = stretch.leadIn.data() - 4 * static_cast<ptrdiff_t>(stretch.leadFrom);
     for (int32_t x = kReverse ? stretch.leadTo - 1 : stretch.leadFrom; x != first; x += step)
-      values = stepPixel<Values, kHoldValues>(load32(lead + 4 * x), noiseAt(x), level, outcome, values);
+      values = stepPixel<Values, kHoldValues>(loadCell(lead + 4 * x), noiseAt(x), level, outcome, values);
   }
 
-  uint8_t* const planeC = planes.plane(kCyan).data();
-  const size_t planeStride = planes.bytesPerPlane();
-  const auto flush = [&](int32_t at, uint32_t byte) {
-    uint8_t* p = planeC + (at >> 3);
-    p[0] = static_cast<uint8_t>(byte);
-    p[planeStride] = static_cast<uint8_t>(byte >> 8);
-    p[2 * planeStride] = static_cast<uint8_t>(byte >> 16);
-    p[3 * planeStride] = static_cast<uint8_t>(byte >> 24);
-  };
+  const PlaneBytes planeBytes(planes);
   uint32_t bits = 0;
   int32_t x = first;
   for (;; x += step) {
-    values = stepPixel<Values, kHoldValues>(load32(current + 4 * x), noiseAt(x), level, outcome, values);
+    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noiseAt(x), level, outcome, values);
     sharesOf(values, outcome, records[x]);
-    const uint32_t dots = dotsOf(values);
+    const uint32_t dots = dotsOfValues(values);
     bits = kReverse ? bits >> 1 | dots << 7 : bits << 1 | dots;
     if (x == last) break;
     if ((x & 7) == (kReverse ? 0 : 7)) {
-      flush(x, bits);
+      planeBytes.store(x, bits);
       bits = 0;
     }
   }
   // The last byte: its bits moved to the places of their pixels.
   if constexpr (kReverse) {
     const auto shift = static_cast<unsigned>(x & 7);
-    flush(x, bits >> shift & (0xFFu >> shift) * 0x01010101u);
+    planeBytes.store(x, bits >> shift & (0xFFu >> shift) * 0x01010101u);
   } else {
-    flush(x, bits << (7 - (x & 7)));
+    planeBytes.store(x, bits << (7 - (x & 7)));
   }
   stretch.endValues = values;
 }
@@ -456,7 +437,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, uint32_t 
   const int32_t end = reverse ? stretch.first - 1 : stretch.end;
   Values trueEnd = stretch.endValues;
   for (int32_t x = first; x != end; x += step) {
-    values = stepPixel<Values, kHoldValues>(load32(current + 4 * x), noiseAt(x), level, outcome, values);
+    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noiseAt(x), level, outcome, values);
     PixelShares shares;
     sharesOf(values, outcome, shares);
     PixelShares& record = records[x];
@@ -464,7 +445,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, uint32_t 
     const bool inStep = shares.shares[kNextPixel] == record.shares[kNextPixel];
     if (!inStep) ++worker.corrected;
     record = shares;
-    const uint32_t dots = dotsOf(values);
+    const uint32_t dots = dotsOfValues(values);
     const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
     for (int ink = 0; ink < kInkCount; ++ink) {
       uint8_t& byte = planes.plane(ink)[static_cast<size_t>(x >> 3)];
