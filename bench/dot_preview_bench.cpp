@@ -24,7 +24,8 @@ void BM_DotPreviewRow(benchmark::State& state) {
   const auto rows = bench::ditheredRows(kWidth, kLines);
   NullPicture picture;
   const auto sheetRows = static_cast<int32_t>(state.range(1));
-  auto preview = std::make_unique<printer::DotPreview>(static_cast<helpers::PrinterModel>(state.range(0)), kWidth, sheetRows, picture);
+  auto preview = std::make_unique<printer::DotPreview>(static_cast<helpers::PrinterModel>(state.range(0)), kWidth,
+                                                       sheetRows, picture);
   int32_t sent = 0;
   size_t row = 0;
   for (auto _ : state) {
@@ -32,7 +33,8 @@ void BM_DotPreviewRow(benchmark::State& state) {
     preview->rowSent({planes.plane(0), planes.plane(1), planes.plane(2), planes.plane(3)}, 1);
     if (++sent == sheetRows) {
       state.PauseTiming();
-      preview = std::make_unique<printer::DotPreview>(static_cast<helpers::PrinterModel>(state.range(0)), kWidth, sheetRows, picture);
+      preview = std::make_unique<printer::DotPreview>(static_cast<helpers::PrinterModel>(state.range(0)), kWidth,
+                                                      sheetRows, picture);
       sent = 0;
       state.ResumeTiming();
     }

@@ -27,8 +27,8 @@ void BM_SendRasterRow(benchmark::State& state) {
   const auto duplexResolution = static_cast<int16_t>(state.range(2));
   const auto rows = bench::ditheredRows(kWidth, kLines);
   const auto planeRowBytes = static_cast<int16_t>((kWidth + 7) / 8);
-  const halftone::AcrossLayout layout =
-      halftone::layoutAcross(planeRowBytes, duplexResolution > 0 ? duplexResolution : int16_t{300}, duplexResolution > 0);
+  const halftone::AcrossLayout layout = halftone::layoutAcross(
+      planeRowBytes, duplexResolution > 0 ? duplexResolution : int16_t{300}, duplexResolution > 0);
   printer::RasterRowWriter writer(printerModel, quality, layout.acrossCount, layout.gapBytes, planeRowBytes);
   NullSink sink;
   printer::OutputChannel channel(sink);

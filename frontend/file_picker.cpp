@@ -49,7 +49,11 @@ void pageOn(int16_t& top, int16_t count) {
 class Picker {
  public:
   Picker(FrontEnd& frontEnd, std::string& target, std::string_view title)
-      : frontEnd_(frontEnd), kit_(frontEnd.kit), machine_(frontEnd.machine()), target_(target), title_(title),
+      : frontEnd_(frontEnd),
+        kit_(frontEnd.kit),
+        machine_(frontEnd.machine()),
+        target_(target),
+        title_(title),
         colorTable_(title == "Select Color Table") {}
 
   void run() {
@@ -203,7 +207,8 @@ class Picker {
       case PickerClick::kPageBack:
       case PickerClick::kPageOn:
         pause(frontEnd_, kListPause);
-        if (click.action == PickerClick::kPageBack) pageBack(top); else pageOn(top, count);
+        if (click.action == PickerClick::kPageBack) pageBack(top);
+        else pageOn(top, count);
         selection_ = top;
         break;
       case PickerClick::kGoTo: break;

@@ -97,6 +97,7 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
   const auto down = [](KguiMachine& k, int n) {
     for (int i = 0; i < n; ++i) k.extended(scan::kDown);
   };
+  // clang-format off
   const Case cases[] = {
       {"the first file", [](KguiMachine& k) { k.key(kEnter); }, "C:\\B.TIF       "},
       {"a long name by its alias", [&](KguiMachine& k) { down(k, 3); k.key(kEnter); }, "C:\\POS~W77M.TIF"},
@@ -144,6 +145,7 @@ TEST(FilePicker, ChoosingFilesAndWalkingDirectoriesAndDrives) {
       {"a click on <Cancel>", [](KguiMachine& k) { k.click(23, 40); }, "None"},
       {"<Cancel> from the folders", [&](KguiMachine& k) { tab(k); k.click(23, 44); }, "None"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     PickerRun p;
     c.script(p.k);
@@ -176,6 +178,7 @@ TEST(FilePicker, FileSpecsAreCheckedAndShortened) {
   struct Case {
     std::string typed, checked;
   };
+  // clang-format off
   const Case cases[] = {
       {"*.*", "*.*"},           {"*.TIFF", "*.TIF"},        {"*.T*", "*.*"},          {"A.B*CDE", "A.*"},
       {"ABCDEFGH.TIF", "ABCDEFGH.TIF"},                      {"ABCDEFGHI.TIF", ""},    {"TIF", ""},
@@ -186,6 +189,7 @@ TEST(FilePicker, FileSpecsAreCheckedAndShortened) {
       // code page 437 lacks, cannot stand in a name
       {"\x1A*.TIF", ""},        {"*.T\tF", ""},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(checkedFileSpec(c.typed), c.checked) << c.typed;
 }
 
@@ -307,6 +311,7 @@ TEST(FilePicker, ClicksOutsideTheItemsMoveBetweenTheAreas) {
     uint16_t buttons;
     std::string area;  // "cancel" when the dialog ended
   };
+  // clang-format off
   const Case cases[] = {
       {false, 6, 20, 1, "fileSpec"}, {false, 6, 40, 1, "files"},       {false, 15, 21, 1, "files"},
       {false, 15, 58, 1, "directories"},  {false, 15, 70, 1, "directories"}, {false, 22, 60, 1, "files"},
@@ -317,6 +322,7 @@ TEST(FilePicker, ClicksOutsideTheItemsMoveBetweenTheAreas) {
       {true, 23, 37, 1, "cancel"},        {true, 23, 10, 1, "fileSpec"}, {true, 23, 45, 1, "fileSpec"},
       {true, 24, 40, 1, "directories"},   {true, 12, 65, 2, "directories"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     PickerRun p;
     if (c.fromDirectories) p.k.key(kTab);
@@ -340,6 +346,7 @@ TEST(FilePicker, EachCellOfAClickHasItsAction) {
     int16_t row, column;
     PickerClick click;
   };
+  // clang-format off
   const Case cases[] = {
       // The file specification's box, and beside it.
       {kFiles, 5, 17, goTo(kFileSpec)}, {kFiles, 7, 32, goTo(kFileSpec)}, {kFiles, 6, 33, goTo(kFiles)},
@@ -359,6 +366,7 @@ TEST(FilePicker, EachCellOfAClickHasItsAction) {
       // Below the dialog.
       {kFiles, 24, 40, goTo(kDirectories)}, {kDirectories, 25, 80, goTo(kDirectories)},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_TRUE(pickerClick(c.from, c.row, c.column) == c.click)
         << (c.from == kFiles ? "files " : "directories ") << c.row << "," << c.column;

@@ -29,8 +29,8 @@ struct FrontEnd {
 
   screenkit::Toolkit& kit;
   FrontEndSettings settings;
-  char startDrive = 'C';     // the current drive when Kgui started
-  int32_t calibration = 0;   // calibrateDelay's count, for every pause
+  char startDrive = 'C';    // the current drive when Kgui started
+  int32_t calibration = 0;  // calibrateDelay's count, for every pause
   // Lines for standard error once the terminal is back (what the screen
   // could not tell before the program ended).
   std::vector<std::string> farewell;

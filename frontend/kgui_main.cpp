@@ -7,10 +7,10 @@
 #include "converter/driver/helpers/host_options.h"
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
-#include "platform/host/host_pc.h"
-#include "platform/pc/program_exit.h"
 #include "platform/display/text_video.h"
 #include "platform/display/text_video_view.h"
+#include "platform/host/host_pc.h"
+#include "platform/pc/program_exit.h"
 #include "screenkit/toolkit.h"
 
 int main(int argc, char** argv) {

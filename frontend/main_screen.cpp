@@ -80,6 +80,7 @@ struct FieldRow {
 constexpr int16_t kFieldCount = 12;
 
 // By focus index (field) - 1.
+// clang-format off
 const std::array<FieldRow, kFieldCount> kFieldRows = {{
     {Field::kTifFile, "Tif File", 6, 5, {5, 17, 7, 72}, 6, 19, {5, 17, 7, 80}, "Select Tif File"},
     {Field::kSize, "Size   ", 9, 5, {8, 17, 10, 32}, 9, 19, {8, 17, 10, 35}, nullptr, {9, 19, 13}},
@@ -99,6 +100,7 @@ const std::array<FieldRow, kFieldCount> kFieldRows = {{
     {Field::kResolution, "Resolution", 21, 45, {20, 57, 22, 72}, 21, 59, {20, 57, 22, 72}, nullptr, {},
      ListBox{kResolutions, {19, 57, 23, 72}, false, 20, 59, 3, false, {19, 57, 23, 72}, AfterList::kRestoreFrame}},
 }};
+// clang-format on
 
 const FieldRow& rowOf(Field field) { return kFieldRows[static_cast<size_t>(field) - 1]; }
 
@@ -106,9 +108,11 @@ const FieldRow& rowOf(Field field) { return kFieldRows[static_cast<size_t>(field
 constexpr Box kPrintArea{23, 57, 23, 72}, kQuitArea{23, 7, 23, 12};
 
 // The left column from top to bottom, then the right one, Quality last.
+// clang-format off
 constexpr std::array<Field, kFieldCount> kDrawOrder = {
     Field::kTifFile, Field::kSize,       Field::kCopies,   Field::kColorTable, Field::kPrinter,    Field::kLptPort,
     Field::kBrightness, Field::kGamma,   Field::kDuplex,   Field::kFilename,   Field::kResolution, Field::kQuality};
+// clang-format on
 
 bool inside(Box box, int16_t row, int16_t column) {
   return row >= box.top && row <= box.bottom && column >= box.left && column <= box.right;
@@ -174,7 +178,8 @@ class MainScreen {
       }
       // The row inside the box is blanked first, so that what an edit left
       // in its cells does not show beside a shorter value.
-      clearArea(kit_, {f.valueRow, static_cast<int16_t>(f.box.left + 1), f.valueRow, static_cast<int16_t>(f.box.right - 1)},
+      clearArea(kit_,
+                {f.valueRow, static_cast<int16_t>(f.box.left + 1), f.valueRow, static_cast<int16_t>(f.box.right - 1)},
                 kDialog);
       writeAt(kit_, f.valueRow, f.valueColumn, valueText(field), kDialog);
     }
@@ -253,10 +258,8 @@ class MainScreen {
   void beep() { frontEnd_.machine().console().beep(); }
 
   void takeSize(const std::string& text) {
-    if (isValidSizeText(text) && fitsCommandLine(text))
-      s_.sizeText = text;
-    else
-      beep();
+    if (isValidSizeText(text) && fitsCommandLine(text)) s_.sizeText = text;
+    else beep();
     if (allBlank(text)) s_.sizeText = "Default Size";
   }
 

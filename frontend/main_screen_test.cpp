@@ -10,8 +10,8 @@
 namespace frontend {
 namespace {
 
-using testing::KguiMachine;
 using testing::kDoubleTopLeft;
+using testing::KguiMachine;
 using testing::kSingleTopLeft;
 using testing::ScreenCopy;
 namespace scan = platform::scan;
@@ -340,6 +340,7 @@ TEST(MainScreen, MouseRegions) {
     int field;  // focus index for kField
   };
   using K = MainScreenClick;
+  // clang-format off
   const Case cases[] = {
       {5, 17, K::kField, 1},   {7, 80, K::kField, 1},    {6, 16, K::kNothing, 0},  {8, 17, K::kField, 2},
       {10, 35, K::kField, 2},  {9, 36, K::kNothing, 0},  {9, 56, K::kNothing, 0},  {9, 57, K::kField, 3},
@@ -351,6 +352,7 @@ TEST(MainScreen, MouseRegions) {
       {23, 12, K::kQuit, 0},   {23, 13, K::kNothing, 0}, {23, 6, K::kNothing, 0},  {4, 30, K::kNothing, 0},
       {1, 1, K::kNothing, 0},  {24, 60, K::kNothing, 0}, {25, 8, K::kNothing, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const MainScreenClick click = mainScreenClick(static_cast<int16_t>(c.row), static_cast<int16_t>(c.column));
     EXPECT_EQ(click.kind, c.kind) << c.row << "," << c.column;

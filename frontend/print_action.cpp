@@ -24,7 +24,8 @@ void printSelections(FrontEnd& frontEnd) {
   changeDrive(frontEnd, frontEnd.startDrive);
   const std::string command = commandText(frontEnd.settings);
   if (!saveSettings(machine, frontEnd.settings)) {
-    const std::string line = "Kgui: " + machine.drives().shownName(settingsFileName(machine)) + " could not be written; the selections were not kept";
+    const std::string line = "Kgui: " + machine.drives().shownName(settingsFileName(machine)) +
+                             " could not be written; the selections were not kept";
     if (std::find(frontEnd.farewell.begin(), frontEnd.farewell.end(), line) == frontEnd.farewell.end())
       frontEnd.farewell.push_back(line);
   }

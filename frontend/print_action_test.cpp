@@ -37,9 +37,10 @@ TEST(PrintAction, WritesTheSettingsAndTheBatchAndLeavesDoKorInTheKeyboard) {
   EXPECT_EQ(p.print(), 0);
   EXPECT_EQ(p.k.c.read("do_kor.bat"),
             "@echo off\r\nKorvo C:\\ART\\POS~W77M.TIF /P1/FOUT.PRN/C2/TD:\\PHOTO.TBL   \r\ndel do_kor.bat >nul\r\n");
-  EXPECT_EQ(p.k.c.read("BIN/Kgui.dat"),
-            "C:\\ART\\POS~W77M.TIF\r\nDefault Size\r\nD:\\PHOTO.TBL   \r\nOUT.PRN\r\n 1\r\n 1\r\n 1\r\n 1\r\n 2\r\n 1\r\n"
-            " 1\r\n 1\r\n 1\r\n");
+  EXPECT_EQ(
+      p.k.c.read("BIN/Kgui.dat"),
+      "C:\\ART\\POS~W77M.TIF\r\nDefault Size\r\nD:\\PHOTO.TBL   \r\nOUT.PRN\r\n 1\r\n 1\r\n 1\r\n 1\r\n 2\r\n 1\r\n"
+      " 1\r\n 1\r\n 1\r\n");
   EXPECT_EQ(p.k.machine.keyboard().count(), 7);
   for (char expected : std::string("do_kor\r")) {
     const auto key = p.k.machine.keyboard().pop();
@@ -102,8 +103,7 @@ TEST(PrintAction, SettingsThatCannotBeWrittenDoNotStopThePrint) {
   EXPECT_TRUE(p.k.c.exists("do_kor.bat"));
   EXPECT_EQ(p.k.keyboardText(), "do_kor\r");
   ASSERT_EQ(p.k.frontEnd.farewell.size(), 1u);
-  EXPECT_EQ(p.k.frontEnd.farewell[0],
-            "Kgui: C:\\GONE\\Kgui.dat could not be written; the selections were not kept");
+  EXPECT_EQ(p.k.frontEnd.farewell[0], "Kgui: C:\\GONE\\Kgui.dat could not be written; the selections were not kept");
 }
 
 TEST(PrintAction, EscapeWithoutATiffLeavesNothingBehind) {

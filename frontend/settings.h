@@ -21,7 +21,7 @@ struct FrontEndSettings {
   std::string colorTablePath = "None";
   // "" for output to the printer port.
   std::string outputFileName;
-  int16_t focusField = 1;        // 1-12
+  int16_t focusField = 1;  // 1-12
   helpers::PrinterModel printer = helpers::kHpDesignJet650C;
   int16_t resolutionChoice = 1;  // 1 = 300, 2 = 150, 3 = 75 dots per inch
   int16_t duplexChoice = 1;      // 1 off, 2 on

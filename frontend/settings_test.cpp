@@ -67,6 +67,7 @@ TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
     return s;
   };
   const std::string head = "C:\\A.TIF\r\nDefault Size\r\nNone\r\n\r\n";
+  // clang-format off
   const Case cases[] = {
       {"empty file", "", {}},
       {"only a TIFF path", "C:\\A.TIF\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
@@ -124,6 +125,7 @@ TEST(Settings, ReadingHoldsTheScreensValuesInTheirLists) {
       {"an output name with the substitute of a character code page 437 lacks",
        "C:\\A.TIF\r\nDefault Size\r\nNone\r\nA\x1A.PRN\r\n", with([](auto& s) { s.tiffPath = "C:\\A.TIF"; })},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(settingsFromText(c.text), c.expected) << c.what;
 }
 
@@ -160,7 +162,8 @@ TEST(Settings, AnInstalledProgramKeepsThemInItsConfigurationFolder) {
   FrontEndSettings s;
   s.copies = 4;
   ASSERT_TRUE(saveSettings(k.machine, s));  // the folder is made on the way
-  EXPECT_EQ(home.read("config/korvo/Kgui.dat").substr(0, 44), "\r\nDefault Size\r\nNone\r\n\r\n 1\r\n 1\r\n 1\r\n 1\r\n 4\r\n");
+  EXPECT_EQ(home.read("config/korvo/Kgui.dat").substr(0, 44),
+            "\r\nDefault Size\r\nNone\r\n\r\n 1\r\n 1\r\n 1\r\n 1\r\n 4\r\n");
   EXPECT_FALSE(home.exists("config/korvo/KGUI.$$$"));
   EXPECT_FALSE(k.c.exists("BIN/Kgui.dat"));
   EXPECT_EQ(loadSettings(k.machine).copies, 4);

@@ -6,16 +6,16 @@
 // files, the settings and the screen as it stood when the script ran out.
 #include <array>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
+#include "platform/display/text_video.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/program_exit.h"
-#include "platform/display/text_video.h"
 #include "screenkit/test_machine.h"
 #include "tests/support/temp_folder.h"
 
@@ -24,9 +24,8 @@ namespace frontend {
 inline void PrintTo(const FrontEndSettings& s, std::ostream* os) {
   *os << "{tiff \"" << s.tiffPath << "\", size \"" << s.sizeText << "\", table \"" << s.colorTablePath
       << "\", output \"" << s.outputFileName << "\", focus " << s.focusField << ", printer " << s.printer
-      << ", resolution " << s.resolutionChoice << ", duplex " << s.duplexChoice << ", copies " << s.copies
-      << ", gamma " << s.gamma << ", brightness " << s.brightness << ", port " << s.lptPort << ", quality "
-      << s.quality << "}";
+      << ", resolution " << s.resolutionChoice << ", duplex " << s.duplexChoice << ", copies " << s.copies << ", gamma "
+      << s.gamma << ", brightness " << s.brightness << ", port " << s.lptPort << ", quality " << s.quality << "}";
 }
 
 }  // namespace frontend

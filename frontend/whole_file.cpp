@@ -1,7 +1,8 @@
 #include "frontend/whole_file.h"
-#include "platform/dos/dos_drives.h"
 
 #include <string>
+
+#include "platform/dos/dos_drives.h"
 
 namespace frontend {
 

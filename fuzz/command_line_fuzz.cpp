@@ -15,9 +15,9 @@
 #include "converter/driver/helpers/dos_services.h"
 #include "converter/halftone/scaling.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/pc/machine.h"
 
 namespace {

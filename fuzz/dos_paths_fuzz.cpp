@@ -59,11 +59,13 @@ struct Fixture {
     root = *canonical(scratch.path().string());
     const std::string longName(200, 'n');
     for (const char* name :
+         // clang-format off
          {"c/poster print.tif", "c/Poster Print.TIF", "c/POS~W77M.TIF", "c/a.b.c.d", "c/.hidden", "c/...",
           "c/\xC3\x84\xC3\x96\xC3\x9C.tif", "c/\xFF\xFE.bin", "c/LONGFILENAME.TIFF", "c/UPPER.TIF", "c/upper.tif",
           "c/CON.txt", "c/nul", "c/what?.txt", "c/star*.txt", "c/back\\slash", "c/new\nline", "c/ lead.txt",
           "c/trail.txt ", "c/Long Folder Name/inner file.txt", "c/Long Folder Name/deeper/leaf",
           "c/SUB/X.TIF", "c/SUB/y long.tif", "d/d.txt", "d/d long name.txt", "outside/secret.txt"})
+      // clang-format on
       scratch.write(name, name);
     scratch.write("c/" + longName, "long");
     fs::create_directories(scratch.path() / "c/EMPTYDIR");
@@ -144,15 +146,16 @@ void checkFind(const platform::DosDrives& drives, const std::string& fileSpec, u
     for (char c : e.name) check(c < 'a' || c > 'z', "a listed name is upper case");
     check(previous.empty() || previous < e.name, "names come in order");
     previous = e.name;
-    const uint8_t special = e.attributes & (platform::attr::kHidden | platform::attr::kSystem | platform::attr::kDirectory);
+    const uint8_t special =
+        e.attributes & (platform::attr::kHidden | platform::attr::kSystem | platform::attr::kDirectory);
     check((special & ~mask) == 0, "a listed entry's attributes are in the mask");
 
     // The name leads to the host entry it stands for, and back.
     const std::string dosPath = folderPart + e.name;
     const auto host = drives.hostPath(dosPath);
     if (!host) fail("a listed name does not resolve: " + dosPath);
-    check(host->size() > e.hostName.size() && host->compare(host->size() - e.hostName.size(), std::string::npos,
-                                                             e.hostName) == 0 &&
+    check(host->size() > e.hostName.size() &&
+              host->compare(host->size() - e.hostName.size(), std::string::npos, e.hostName) == 0 &&
               (*host)[host->size() - e.hostName.size() - 1] == '/',
           "a listed name resolves to its host name");
     checkInside(*host, driveOf(dosPath, drives));

@@ -55,9 +55,15 @@ void tiffJobSeeds(const fs::path& folder) {
   const std::string bigEndian = str(CmykTiff{3, 2}.bigEndian().rowsPerStrip(1).bytes());
   writeSeed(folder, "tiff_job", "hp-to-file", jobInput({1 | 16, 1, 0, 0, 0, 0}, small));
   writeSeed(folder, "tiff_job", "novajet-to-port-mm", jobInput({2, 2 | 2 << 3, 2, 0, 0x10, 3}, bigEndian));
-  writeSeed(folder, "tiff_job", "made-hp-table", jobInput({1 | 16 | 32, 1, 4 | 4 << 4, 6 << 4, 0, 0}, "\x05\x04\x03" "abcdefgh", "table bytes"));
-  writeSeed(folder, "tiff_job", "made-novajet-scaled", jobInput({2 | 16 | 32 | 8, 1 | 1 << 3, 2, 3, 0, 1}, "\x07\x02\x00"));
-  writeSeed(folder, "tiff_job", "escape-copies", jobInput({1 | 64, 1, 0, 0, 2 | 1 << 6, 0, 32 | 1 | 3 << 2}, str(CmykTiff{3, 12}.bytes())));
+  writeSeed(folder, "tiff_job", "made-hp-table",
+            jobInput({1 | 16 | 32, 1, 4 | 4 << 4, 6 << 4, 0, 0},
+                     "\x05\x04\x03"
+                     "abcdefgh",
+                     "table bytes"));
+  writeSeed(folder, "tiff_job", "made-novajet-scaled",
+            jobInput({2 | 16 | 32 | 8, 1 | 1 << 3, 2, 3, 0, 1}, "\x07\x02\x00"));
+  writeSeed(folder, "tiff_job", "escape-copies",
+            jobInput({1 | 64, 1, 0, 0, 2 | 1 << 6, 0, 32 | 1 | 3 << 2}, str(CmykTiff{3, 12}.bytes())));
   const std::string tagged = str(CmykTiff{2, 2}
                                      .entry(TiffEntry::ascii(305, "Seed maker"))
                                      .entry(TiffEntry::rational(282, 72, 1))
@@ -68,7 +74,8 @@ void tiffJobSeeds(const fs::path& folder) {
   writeSeed(folder, "tiff_job", "not-a-tiff", jobInput({1, 0, 0, 0, 0, 0}, "XX*\0\x08\0\0\0"));
   writeSeed(folder, "tiff_job", "sixteen-bit", jobInput({2 | 16, 0, 0, 0, 0, 0}, str(CmykTiff{2, 2}.bits(16).bytes())));
   writeSeed(folder, "tiff_job", "five-samples", jobInput({1, 0, 0, 0, 0, 0}, str(CmykTiff{2, 2}.samples(5).bytes())));
-  writeSeed(folder, "tiff_job", "strip-list", jobInput({1 | 16, 1, 0, 0, 0, 0}, str(CmykTiff{3, 5}.rowsPerStrip(2).bytes())));
+  writeSeed(folder, "tiff_job", "strip-list",
+            jobInput({1 | 16, 1, 0, 0, 0, 0}, str(CmykTiff{3, 5}.rowsPerStrip(2).bytes())));
   writeSeed(folder, "tiff_job", "clock-past-midnight",
             jobInput({2 | 16 | 32, 1, 0, 0, 0, 0, 32 | 1 | 2 << 2}, std::string("\x02\x28\x00", 3)));
 }
@@ -85,10 +92,13 @@ std::string parts(const std::vector<std::string>& texts) {
 // Parts: the command line, then the files P, PAR.TXT, SELF, "long parameter
 // file.txt", SUB/Q, IMG.TIF.
 void commandLineSeeds(const fs::path& folder) {
-  writeSeed(folder, "command_line", "all-switches",
-            parts({"IMG.TIF /P1 /L2 /R150 /FOUT.PRN /C2 /G1.5 /B0.8 /D /Q2 /S24x36 /TT.TBL /I", "", "", "", "", "", "II"}));
-  writeSeed(folder, "command_line", "parameter-file", parts({"IMG /@P /G2", "/P2 /L2\r\nignored", "", "", "", "", "II"}));
-  writeSeed(folder, "command_line", "names-itself", parts({"IMG.TIF /@SELF", "", "", "/@SELF /P1 /@SELF\r\n", "", "", "MM"}));
+  writeSeed(
+      folder, "command_line", "all-switches",
+      parts({"IMG.TIF /P1 /L2 /R150 /FOUT.PRN /C2 /G1.5 /B0.8 /D /Q2 /S24x36 /TT.TBL /I", "", "", "", "", "", "II"}));
+  writeSeed(folder, "command_line", "parameter-file",
+            parts({"IMG /@P /G2", "/P2 /L2\r\nignored", "", "", "", "", "II"}));
+  writeSeed(folder, "command_line", "names-itself",
+            parts({"IMG.TIF /@SELF", "", "", "/@SELF /P1 /@SELF\r\n", "", "", "MM"}));
   writeSeed(folder, "command_line", "chain-by-alias",
             parts({"img.tif /@LON~I6ES.TXT", "/S36X48\"", "/p2 /@P", "", "q3 /@PAR.TXT x", "", "II*"}));
   writeSeed(folder, "command_line", "sub-folder", parts({"IMG.TIF /@SUB\\Q /@MISSING", "", "", "", "", "/r75\n/B"}));
@@ -104,17 +114,27 @@ std::string chunk(const std::string& bytes, int idle) {
 
 void terminalInputSeeds(const fs::path& folder) {
   writeSeed(folder, "terminal_input", "arrows-and-editing",
-            chunk("\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~", 0) + chunk("\x1b[1;5C\x1b[1;2D\x1b[Z", 40));
+            chunk("\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~", 0) +
+                chunk("\x1b[1;5C\x1b[1;2D\x1b[Z", 40));
   writeSeed(folder, "terminal_input", "function-keys",
             chunk("\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[[A\x1b[[E\x1b[2$\x1b[3^\x1bO5P", 30));
-  writeSeed(folder, "terminal_input", "sgr-mouse", chunk("\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<0;11;5m\x1b[<2;1;1M", 0) +
-                                                       chunk("\x1b[<64;3;3M\x1b[<3;200;90M", 30));
+  writeSeed(
+      folder, "terminal_input", "sgr-mouse",
+      chunk("\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<0;11;5m\x1b[<2;1;1M", 0) + chunk("\x1b[<64;3;3M\x1b[<3;200;90M", 30));
   writeSeed(folder, "terminal_input", "x10-mouse", chunk("\x1b[M !!\x1b[M#\x7f\x7f", 0));
-  writeSeed(folder, "terminal_input", "escape-alone", chunk("\x1b", 10) + chunk("", 30) + chunk("\x1bO", 30) + chunk("\x1b\x1b[A", 0));
-  writeSeed(folder, "terminal_input", "alt-and-utf8", chunk("\x1bq\x1b" "c\x1br\x1b" "1", 0) +
-                                                          chunk("Gr\xc3\xbc\xc3\x9f" "e \xe2\x96\x91\xe2\x96\x92", 0) +
-                                                          chunk("\xc3", 0) + chunk("\xa9\xed\xa0\x80", 30));
-  writeSeed(folder, "terminal_input", "controls", chunk(std::string("ab\r\n\r\x7f\x08\t\x01\x00\x1c", 11), 0) + chunk("\n", 60));
+  writeSeed(folder, "terminal_input", "escape-alone",
+            chunk("\x1b", 10) + chunk("", 30) + chunk("\x1bO", 30) + chunk("\x1b\x1b[A", 0));
+  writeSeed(folder, "terminal_input", "alt-and-utf8",
+            chunk("\x1bq\x1b"
+                  "c\x1br\x1b"
+                  "1",
+                  0) +
+                chunk("Gr\xc3\xbc\xc3\x9f"
+                      "e \xe2\x96\x91\xe2\x96\x92",
+                      0) +
+                chunk("\xc3", 0) + chunk("\xa9\xed\xa0\x80", 30));
+  writeSeed(folder, "terminal_input", "controls",
+            chunk(std::string("ab\r\n\r\x7f\x08\t\x01\x00\x1c", 11), 0) + chunk("\n", 60));
   writeSeed(folder, "terminal_input", "overlong", chunk("\x1b[" + std::string(40, '1') + "~\x1b[?1049hX", 0));
 }
 
@@ -123,7 +143,10 @@ void terminalInputSeeds(const fs::path& folder) {
 // argument, separated by NUL bytes.
 void dosPathSeeds(const fs::path& folder) {
   writeSeed(folder, "dos_paths", "search-everything",
-            parts({"1\x37*.*", "1\x37" "C:\\LON~3OMO\\*.*", "1\x10*", "1\x27????????.???", "1\x02.*"}));
+            parts({"1\x37*.*",
+                   "1\x37"
+                   "C:\\LON~3OMO\\*.*",
+                   "1\x10*", "1\x27????????.???", "1\x02.*"}));
   writeSeed(folder, "dos_paths", "escapes",
             parts({"0..\\..\\X", "0C:\\LINK_OUT\\SECRET.TXT", "0LINK_UP\\OUTSIDE", "0C:\\DANGLING", "0SECR~O3L.TXT",
                    "0D:\\..\\C\\POS~QG9U.TIF"}));
@@ -132,8 +155,8 @@ void dosPathSeeds(const fs::path& folder) {
   writeSeed(folder, "dos_paths", "host-paths",
             parts({"5c/Long Folder Name/inner file.txt", "5c/../outside/secret.txt", "5c/SUB/X.TIF", "5c/link_in/X.TIF",
                    "5d/d long name.txt", "5c"}));
-  writeSeed(folder, "dos_paths", "open", parts({"4NUL", "4C:\\NUL~BCWW", "4D:\\DLO~92W0.TXT", "4CON.TXT", "4POS~W77M.TIF",
-                                                "4new.tif ", "4A.B.C"}));
+  writeSeed(folder, "dos_paths", "open",
+            parts({"4NUL", "4C:\\NUL~BCWW", "4D:\\DLO~92W0.TXT", "4CON.TXT", "4POS~W77M.TIF", "4new.tif ", "4A.B.C"}));
   writeSeed(folder, "dos_paths", "drives", parts({"3D", "0D.TXT", "3e", "1\x37*.*", "3Z", "3\xff"}));
 }
 
@@ -157,7 +180,8 @@ std::string rasterStream(const char* type, unsigned width, unsigned height, unsi
     cupsRasterWriteHeader2(raster, &header);
     const unsigned count = page + 1 == pages ? std::min(lines, height) : height;
     for (unsigned y = 0; y < count; ++y) {
-      for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<unsigned char>((i * 37 + y * 11 + static_cast<size_t>(page)) % 256);
+      for (size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<unsigned char>((i * 37 + y * 11 + static_cast<size_t>(page)) % 256);
       cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine);
     }
   }

@@ -68,10 +68,16 @@ ssize_t readStream(void* context, unsigned char* buffer, size_t bytes) {
 // refuses the page, and the job, on these).
 bool paplAccepts(const cups_page_header2_t& h) {
   return h.cupsWidth != 0 && h.cupsHeight != 0 && (h.cupsBitsPerColor == 1 || h.cupsBitsPerColor == 8) &&
-         printerapp::rasterEnumValue(h.cupsColorOrder) == CUPS_ORDER_CHUNKED && h.cupsBytesPerLine == (h.cupsWidth * h.cupsBitsPerPixel + 7) / 8;
+         printerapp::rasterEnumValue(h.cupsColorOrder) == CUPS_ORDER_CHUNKED &&
+         h.cupsBytesPerLine == (h.cupsWidth * h.cupsBitsPerPixel + 7) / 8;
 }
 
-const std::string kHpStart = "\x1b" "E" "\x1b" "%0BBP51", kHpTrailer = "\x1b*rC\x1b%0BPG;";
+const std::string kHpStart =
+                      "\x1b"
+                      "E"
+                      "\x1b"
+                      "%0BBP51",
+                  kHpTrailer = "\x1b*rC\x1b%0BPG;";
 const std::string kNovaStart = "\x1b*t5698r25p4V", kNovaTrailer = std::string("\x1b*rC\x1b") + "E";
 
 }  // namespace
@@ -99,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.resolution = shape.resolution;
 
     printer::MemorySink sink;
-    printerapp::PageJob job(settings, shape.width, shape.height, shape.format, halftone::ColorTable::identity(),
-                            sink);
+    printerapp::PageJob job(settings, shape.width, shape.height, shape.format, halftone::ColorTable::identity(), sink);
     job.sendHeader();
     std::vector<uint8_t> line(header.cupsBytesPerLine);
     std::vector<uint8_t> cells;

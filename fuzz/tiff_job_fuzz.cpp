@@ -39,11 +39,11 @@
 #include "converter/tiff/tiff_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/display/canvas.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/host/host_printer_ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/pc/machine.h"
-#include "platform/host/host_printer_ports.h"
 #include "platform/pc/program_exit.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/memory_file.h"
@@ -67,21 +67,31 @@ struct Choice {
   std::optional<double> value;
 };
 
-const Choice kResolutions[] = {{"", 300}, {"75", 75}, {"150", 150}, {"300", 300},
-                               {"0", 300}, {"1", 1},  {"-75", -75}, {"32767", 32767}};
+const Choice kResolutions[] = {{"", 300},  {"75", 75}, {"150", 150}, {"300", 300},
+                               {"0", 300}, {"1", 1},   {"-75", -75}, {"32767", 32767}};
 const Choice kQualities[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"", 1}, {"0", 1}, {"-1", 1}, {"32767", 32767}};
 // Gamma after its limits: 0 becomes 1, above 4 becomes 4, negative stays.
-const Choice kGammas[] = {{"", 1},          {"0", 1},         {"1", 1},          {"-1", -1},
+const Choice kGammas[] = {{"", 1},
+                          {"0", 1},
+                          {"1", 1},
+                          {"-1", -1},
+                          // clang-format off
                           {"0.5", 0.5},     {"4", 4},         {"5", 4},          {"1E-30", 1e-30},
                           {"1E30", 4},      {"-1E30", -1e30}, {"1E-45", 1e-45},  {"0.0001", 0.0001},
                           {"2.5", 2.5},     {"-0.0001", -0.0001}, {"1E400", 4},  {"-1E400", std::nullopt}};
+// clang-format on
 // Brightness after its limit: 0 or less becomes 1.
-const Choice kBrightnesses[] = {{"", 1},        {"0", 1},       {"-2", 1},       {"1", 1},
+const Choice kBrightnesses[] = {{"", 1},
+                                {"0", 1},
+                                {"-2", 1},
+                                {"1", 1},
+                                // clang-format off
                                 {"0.5", 0.5},   {"2", 2},       {"1E-30", 1e-30}, {"1E30", 1e30},
                                 {"1E-45", 1e-45}, {"100", 100}, {"0.01", 0.01},  {"1E400", std::nullopt},
                                 {"3.4E38", 3.4e38}, {"-1E30", 1}, {"1.2", 1.2},  {"7", 7}};
-const char* const kScales[] = {"",         "",          "S1x1",      "S2x3",        "S0.1x0.1",  "S36x48",
-                               "S0x10",    "SX",        "S36",       "S1E-30x1E-30", "S1E30x1E30", "S0.01x100",
+// clang-format on
+const char* const kScales[] = {"",         "",         "S1x1",     "S2x3",         "S0.1x0.1",   "S36x48",
+                               "S0x10",    "SX",       "S36",      "S1E-30x1E-30", "S1E30x1E30", "S0.01x100",
                                "S3\"x4\"", "s0.5X0.5", "S1x1x1x1", "S-1x2x3"};
 const Choice kCopies[] = {{"", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"0", 0}, {"-2", -2}, {"5", 5}, {"1.5", 2}};
 // /F names: mostly a plain file; the null device; files that cannot be made.
@@ -90,12 +100,14 @@ struct OutputChoice {
   bool writable;  // a file the job's data can be found in afterwards
   bool fails;     // the job must end with status 3
 };
+// clang-format off
 const OutputChoice kOutputs[] = {
     {"OUT.PRN", true, false},          {"OUT.PRN", true, false}, {"OUT.PRN", true, false}, {"OUT.PRN", true, false},
     {"OUT.PRN", true, false},          {"OUT.PRN", true, false}, {"OUT.PRN", true, false}, {"OUT.PRN", true, false},
     {"OUT.PRN", true, false},          {"out.prn", true, false}, {"C:\\OUT.PRN", true, false}, {".\\OUT.PRN", true, false},
     {"NUL", false, false},             {"NOFOLDER\\OUT.PRN", false, true}, {"CON", false, true}, {"OUT.PRN.", false, true},
 };
+// clang-format on
 const Choice kPorts[] = {{"", 1}, {"1", 1}, {"2", 2}, {"4", 4}, {"0", 1}, {"5", 5}, {"-1", -1}, {"3", 3}};
 
 enum class TableKind { kNone, kGiven, kMissing, kDefaultFile, kImage, kLongName };
@@ -103,6 +115,7 @@ struct TableChoice {
   TableKind kind;
   size_t size;
 };
+// clang-format off
 const TableChoice kTables[] = {
     {TableKind::kNone, 0},        {TableKind::kNone, 0},         {TableKind::kNone, 0},
     {TableKind::kNone, 0},        {TableKind::kNone, 0},         {TableKind::kNone, 0},
@@ -111,14 +124,20 @@ const TableChoice kTables[] = {
     {TableKind::kDefaultFile, 100}, {TableKind::kGiven, 4096},   {TableKind::kImage, 0},
     {TableKind::kLongName, 2048},
 };
+// clang-format on
 
 // The first bytes of the job header of each printer family and the trailers.
-const std::string kHpStart = std::string("\x1b" "E" "\x1b" "%0BBP51PUPA0,0QL100\x1b%1A\x1b&a1N\x1b*v6W") +
+const std::string kHpStart = std::string(
+                                 "\x1b"
+                                 "E"
+                                 "\x1b"
+                                 "%0BBP51PUPA0,0QL100\x1b%1A\x1b&a1N\x1b*v6W") +
                              std::string("\0\0\x04\x08\x08\x08", 6);
-const std::string kNovaJetStart =
-    "\x1b*t5698r25p4V\x1b*t5698r5p0V\x1b*t5698r21p1V\x1b*t5698r12p5V\x1b*t5698r13p1V";
+const std::string kNovaJetStart = "\x1b*t5698r25p4V\x1b*t5698r5p0V\x1b*t5698r21p1V\x1b*t5698r12p5V\x1b*t5698r13p1V";
 const std::string kHpEnd = "\x1b*rC\x1b%0BPG;";
-const std::string kNovaJetEnd = "\x1b*rC\x1b" "E";
+const std::string kNovaJetEnd =
+    "\x1b*rC\x1b"
+    "E";
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -271,7 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OutputChoice& outputFile = kOutputs[b5 >> 4];
   if (toFile) switches.push_back(std::string("F") + outputFile.name);
   if (!tableSwitch.empty()) switches.push_back(tableSwitch);
-  std::rotate(switches.begin(), switches.begin() + static_cast<std::ptrdiff_t>((b5 & 15) % switches.size()), switches.end());
+  std::rotate(switches.begin(), switches.begin() + static_cast<std::ptrdiff_t>((b5 & 15) % switches.size()),
+              switches.end());
   std::vector<std::string> arguments{"IMG.TIF"};
   for (const auto& s : switches) arguments.push_back(noSlashes ? s : "/" + s);
 
@@ -338,16 +358,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (trace) {
     std::string line;
     for (const auto& a : arguments) line += a + " ";
-    std::fprintf(stderr, "korvo %s(%zu image bytes%s): status %d\n", line.c_str(), tiff.size(),
-                 made ? ", made" : "", status);
+    std::fprintf(stderr, "korvo %s(%zu image bytes%s): status %d\n", line.c_str(), tiff.size(), made ? ", made" : "",
+                 status);
   }
 
   // The outcome: the output file is opened first (a single copy only goes
   // there), then the reader's verdict counts.
   namespace st = platform::status;
-  const std::array<int, 12> documented = {st::kSuccess, st::kStopped, st::kOutputFailed, st::kNoPrinter,
-                                          st::kMultiChannel, st::kNotTiff, 9, 10, 11, 13, st::kPrinterDataLost,
-                                          st::kNoJobRoom};
+  const std::array<int, 12> documented = {
+      st::kSuccess, st::kStopped, st::kOutputFailed,    st::kNoPrinter, st::kMultiChannel, st::kNotTiff, 9, 10,
+      11,           13,           st::kPrinterDataLost, st::kNoJobRoom};
   if (std::find(documented.begin(), documented.end(), status) == documented.end())
     fail("undocumented exit status " + std::to_string(status));
   // A printer other than the two families is refused before anything
@@ -363,7 +383,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check((status == st::kOutputFailed) == outputFails,
           "status 3 exactly when the output file cannot be made or the port does not exist");
   if (!outputFails && (tagReport || knownPrinter)) {
-    if (read.outcome == tiff::TiffOutcome::NotTiff) check(status == st::kNotTiff, "a file that is not a TIFF ends with 6");
+    if (read.outcome == tiff::TiffOutcome::NotTiff)
+      check(status == st::kNotTiff, "a file that is not a TIFF ends with 6");
     if (read.outcome == tiff::TiffOutcome::Compressed) check(status == 11, "a compressed file ends with 11");
     if (read.outcome == tiff::TiffOutcome::Ok && tagReport) check(status == st::kSuccess, "a tag report ends with 0");
   }
@@ -371,15 +392,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(status != 13 || table.kind != TableKind::kNone, "a colour table refused where none was named");
 
   // Nothing is written but the files of the job.
-  const std::array<const char*, 11> allowed = {"IMG.TIF",   "T.TBL",     "KORVO.TBL", "COLOUR TABLE.TBL",
-                                               "OUT.PRN",   "~TEMP.RLE", "KORVO.LOG", "LPT1",
-                                               "LPT2",      "LPT3",      "LPT4"};
+  const std::array<const char*, 11> allowed = {"IMG.TIF", "T.TBL",     "KORVO.TBL", "COLOUR TABLE.TBL",
+                                               "OUT.PRN", "~TEMP.RLE", "KORVO.LOG", "LPT1",
+                                               "LPT2",    "LPT3",      "LPT4"};
   for (const auto& name : scratch.names())
     if (std::find(allowed.begin(), allowed.end(), upper(name)) == allowed.end()) fail("unexpected file " + name);
 
   // The printer data of a finished job.
-  const int lpt = static_cast<int>(*port.value) >= 1 && static_cast<int>(*port.value) <= 4
-                      ? static_cast<int>(*port.value) : 1;
+  const int lpt =
+      static_cast<int>(*port.value) >= 1 && static_cast<int>(*port.value) <= 4 ? static_cast<int>(*port.value) : 1;
   const std::string lptName = "lpt" + std::to_string(lpt);
   std::string dataFile = toFile ? "OUT.PRN" : lptName;
   const bool dataKept = !toFile || outputFile.writable || *copies.value > 1;
@@ -405,9 +426,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Well-formed images with plain settings: every byte as the model has it.
-  const bool plainSettings = made && (printer == 1 || printer == 2) && !tagReport && toFile && outputFile.writable && !escape &&
-                             *copies.value <= 1 && res > 0 && res <= 4096 && gamma.value && brightness.value &&
-                             (*gamma.value <= -0.002 || *gamma.value >= 0.002);
+  const bool plainSettings = made && (printer == 1 || printer == 2) && !tagReport && toFile && outputFile.writable &&
+                             !escape && *copies.value <= 1 && res > 0 && res <= 4096 && gamma.value &&
+                             brightness.value && (*gamma.value <= -0.002 || *gamma.value >= 0.002);
   if (plainSettings && status == st::kSuccess) {
     reference::JobSettings s;
     s.printerModel = printer;

@@ -16,6 +16,7 @@ const PrinterFamily kFamilies[] = {
 
 // Sheets of both printers (up to the 36-inch paper width) and roll paper
 // of any size from 2 x 2 inches up to 36 inches wide and 150 feet long.
+// clang-format off
 const char* const kMedia[] = {
     "na_letter_8.5x11in",    "na_ledger_11x17in",    "na_c_17x22in",        "na_d_22x34in",
     "na_e_34x44in",          "na_arch-a_9x12in",     "na_arch-b_12x18in",   "na_arch-c_18x24in",
@@ -23,6 +24,7 @@ const char* const kMedia[] = {
     "iso_a2_420x594mm",      "iso_a1_594x841mm",     "iso_a0_841x1189mm",   "iso_b1_707x1000mm",
     "roll_min_2x2in",        "roll_max_36x1800in",
 };
+// clang-format on
 
 // The roll is loaded with 36-inch paper, the sheet feed with ARCH D.
 struct ReadyMedia {

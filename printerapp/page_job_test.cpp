@@ -56,7 +56,8 @@ std::string printPage(const PrintSettings& settings, int width, int height, Pixe
   PageJob page(settings, width, height, format, table, sink);
   page.sendHeader();
   const size_t rowBytes = bytesPerPixel(format) * static_cast<size_t>(width);
-  for (int y = 0; y < (lines < 0 ? height : lines); ++y) page.addLine(y, pixels.data() + rowBytes * static_cast<size_t>(y));
+  for (int y = 0; y < (lines < 0 ? height : lines); ++y)
+    page.addLine(y, pixels.data() + rowBytes * static_cast<size_t>(y));
   page.finish();
   EXPECT_EQ(page.whole(), lines < 0 || lines == height);
   EXPECT_TRUE(sink.closed());
@@ -111,7 +112,8 @@ TEST(PageJob, RgbAndGrayLinesPrintAsTheirCmykCells) {
   std::vector<uint8_t> rgb, gray;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      rgb.insert(rgb.end(), {static_cast<uint8_t>(x * 5), static_cast<uint8_t>(255 - y * 9), static_cast<uint8_t>(x * y)});
+      rgb.insert(rgb.end(),
+                 {static_cast<uint8_t>(x * 5), static_cast<uint8_t>(255 - y * 9), static_cast<uint8_t>(x * y)});
       gray.push_back(static_cast<uint8_t>(x * 4 + y));
     }
   for (const auto& [format, pixels] : {std::pair{PixelFormat::kRgb, rgb}, std::pair{PixelFormat::kGray, gray}}) {
@@ -143,10 +145,10 @@ int rowCount(const std::string& job) {
 TEST(PageJob, APageCutShortEndsWithTheRowsSoFarAndTheTrailer) {
   const int width = 40, height = 30;
   const auto pixels = cmykLines(width, height);
-  const std::string whole = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels,
-                                      halftone::ColorTable::identity());
-  const std::string cut = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels,
-                                    halftone::ColorTable::identity(), 12);
+  const std::string whole =
+      printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels, halftone::ColorTable::identity());
+  const std::string cut =
+      printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels, halftone::ColorTable::identity(), 12);
   // The header's blank row, then one row per line that came.
   EXPECT_EQ(rowCount(whole), 1 + height);
   EXPECT_EQ(rowCount(cut), 1 + 12);

@@ -18,11 +18,13 @@ TEST(PrintSettings, GammaAndBrightnessKeepKorvosLimits) {
     const char* text;
     float gamma, brightness;
   };
+  // clang-format off
   const Case cases[] = {
       {"1", 1.0f, 1.0f},       {"1.5", 1.5f, 1.5f},   {"0", 1.0f, 1.0f},      {"", 1.0f, 1.0f},
       {"junk", 1.0f, 1.0f},    {"9", 4.0f, 9.0f},     {"-0.5", -0.5f, 1.0f},  {" 2.25x", 2.25f, 2.25f},
       {".3", 0.3f, 0.3f},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(gammaSetting(c.text), c.gamma) << c.text;
     EXPECT_FLOAT_EQ(brightnessSetting(c.text), c.brightness) << c.text;

@@ -50,8 +50,7 @@ class StallWatch {
 };
 
 struct PrinterApp {
-  explicit PrinterApp(std::string folder)
-      : stateFolder(folder), colorTables(folder + "/color-tables") {}
+  explicit PrinterApp(std::string folder) : stateFolder(folder), colorTables(folder + "/color-tables") {}
   std::string stateFolder;
   ColorTableLibrary colorTables;
   std::chrono::seconds stallTime{10};

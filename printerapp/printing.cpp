@@ -65,8 +65,7 @@ class DeviceSink final : public printer::ByteSink {
 
 // A vendor attribute's value for the job: the job's own, else the printer's default.
 std::string vendorValue(pappl_job_t* job, pappl_pr_options_t* options, const char* name, const char* fallback) {
-  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor))
-    return value;
+  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) return value;
   std::string result = fallback;
   ipp_t* attributes = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
   const std::string defaultName = std::string(name) + "-default";
@@ -162,8 +161,8 @@ bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   settings.resolution = shape.resolution;
 
   state->sink = std::make_unique<DeviceSink>(device, *state->writes);
-  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format,
-                                          state->context.colorTable, *state->sink);
+  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format, state->context.colorTable,
+                                          *state->sink);
   papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
                      header.HWResolution[0]);
   state->page->sendHeader();
@@ -211,9 +210,8 @@ bool endRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t
       state->failed = true;
     }
   }
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u: %d of %d lines, raster %d x %d dots.", page,
-              pageJob.linesReceived(), pageJob.height(), pageJob.plan().layout.rasterWidth,
-              pageJob.plan().size.outputLength);
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u: %d of %d lines, raster %d x %d dots.", page, pageJob.linesReceived(),
+              pageJob.height(), pageJob.plan().layout.rasterWidth, pageJob.plan().size.outputLength);
   state->page.reset();
   state->sink.reset();
   return !state->failed;

@@ -8,8 +8,7 @@ namespace printerapp {
 namespace {
 
 std::optional<PixelFormat> pixelFormat(const cups_page_header2_t& header) {
-  if (header.cupsBitsPerColor != 8 || rasterEnumValue(header.cupsColorOrder) != CUPS_ORDER_CHUNKED)
-    return std::nullopt;
+  if (header.cupsBitsPerColor != 8 || rasterEnumValue(header.cupsColorOrder) != CUPS_ORDER_CHUNKED) return std::nullopt;
   PixelFormat format;
   switch (rasterEnumValue(header.cupsColorSpace)) {
     case CUPS_CSPACE_CMYK: format = PixelFormat::kCmyk; break;

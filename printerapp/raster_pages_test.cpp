@@ -11,8 +11,8 @@ namespace {
 cups_page_header2_t header(const char* type, unsigned width, unsigned height, unsigned dpi) {
   cups_page_header2_t h;
   std::memset(&h, 0, sizeof h);
-  cupsRasterInitPWGHeader(&h, pwgMediaForPWG("na_letter_8.5x11in"), type, static_cast<int>(dpi),
-                          static_cast<int>(dpi), "one-sided", "normal");
+  cupsRasterInitPWGHeader(&h, pwgMediaForPWG("na_letter_8.5x11in"), type, static_cast<int>(dpi), static_cast<int>(dpi),
+                          "one-sided", "normal");
   h.cupsWidth = width;
   h.cupsHeight = height;
   h.cupsBytesPerLine = width * h.cupsBitsPerPixel / 8;

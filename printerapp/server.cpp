@@ -35,9 +35,7 @@ bool makeFolders(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-const char* option(const char* name, int count, cups_option_t* options) {
-  return cupsGetOption(name, count, options);
-}
+const char* option(const char* name, int count, cups_option_t* options) { return cupsGetOption(name, count, options); }
 
 pappl_loglevel_t logLevel(const char* value) {
   if (!value) return PAPPL_LOGLEVEL_WARN;
@@ -97,9 +95,11 @@ bool runsServer(int argc, char* argv[]) {
       continue;
     }
     if (arg.starts_with("--") || arg == "-") continue;
+    // clang-format off
     static constexpr std::string_view kSubcommands[] = {
         "add",  "autoadd", "cancel", "default", "delete", "devices",  "drivers", "jobs",  "modify",
         "options", "pause", "printers", "resume", "server",  "shutdown", "status",  "submit"};
+    // clang-format on
     for (const auto subcommand : kSubcommands)
       if (arg == subcommand) return arg == "server";
   }
@@ -145,10 +145,9 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   // DNS-SD subtypes for the network.
   pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
   if (loopback) soptions |= PAPPL_SOPTIONS_NO_TLS;
-  pappl_system_t* system =
-      papplSystemCreate(soptions, "Korvo Printer", port, loopback ? nullptr : "_print,_universal",
-                        (folder + "/spool").c_str(), logFile, logLevel(option("log-level", count, options)),
-                        option("auth-service", count, options), false);
+  pappl_system_t* system = papplSystemCreate(
+      soptions, "Korvo Printer", port, loopback ? nullptr : "_print,_universal", (folder + "/spool").c_str(), logFile,
+      logLevel(option("log-level", count, options)), option("auth-service", count, options), false);
   if (!system) return nullptr;
   if (const char* group = option("admin-group", count, options)) papplSystemSetAdminGroup(system, group);
   if (const char* host = option("server-hostname", count, options)) {

@@ -93,8 +93,7 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
     sheets = (copies + plan.layout.acrossCount - 1) / plan.layout.acrossCount;
   }
   const int32_t firstStripOffset = tiff::firstStripOffset(image, info);
-  const auto tables =
-      halftone::buildToneTables(settings.gamma, settings.brightness, plan.size.outputWidth, colorTable);
+  const auto tables = halftone::buildToneTables(settings.gamma, settings.brightness, plan.size.outputWidth, colorTable);
 
   TiffJobResult result;
   printer::OutputChannel output(sink);

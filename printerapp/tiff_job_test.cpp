@@ -115,7 +115,8 @@ TEST(TiffJob, AStopEndsTheSheetWithTheTrailer) {
   const std::string trailer = "\x1b*rC\x1b%0BPG;";
   ASSERT_TRUE(printed.bytes.ends_with(trailer));
   EXPECT_LT(printed.bytes.size(), whole.size());
-  EXPECT_EQ(whole.substr(0, printed.bytes.size() - trailer.size()), printed.bytes.substr(0, printed.bytes.size() - trailer.size()));
+  EXPECT_EQ(whole.substr(0, printed.bytes.size() - trailer.size()),
+            printed.bytes.substr(0, printed.bytes.size() - trailer.size()));
 }
 
 }  // namespace

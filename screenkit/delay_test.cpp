@@ -54,7 +54,8 @@ TEST(Delay, OnTheHostClockUnitsTakeTheirTime) {
   const int32_t calibration = calibrateDelay(machine);
   const auto start = std::chrono::steady_clock::now();
   delayUnits(machine, 88, calibration);  // two ticks, about 110 ms
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(ms, 40);
   EXPECT_LT(ms, 1000);
 }

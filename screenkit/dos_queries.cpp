@@ -1,8 +1,9 @@
 #include "screenkit/dos_queries.h"
-#include "platform/dos/dos_drives.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include "platform/dos/dos_drives.h"
 
 namespace screenkit {
 namespace {

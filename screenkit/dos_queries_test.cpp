@@ -1,5 +1,4 @@
 // Built once the platform library has the drive services (see CMakeLists.txt).
-#include "platform/dos/dos_drives.h"
 #include "screenkit/dos_queries.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/dos/dos_drives.h"
 #include "screenkit/strings.h"
 #include "tests/support/temp_folder.h"
 

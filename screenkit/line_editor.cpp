@@ -70,7 +70,8 @@ class Edit {
       if (!input.key) {
         const MouseCell cell = mouseCell(input.mouse, mouseCellSize(kit_));
         const FieldMemory& f = kit_.lastField;
-        if ((input.mouse.buttons & 1) && cell.row == f.row && cell.column >= f.column && cell.column < f.column + width()) {
+        if ((input.mouse.buttons & 1) && cell.row == f.row && cell.column >= f.column &&
+            cell.column < f.column + width()) {
           // A click moves the cursor and the wait goes on (the wait itself
           // passes over clicks on the cursor's own cell).
           mouseHide(kit_);
@@ -105,9 +106,7 @@ class Edit {
     kit_.lastField.valid = true;
   }
 
-  int16_t cursorColumn() const {
-    return static_cast<int16_t>(kit_.lastField.column + kit_.lastField.cursor);
-  }
+  int16_t cursorColumn() const { return static_cast<int16_t>(kit_.lastField.column + kit_.lastField.cursor); }
 
  private:
   int width() const { return static_cast<int>(kit_.lastField.handedText.size()); }
@@ -127,7 +126,8 @@ class Edit {
 
   void showHandedText() {
     const std::string& handed = kit_.lastField.handedText;
-    for (int i = 0; i < width(); ++i) setCell(i, upperCased(static_cast<uint8_t>(handed[static_cast<size_t>(i)]), upperCase_));
+    for (int i = 0; i < width(); ++i)
+      setCell(i, upperCased(static_cast<uint8_t>(handed[static_cast<size_t>(i)]), upperCase_));
   }
 
   // INT 10h 01h: a low cursor for overwriting, a tall one for inserting, in
@@ -147,7 +147,8 @@ class Edit {
     const FieldMemory& f = kit_.lastField;
     const int columns = std::max<int>(screenColumns(kit_), 1);
     const int cell = (f.row - 1) * columns + (f.column - 1) + f.cursor;
-    kit_.video.setCursorPosition(activePage(kit_), static_cast<uint8_t>(cell / columns), static_cast<uint8_t>(cell % columns));
+    kit_.video.setCursorPosition(activePage(kit_), static_cast<uint8_t>(cell / columns),
+                                 static_cast<uint8_t>(cell % columns));
   }
 
   Input next() {
@@ -211,12 +212,8 @@ class Edit {
           if (cursor == last) return static_cast<int16_t>(-platform::scan::kRight);
           ++cursor;
           break;
-        case platform::scan::kDel:
-          deleteAtCursor();
-          break;
-        case platform::scan::kHome:
-          cursor = 0;
-          break;
+        case platform::scan::kDel: deleteAtCursor(); break;
+        case platform::scan::kHome: cursor = 0; break;
         case platform::scan::kEnd: {
           int end = 0;
           for (int i = 0; i <= last; ++i)
@@ -228,15 +225,12 @@ class Edit {
           for (int i = 0; i <= last; ++i) setCell(i, ' ');
           cursor = 0;
           break;
-        case platform::scan::kAltR:
-          showHandedText();
-          break;
+        case platform::scan::kAltR: showHandedText(); break;
         case platform::scan::kIns:
           insert_ = !insert_;
           setShape();
           break;
-        default:
-          return static_cast<int16_t>(-key.scan);
+        default: return static_cast<int16_t>(-key.scan);
       }
     }
     return std::nullopt;

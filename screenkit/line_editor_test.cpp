@@ -59,7 +59,8 @@ Edited edit(TestScreen& s, std::string text, const std::vector<Key>& keys, int16
             int16_t digitMode = 0, int16_t upperCase = 0) {
   queue(s, keys);
   Edited e{std::move(text), -1, startMode};
-  editWithCells(s.kit, e.text, e.length, e.code, {kRow, kColumn, kNormal, kEdit, digitMode == 1, upperCase == 1}, kColumn);
+  editWithCells(s.kit, e.text, e.length, e.code, {kRow, kColumn, kNormal, kEdit, digitMode == 1, upperCase == 1},
+                kColumn);
   return e;
 }
 
@@ -74,6 +75,7 @@ TEST(EditField, KeysOfTheKeyLoop) {
     std::string result;
     int16_t length, code;
   };
+  // clang-format off
   const Case cases[] = {
       {"typing and Enter", blanks, typed("20x30") + std::vector{kEnter}, "20x30        ", 5, 13},
       {"the last cell ends the edit", blanks, typed("ABCDEFGHIJKLMN"), "ABCDEFGHIJKLM", 13, 'M'},
@@ -110,6 +112,7 @@ TEST(EditField, KeysOfTheKeyLoop) {
       {"insert into the last cell ends", "ABC", {ext(scan::kIns), ext(scan::kEnd), ch('x')}, "ABx", 3, 'x'},
       {"input ends: as Escape", "ABC", {ch('x')}, "xBC", 3, 27},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TestScreen s;
     const Edited e = edit(s, c.text, c.keys);
@@ -154,11 +157,13 @@ TEST(EditField, AttributesCursorAndCursorShapes) {
     uint8_t overwriteStart, overwriteEnd, insertStart, insertEnd;
     bool startsInInsert;
   };
+  // clang-format off
   const Case cases[] = {
       {"vga", 6, 7, 6, 7, 3, 7, false},   {"vga", 2, 7, 6, 7, 3, 7, true},   {"cga", 6, 7, 6, 7, 3, 7, false},
       {"mono", 11, 12, 12, 13, 6, 13, false}, {"hercules", 0, 13, 12, 13, 6, 13, true},
       {"ega-mono", 11, 12, 6, 7, 3, 7, false},  // only codes 1 and 2 take the monochrome lines
   };
+  // clang-format on
   for (const auto& c : cases) {
     TestScreen s(c.adapter);
     s.video.setCursorShape(c.startShapeStart, c.startShapeEnd);
@@ -321,6 +326,7 @@ TEST(EditFieldWithMouse, ButtonCodesAndTheClickedCell) {
     uint16_t buttons;
     int16_t code;
   };
+  // clang-format off
   const Case cases[] = {
       {kRow, kColumn + 2, 2, kRightClick},  // only the left button moves the cursor
       {kRow, kColumn + 2, 4, kMiddleClick},
@@ -328,6 +334,7 @@ TEST(EditFieldWithMouse, ButtonCodesAndTheClickedCell) {
       {kRow, kColumn - 1, 1, kLeftClick},
       {1, 1, 3, kLeftClick},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TestScreen s("vga", true);
     mouseReset(s.kit);

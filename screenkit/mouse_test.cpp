@@ -52,12 +52,14 @@ TEST(MouseCellSize, SevenUnitRowsOnlyOnTallColourScreensUnderDosTenOrLater) {
     uint16_t columns;
     int16_t perColumn, perRow;
   };
+  // clang-format off
   const Case cases[] = {
       {"vga", 24, 6, 80, 8, 8},        {"vga", 49, 10, 80, 8, 7},   {"vga", 42, 10, 80, 8, 8},
       {"vga", 43, 20, 80, 8, 7},       {"vga", 49, 6, 80, 8, 8},    {"ega", 42, 10, 80, 8, 8},
       {"ega", 49, 10, 80, 8, 7},       {"mcga", 49, 10, 80, 8, 7},  {"cga", 49, 10, 80, 8, 8},
       {"vga-mono", 49, 10, 80, 8, 8},  {"vga", 24, 6, 40, 16, 8},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TestScreen s(c.adapter);
     s.machine.biosData().writeByte(platform::bda::kRows, c.biosRows);

@@ -15,10 +15,18 @@ constexpr uint16_t kDoubleClickTicks = 8;
 class Grid {
  public:
   Grid(Toolkit& kit, std::span<const std::string> items, int count, const PickListLook& look)
-      : kit_(kit), items_(items), count_(std::clamp<int>(count, 0, static_cast<int>(items.size()))),
-        normal_(look.normal), highlight_(look.highlight), rows_(std::max<int>(look.rows, 1)),
-        columns_(std::max<int>(look.columns, 1)), gap_(look.gap), row_(look.row), column_(look.column),
-        width_(items.empty() ? 0 : static_cast<int>(items.front().size())), pageStart_(activePageStart(kit)) {}
+      : kit_(kit),
+        items_(items),
+        count_(std::clamp<int>(count, 0, static_cast<int>(items.size()))),
+        normal_(look.normal),
+        highlight_(look.highlight),
+        rows_(std::max<int>(look.rows, 1)),
+        columns_(std::max<int>(look.columns, 1)),
+        gap_(look.gap),
+        row_(look.row),
+        column_(look.column),
+        width_(items.empty() ? 0 : static_cast<int>(items.front().size())),
+        pageStart_(activePageStart(kit)) {}
 
   int count() const { return count_; }
   int rows() const { return rows_; }
@@ -130,8 +138,7 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, c
             followDown();
           }
           break;
-        default:
-          return finish(static_cast<int16_t>(-key->scan));
+        default: return finish(static_cast<int16_t>(-key->scan));
       }
     } else if (kit.mousePresent) {
       const MouseReading mouse = mouseState(kit);

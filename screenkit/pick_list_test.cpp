@@ -37,8 +37,8 @@ PickListState pick(TestScreen& s, const std::vector<std::string>& items, int16_t
   p.code = -1;
   p.row = g.row;
   p.column = g.column;
-  pickList(s.kit, items, static_cast<int16_t>(items.size()), {g.row, g.column, g.rows, g.columns, g.gap, kNormal, kHighlight},
-           p);
+  pickList(s.kit, items, static_cast<int16_t>(items.size()),
+           {g.row, g.column, g.rows, g.columns, g.gap, kNormal, kHighlight}, p);
   return p;
 }
 
@@ -84,11 +84,13 @@ TEST(PickList, KeysThatEndTheList) {
     platform::Keystroke key;
     int16_t code;
   };
+  // clang-format off
   const Case cases[] = {
       {{13, 0x1C}, 13},          {{27, 0x01}, 27},          {{9, 0x0F}, 9},  {{'a', 0x1E}, 'a'}, {{'7', 0}, '7'},
       {{0, scan::kHome}, -71},   {{0, scan::kEnd}, -79},    {{0, scan::kPgUp}, -73},
       {{0, scan::kPgDn}, -81},   {{0, scan::kF10}, -68},    {{0, scan::kShiftTab}, -15},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TestScreen s;
     s.extended(scan::kDown);

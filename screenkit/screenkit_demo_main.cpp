@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/text_video.h"
+#include "platform/display/text_video_view.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/host/host_console.h"
 #include "platform/pc/machine.h"
-#include "platform/display/text_video.h"
-#include "platform/display/text_video_view.h"
 #include "screenkit/delay.h"
 #include "screenkit/line_editor.h"
 #include "screenkit/mouse.h"
@@ -28,6 +28,7 @@ constexpr int16_t kFieldRow = 6, kFieldColumn = 19, kFieldWidth = 20;
 constexpr int16_t kListRow = 10, kListColumn = 8, kListRows = 12, kListColumns = 3, kListGap = 5;
 constexpr int16_t kTab = 9, kEnter = 13, kEscape = 27, kAltQ = -16;
 
+// clang-format off
 const std::vector<std::string> kColours = {
     "Black       ", "Blue        ", "Green       ", "Cyan        ", "Red         ", "Magenta     ",
     "Brown       ", "Light grey  ", "Dark grey   ", "Light blue  ", "Light green ", "Light cyan  ",
@@ -37,6 +38,7 @@ const std::vector<std::string> kColours = {
     "Orange      ", "Orchid      ", "Peach       ", "Plum        ", "Salmon      ", "Sienna      ",
     "Silver      ", "Tan         ", "Teal        ", "Violet      ",
 };
+// clang-format on
 
 void writeAt(Toolkit& kit, int16_t row, int16_t column, const std::string& text, uint8_t attribute) {
   placeCursor(kit, row, column);

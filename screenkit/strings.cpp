@@ -39,8 +39,8 @@ std::string removeUnquotedBlanks(std::string_view text) {
 
 int16_t countCharsInSet(std::string_view text, std::string_view set) {
   if (set.empty()) return 0;
-  return held(static_cast<size_t>(std::count_if(text.begin(), text.end(),
-                                                 [&](char c) { return set.find(c) != std::string_view::npos; })));
+  return held(static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [&](char c) { return set.find(c) != std::string_view::npos; })));
 }
 
 int16_t countPattern(std::string_view text, std::string_view pattern) {
@@ -76,9 +76,19 @@ int16_t isValidPathName(std::string_view text) {
       case ':':
         if (i != 1 || !isLetter(text[0])) return 0;
         break;
-      case '"': case '/': case '[': case ']':
-      case '*': case '?': case '|': case '<': case '>': case '+': case '=': case ';': case ',':
-        return 0;
+      case '"':
+      case '/':
+      case '[':
+      case ']':
+      case '*':
+      case '?':
+      case '|':
+      case '<':
+      case '>':
+      case '+':
+      case '=':
+      case ';':
+      case ',': return 0;
       default:
         if (code < 33) return 0;
     }

@@ -28,14 +28,17 @@ TEST(CountPattern, CountsFromTheLeftWithoutOverlap) {
     std::string_view text, pattern;
     int16_t count;
   };
+  // clang-format off
   const Case cases[] = {
       {"A.B.C", ".", 2}, {"ABCDE", "??", 2}, {"AAAA", "AA", 2}, {"AAA", "AA", 1},
       {"X*.T*F", "*", 2}, {"AB", "ABC", 0}, {"", "A", 0}, {"ABC", "", 0}, {"a?c", "?", 3},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(countPattern(c.text, c.pattern), c.count) << c.text << " / " << c.pattern;
 }
 
 TEST(IsValidPathName, FollowsTheDosNameRules) {
+  // clang-format off
   const std::pair<std::string_view, int16_t> cases[] = {
       {"C:\\IMAGE.TIF", -1},  {"IMAGE.TIF", -1},       {"OUT", -1},          {"D:OUT.PRN", -1},
       {"\\ART\\X.T", -1},     {"A.B\\C.D", -1},         {"\x80\x81.TIF", -1},
@@ -47,19 +50,19 @@ TEST(IsValidPathName, FollowsTheDosNameRules) {
       {"A,B", 0},             {"A/B", 0},               {"A\"B", 0},          {"A\tB", 0},
       {"", 0},
   };
+  // clang-format on
   for (const auto& [text, valid] : cases) EXPECT_EQ(isValidPathName(text), valid) << text;
   EXPECT_EQ(isValidPathName(std::string(64, 'A')), -1);
   EXPECT_EQ(isValidPathName(std::string(65, 'A')), 0);
 }
 
 TEST(SortStrings, SortsByBytesWithTheParentFirstAndDrivesAfterCapitals) {
-  std::vector<std::string> list = {"*.*",          "ZEBRA       ", "[C]         ", "..          ",
-                                   "2024        ", "ART         ", "[A]         ", "-OLD        ",
-                                   "art         "};
+  std::vector<std::string> list = {"*.*",          "ZEBRA       ", "[C]         ", "..          ", "2024        ",
+                                   "ART         ", "[A]         ", "-OLD        ", "art         "};
   sortStrings(list, 1, 8, 0);
-  const std::vector<std::string> expected = {"*.*",          "-OLD        ", "..          ", "2024        ",
-                                             "ART         ", "ZEBRA       ", "[A]         ", "[C]         ",
-                                             "art         "};
+  const std::vector<std::string> expected = {"*.*",          "-OLD        ", "..          ",
+                                             "2024        ", "ART         ", "ZEBRA       ",
+                                             "[A]         ", "[C]         ", "art         "};
   EXPECT_EQ(list, expected);
   sortStrings(list, 1, 8, 1);
   EXPECT_EQ(list[1], "art         ");

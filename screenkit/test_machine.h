@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/display/text_video.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/machine.h"
-#include "platform/display/text_video.h"
 #include "screenkit/toolkit.h"
 #include "tests/support/temp_folder.h"
 

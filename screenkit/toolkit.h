@@ -7,20 +7,20 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc/machine.h"
 #include "platform/display/text_video.h"
+#include "platform/pc/machine.h"
 
 namespace screenkit {
 
 // The adapter codes that detectVideo assigns.
 enum class VideoAdapter : int16_t {
   kUnknown = 0,
-  kMonochrome = 1,       // monochrome adapter
+  kMonochrome = 1,  // monochrome adapter
   kHercules = 2,
-  kCga = 3,              // the only one with retrace waiting
+  kCga = 3,  // the only one with retrace waiting
   kEgaMono = 4,
   kEgaColor = 5,
-  kVgaMono = 6,          // also a colour display on the monochrome controller
+  kVgaMono = 6,  // also a colour display on the monochrome controller
   kVgaColor = 7,
   kMcgaMono = 8,
   kMcgaColor = 9,

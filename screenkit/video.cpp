@@ -150,9 +150,7 @@ void drawFrame(Toolkit& kit, Box box, int16_t style, uint8_t attribute) {
   edgeRow(bottom, p.bottomLeft, p.bottomRight);
 }
 
-void clearArea(Toolkit& kit, Box box, uint8_t attribute) {
-  fillArea(kit, box, attribute, ' ');
-}
+void clearArea(Toolkit& kit, Box box, uint8_t attribute) { fillArea(kit, box, attribute, ' '); }
 
 void fillArea(Toolkit& kit, Box box, uint8_t attribute, uint8_t character) {
   forEachCell(kit, box, [&](uint16_t offset) { writeCell(kit, offset, character, attribute); });
@@ -160,8 +158,7 @@ void fillArea(Toolkit& kit, Box box, uint8_t attribute, uint8_t character) {
 
 void setAreaAttribute(Toolkit& kit, Box box, uint8_t attribute) {
   if (attribute == kKeepAttribute) return;
-  forEachCell(kit, box,
-              [&](uint16_t offset) { writeVideoByte(kit, static_cast<uint16_t>(offset + 1), attribute); });
+  forEachCell(kit, box, [&](uint16_t offset) { writeVideoByte(kit, static_cast<uint16_t>(offset + 1), attribute); });
 }
 
 void printAtCursor(Toolkit& kit, std::string_view text, uint8_t attribute) {

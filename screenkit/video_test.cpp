@@ -58,24 +58,26 @@ TEST(DrawFrame, DrawsTheBorderInEachStyleAndLeavesTheInside) {
     int16_t style;
     uint8_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 196, 179, 218, 191, 192, 217}, {2, 205, 186, 201, 187, 200, 188}, {3, 205, 179, 213, 184, 212, 190},
       {4, 196, 186, 214, 183, 211, 189}, {7, 7, 7, 7, 7, 7, 7},             {176, 176, 176, 176, 176, 176, 176},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TestScreen s;
     fillArea(s.kit, {1, 1, 25, 80}, 0x1E, '.');
     drawFrame(s.kit, {4, 2, 7, 12}, c.style, 0x70);
     const std::string h(9, static_cast<char>(c.horizontal));
     EXPECT_EQ(s.text(4, 1, 13), "." + std::string(1, static_cast<char>(c.topLeft)) + h +
-                                     std::string(1, static_cast<char>(c.topRight)) + ".")
+                                    std::string(1, static_cast<char>(c.topRight)) + ".")
         << c.style;
     for (int row = 5; row <= 6; ++row)
       EXPECT_EQ(s.text(row, 2, 11), std::string(1, static_cast<char>(c.vertical)) + std::string(9, '.') +
                                         std::string(1, static_cast<char>(c.vertical)))
           << c.style;
-    EXPECT_EQ(s.text(7, 2, 11), std::string(1, static_cast<char>(c.bottomLeft)) + h +
-                                    std::string(1, static_cast<char>(c.bottomRight)))
+    EXPECT_EQ(s.text(7, 2, 11),
+              std::string(1, static_cast<char>(c.bottomLeft)) + h + std::string(1, static_cast<char>(c.bottomRight)))
         << c.style;
     EXPECT_EQ(s.attribute(4, 2), 0x70);
     EXPECT_EQ(s.attribute(6, 12), 0x70);

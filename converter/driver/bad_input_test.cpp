@@ -40,6 +40,7 @@ struct BadInput {
 
 TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
   const auto good = [] { return CmykTiff{16, 8}.bytes(); };
+  // clang-format off
   const BadInput cases[] = {
       {"empty file", [] { return std::vector<uint8_t>{}; }, "", "", "IMG.TIF /P1 /FOUT.PRN", 6, "     File IMG.TIF Is not a TIFF"},
       {"one byte", [] { return std::vector<uint8_t>{'I'}; }, "", "", "IMG.TIF /P1 /FOUT.PRN", 6, ""},
@@ -92,6 +93,7 @@ TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
       {"output is the log", good, "Korvo.log", "earlier runs\r\n", "IMG.TIF /P1 /FKORVO.LOG", 3, "Cannot write the output file KORVO.LOG: it is the job's log"},
       {"temporary job file is the image", good, "~Temp.rle", "@IMG.TIF", "~TEMP.RLE /P1 /C2", 3, "Cannot write the output file ~Temp.rle: it is the job's image"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     for (const bool earlierFile : {false, true}) {
       KorvoHarness h;
@@ -128,7 +130,9 @@ TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
         ASSERT_FALSE(job.empty()) << c.name;
         EXPECT_EQ(job[0], '\x1B') << c.name;
         const bool hpTrailer = job.size() > 11 && job.substr(job.size() - 11) == "\x1B*rC\x1B%0BPG;";
-        const bool novaJetTrailer = job.size() > 6 && job.substr(job.size() - 6) == "\x1B*rC\x1B" "E";
+        const bool novaJetTrailer = job.size() > 6 && job.substr(job.size() - 6) ==
+                                                          "\x1B*rC\x1B"
+                                                          "E";
         EXPECT_TRUE(hpTrailer || novaJetTrailer) << c.name;
       } else if (status != 0) {
         EXPECT_EQ(h.folder.exists("OUT.PRN"), earlierFile) << c.name;

@@ -107,18 +107,30 @@ void readSwitches(const FieldTable& fields, ConversionOptions& options) {
     auto number = [&] { return helpers::numericValue(value); };
     auto rounded = [&] { return helpers::roundToInt16(number()); };
     switch (field[0]) {
-      case 'R': case 'r': options.resolution = rounded(); break;
-      case 'T': case 't': options.colorTableFile = value; break;
-      case 'G': case 'g': options.gamma = static_cast<float>(number()); break;
-      case 'B': case 'b': options.brightness = static_cast<float>(number()); break;
-      case 'F': case 'f': options.outputFile = value; break;
-      case 'P': case 'p': options.printerModel = static_cast<helpers::PrinterModel>(rounded()); break;
-      case 'L': case 'l': options.lptPort = rounded(); break;
-      case 'C': case 'c': options.copies = rounded(); break;
-      case 'D': case 'd': options.duplex = 1; break;
-      case 'Q': case 'q': options.quality = rounded(); break;
-      case 'I': case 'i': options.tagReport = 1; break;
-      case 'S': case 's': options.scaleText = field; break;
+      case 'R':
+      case 'r': options.resolution = rounded(); break;
+      case 'T':
+      case 't': options.colorTableFile = value; break;
+      case 'G':
+      case 'g': options.gamma = static_cast<float>(number()); break;
+      case 'B':
+      case 'b': options.brightness = static_cast<float>(number()); break;
+      case 'F':
+      case 'f': options.outputFile = value; break;
+      case 'P':
+      case 'p': options.printerModel = static_cast<helpers::PrinterModel>(rounded()); break;
+      case 'L':
+      case 'l': options.lptPort = rounded(); break;
+      case 'C':
+      case 'c': options.copies = rounded(); break;
+      case 'D':
+      case 'd': options.duplex = 1; break;
+      case 'Q':
+      case 'q': options.quality = rounded(); break;
+      case 'I':
+      case 'i': options.tagReport = 1; break;
+      case 'S':
+      case 's': options.scaleText = field; break;
       default: break;
     }
   }

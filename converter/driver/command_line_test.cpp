@@ -65,10 +65,12 @@ TEST(ReadSwitches, LimitsAndRounding) {
     float gamma, brightness;
     int16_t quality, printer, resolution;
   } cases[] = {
+      // clang-format off
       {"X /G5", 4, 1, 1, 0, 0},     {"X /G0", 1, 1, 1, 0, 0},   {"X /G-1", -1, 1, 1, 0, 0},
       {"X /B0", 1, 1, 1, 0, 0},     {"X /B-2", 1, 1, 1, 0, 0},  {"X /Q0", 1, 1, 1, 0, 0},
       {"X /P1.5", 1, 1, 1, 2, 0},   {"X /P2.5", 1, 1, 1, 2, 0}, {"X /R", 1, 1, 1, 0, 0},
       {"X /g2 /b.5 /q3", 2, .5f, 3, 0, 0}, {"X P1 R150", 1, 1, 1, 1, 150},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const auto o = switchesOf(c.text);
@@ -97,8 +99,7 @@ TEST(ReadSwitches, FieldsAreReadByTheirFirstLetter) {
 
 class ParseCommandLine : public ::testing::Test {
  protected:
-  ParseCommandLine()
-      : drives({{'C', folder.path().string()}}, 'C', "\\"), machine(clock, drives, console) {}
+  ParseCommandLine() : drives({{'C', folder.path().string()}}, 'C', "\\"), machine(clock, drives, console) {}
   ParsedCommandLine parse(const std::string& text) { return parseCommandLine(machine, text, fields); }
 
   testing_support::TempFolder folder;

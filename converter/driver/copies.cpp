@@ -56,7 +56,9 @@ CopiesOutcome printCopies(KorvoRun& run, int16_t copies, int16_t acrossCount, in
     canvas.printMessage("Now Printing" + upTo + " of" + helpers::printNumber(copies));
     // The screen is up to date before the copy waits for the port.
     console.refresh(true);
-    const int status = platform::endingSignal() == 0 ? interpreter.run("copy /b " + std::string(printer::kTemporaryJobFile) + " lpt" + port + ":") : 1;
+    const int status = platform::endingSignal() == 0
+                           ? interpreter.run("copy /b " + std::string(printer::kTemporaryJobFile) + " lpt" + port + ":")
+                           : 1;
     if (const int signal = platform::endingSignal(); signal != 0 || stalls.escaped()) {
       // Not printed, whatever part of it went out.
       const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";

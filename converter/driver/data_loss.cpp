@@ -39,7 +39,8 @@ void DataLossWatch::report(int32_t line) {
   if (first) {
     firstLine_ = line;
     screen_.showMessage(21, destination() + " " + cause + ": printer data lost" + atLine(line));
-    std::string record = (port_ ? "Printer Data Lost" : "Output Data Lost") + atLine(line) + ": " + destination() + " " + cause;
+    std::string record =
+        (port_ ? "Printer Data Lost" : "Output Data Lost") + atLine(line) + ": " + destination() + " " + cause;
     if (port_) record += " (status " + hexStatus(port_->lastRefusal()) + ")";
     writeLogRecord(run_, LogRecordKind::kDataLost, record);
   }
@@ -49,17 +50,17 @@ void DataLossWatch::report(int32_t line) {
 
 bool DataLossWatch::finish() {
   if (!output_.failed()) return false;
-  const std::string where = port_ ? "the printer port " + destination() + " (" + port_->describe() + ")"
-                                  : "the output file " + destination();
+  const std::string where =
+      port_ ? "the printer port " + destination() + " (" + port_->describe() + ")" : "the output file " + destination();
   if (seen_ > 1) {
     writeLogRecord(run_, LogRecordKind::kDataLost,
                    (port_ ? "Printer Data Lost in" : "Output Data Lost in") +
-                       helpers::numberText(static_cast<int32_t>(seen_)) + " pieces, from " + lineText(firstLine_) + " to " +
-                       lineText(lastLine_));
+                       helpers::numberText(static_cast<int32_t>(seen_)) + " pieces, from " + lineText(firstLine_) +
+                       " to " + lineText(lastLine_));
   }
   if (seen_ > 0) {
-    std::string line = "Korvo: " + where + " did not take all of the job: " +
-                       helpers::trimmedNumberText(static_cast<int32_t>(seen_)) +
+    std::string line = "Korvo: " + where +
+                       " did not take all of the job: " + helpers::trimmedNumberText(static_cast<int32_t>(seen_)) +
                        (seen_ == 1 ? " piece" : " pieces") + " cut short, the first" + atLine(firstLine_);
     if (port_) line += " (" + printer::refusalText(port_->lastRefusal()) + ")";
     run_.farewell.push_back(line);

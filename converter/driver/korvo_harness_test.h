@@ -8,11 +8,11 @@
 #include "converter/driver/korvo_run.h"
 #include "converter/driver/run_sequence.h"
 #include "platform/display/canvas.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/host/host_printer_ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/pc/machine.h"
-#include "platform/host/host_printer_ports.h"
 #include "platform/pc/program_exit.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,7 +27,8 @@ class KorvoHarness {
     clock.time.hour = 15, clock.time.minute = 29;
     machine.setEnvironment("KORVO_SCREENSHOT", std::nullopt);
     for (int port = 1; port <= 4; ++port)
-      machine.setEnvironment("KORVO_LPT" + std::to_string(port), (folder.path() / ("lpt" + std::to_string(port))).string());
+      machine.setEnvironment("KORVO_LPT" + std::to_string(port),
+                             (folder.path() / ("lpt" + std::to_string(port))).string());
     machine.printerPorts = &ports;
   }
 

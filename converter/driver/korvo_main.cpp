@@ -9,8 +9,8 @@
 #include "platform/display/canvas.h"
 #include "platform/display/canvas_view.h"
 #include "platform/host/host_pc.h"
-#include "platform/pc/program_exit.h"
 #include "platform/host/signal_cleanup.h"
+#include "platform/pc/program_exit.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -23,8 +23,7 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
                   std::string(text) + "-------------",
               "Command line: " + run.commandLine,
               "Image size  :" + inches(run.info.imageWidth) + "\" X " + inches(run.info.imageLength) + "\""};
-    case LogRecordKind::kColorTable:
-      return {"Color Table : " + run.machine.drives().shownName(run.colorTableName)};
+    case LogRecordKind::kColorTable: return {"Color Table : " + run.machine.drives().shownName(run.colorTableName)};
     case LogRecordKind::kAborted: {
       const double percent =
           run.info.imageLength > 0 ? std::floor(100.0 * run.lineCounter / run.info.imageLength) : 0.0;
@@ -36,8 +35,7 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
     case LogRecordKind::kCopyPrinted:
       return {"Printed Copy " + std::string(text) + " (" + helpers::timeText(now) + ") "};
     case LogRecordKind::kDataLost:
-    case LogRecordKind::kOutcome:
-      return {std::string(text)};
+    case LogRecordKind::kOutcome: return {std::string(text)};
   }
   return {};
 }

@@ -27,8 +27,8 @@
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/host/host_printer_ports.h"
-#include "platform/pc/program_exit.h"
 #include "platform/host/signal_cleanup.h"
+#include "platform/pc/program_exit.h"
 #include "platform/pc/threads.h"
 
 namespace driver {
@@ -45,8 +45,8 @@ struct PreviewFile final : printer::PictureRows {
 // threads past the cores only wait for one another.
 printer::JobThreads jobThreads(platform::Machine& machine) {
   const int cores = platform::usableCores();
-  if (const auto text = machine.environment("KORVO_THREADS"); text && !text->empty() && text->size() <= 4 &&
-                                                               text->find_first_not_of("0123456789") == std::string::npos) {
+  if (const auto text = machine.environment("KORVO_THREADS");
+      text && !text->empty() && text->size() <= 4 && text->find_first_not_of("0123456789") == std::string::npos) {
     const int count = std::stoi(*text);
     if (count >= 1) return {std::min(count, cores)};
   }
@@ -63,8 +63,8 @@ struct Job {
   int32_t firstStripOffset = 0;
   std::unique_ptr<StatusScreen> screen;
   std::unique_ptr<PortStallWatch> stalls;
-  platform::OutputPlace place;                     // where /F goes
-  platform::TemporaryFile* newFile = nullptr;      // the job's file until it is put in place (in the sink)
+  platform::OutputPlace place;                 // where /F goes
+  platform::TemporaryFile* newFile = nullptr;  // the job's file until it is put in place (in the sink)
   std::unique_ptr<printer::ByteSink> sink;
   printer::PortSink* port = nullptr;    // the sink, when the data go straight to the printer port
   printer::PortSink* direct = nullptr;  // the sink, when /F names a device or a named pipe
@@ -98,9 +98,7 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
   switch (parsed.outcome) {
-    case CommandLineOutcome::kFrontEnd:
-      startFrontEnd(run.machine);
-      exitToTextMode(run, platform::status::kSuccess);
+    case CommandLineOutcome::kFrontEnd: startFrontEnd(run.machine); exitToTextMode(run, platform::status::kSuccess);
     case CommandLineOutcome::kHelp: showHelp(run);
     case CommandLineOutcome::kParameterFileNotFound: errorExit(run, ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kImageNotFound: errorExit(run, ErrorCode::kFileNotFound);
@@ -120,8 +118,8 @@ std::vector<std::pair<std::string, platform::FileIdentity>> jobInputs(KorvoRun& 
     if (const auto id = drives.identity(dosPath)) inputs.emplace_back(what, *id);
   };
   add("image", run.options.imageFile);
-  add("colour table", run.options.colorTableFile.empty() ? std::string(halftone::kDefaultColorTableName)
-                                                         : run.options.colorTableFile);
+  add("colour table",
+      run.options.colorTableFile.empty() ? std::string(halftone::kDefaultColorTableName) : run.options.colorTableFile);
   if (run.options.colorTableFile.empty() && !run.machine.configFolder.empty())
     add("colour table", run.machine.configFolder + std::string(halftone::kDefaultColorTableName));
   for (const auto& name : run.parameterFiles) add("parameter file", name);
@@ -153,7 +151,8 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
     if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
     if (key && key->character == 27)
-      exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"}, platform::status::kStopped);
+      exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"},
+                 platform::status::kStopped);
     helpers::waitTicks(run.machine, 2);
   }
   job.folderLock = std::move(lock);
@@ -170,15 +169,16 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   const bool usesPort = options.outputFile.empty() || options.copies > 1;
   if (usesPort && (options.lptPort < 0 || options.lptPort > 4)) {
     exitAtOnce(run, {"There is no printer port LPT" + helpers::trimmedNumberText(options.lptPort) + ": use /L1 to /L4"},
-           platform::status::kOutputFailed);
+               platform::status::kOutputFailed);
   }
   if (usesPort) {
     const int16_t lpt = options.lptPort == 0 ? int16_t{1} : options.lptPort;
     const std::string target = platform::printerPortTarget(run.machine, lpt);
     if (target[0] != '|') {
       if (const std::string what = inputItIs(run, platform::hostFileIdentity(target)); !what.empty())
-        exitAtOnce(run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
-               platform::status::kOutputFailed);
+        exitAtOnce(
+            run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
+            platform::status::kOutputFailed);
     }
   }
   const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
@@ -237,12 +237,14 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
   if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth)
     exitWithPrompt(run, "   Image width must be 1 to 16382 pixels", platform::status::kNoJobRoom);
   const auto plan = printer::planRasterJob(options.printerModel, options.resolution, options.quality,
-                                           options.duplex != 0, info.imageWidth, info.imageLength,
-                                           options.scaleFactor);
-  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0) exitWithPrompt(run, "   Output size is zero: nothing to print", platform::status::kNoJobRoom);
-  if (plan.size.outputWidth > halftone::kMaxLineWidth) exitWithPrompt(run, "   Output too wide: at most 16382 dots per line", platform::status::kNoJobRoom);
+                                           options.duplex != 0, info.imageWidth, info.imageLength, options.scaleFactor);
+  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0)
+    exitWithPrompt(run, "   Output size is zero: nothing to print", platform::status::kNoJobRoom);
+  if (plan.size.outputWidth > halftone::kMaxLineWidth)
+    exitWithPrompt(run, "   Output too wide: at most 16382 dots per line", platform::status::kNoJobRoom);
   // The line counter runs on past the last line by up to one quality step.
-  if (plan.size.outputLength > INT32_MAX - options.quality) exitWithPrompt(run, "   Output too long to count its lines", platform::status::kNoJobRoom);
+  if (plan.size.outputLength > INT32_MAX - options.quality)
+    exitWithPrompt(run, "   Output too long to count its lines", platform::status::kNoJobRoom);
   return plan;
 }
 
@@ -289,14 +291,16 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
   if (job.place.kind == platform::OutputPlace::Kind::kDirect) {
     name = run.options.outputFile;
     port = platform::openDirectOutput(job.place.hostPath);
-    if (!port) exitWithPrompt(run, "Cannot write the output file " + run.options.outputFile, platform::status::kOutputFailed);
+    if (!port)
+      exitWithPrompt(run, "Cannot write the output file " + run.options.outputFile, platform::status::kOutputFailed);
   } else {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
     if (!port) {
-      exitWithPrompt(run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
-                platform::status::kOutputFailed);
+      exitWithPrompt(
+          run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
+          platform::status::kOutputFailed);
     }
   }
   job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
@@ -326,7 +330,7 @@ void startPreview(KorvoRun& run, Job& job) {
     return;
   }
   job.preview = std::make_unique<printer::DotPreview>(plan.printerModel, plan.layout.rasterWidth,
-                                                     printer::rowsSent(plan), *job.previewFile);
+                                                      printer::rowsSent(plan), *job.previewFile);
   job.preview->blankRowsSent(printer::headerBlankRows(plan));
   job.raster->setRowObserver(job.preview.get());
 }
@@ -363,7 +367,8 @@ int32_t percentOf(const KorvoRun& run) {
   if (port && (port->feedsProgram() || (job.output && job.output->stopped()))) {
     port->abandon();
     if (port->endedProgram())
-      writeLogRecord(run, LogRecordKind::kOutcome, "Print program " + port->describe() + " ended (SIGTERM): job stopped " + by);
+      writeLogRecord(run, LogRecordKind::kOutcome,
+                     "Print program " + port->describe() + " ended (SIGTERM): job stopped " + by);
   } else if (port && job.raster && job.output) {
     job.raster->sendTrailer();
   }
@@ -423,7 +428,8 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
       job.newFile->discard();
     } else if (!job.newFile->commitTo(job.place.hostPath)) {
       exitStatus = platform::status::kOutputFailed;
-      writeLogRecord(run, LogRecordKind::kDataLost, "Output Data Lost: " + options.outputFile + " could not be put in place");
+      writeLogRecord(run, LogRecordKind::kDataLost,
+                     "Output Data Lost: " + options.outputFile + " could not be put in place");
       run.farewell.push_back("Korvo: the output file " + options.outputFile + " could not be put in place");
     }
   }
@@ -431,7 +437,8 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   if (options.copies > 1) {
     if (lost) {
       job.newFile->discard();
-      run.farewell.push_back("Korvo: no copies printed: the temporary job file " + options.outputFile + " is incomplete");
+      run.farewell.push_back("Korvo: no copies printed: the temporary job file " + options.outputFile +
+                             " is incomplete");
     } else {
       switch (printCopies(run, options.copies, run.acrossCount, options.lptPort)) {
         case CopiesOutcome::kPrinted: break;
@@ -472,7 +479,8 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   openPortIfNeeded(run, job);
   job.output = std::make_unique<printer::OutputChannel>(*job.sink);
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
-  job.lines = std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
+  job.lines =
+      std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
   job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output, jobThreads(run.machine));
   startPreview(run, job);
 
@@ -523,8 +531,8 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   if (options.lptPort == 0) options.lptPort = 1;
   options.scaleFactor = options.scaleText.empty()
                             ? 1.0f
-                            : halftone::computeScaleFactor(options.scaleText, options.resolution,
-                                                           run.info.imageWidth, run.info.imageLength);
+                            : halftone::computeScaleFactor(options.scaleText, options.resolution, run.info.imageWidth,
+                                                           run.info.imageLength);
   // The field table is done with; the log records the start.
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);

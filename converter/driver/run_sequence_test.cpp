@@ -21,7 +21,7 @@ struct RandomJob {
   reference::JobSettings settings;
   std::vector<uint8_t> colorTable;  // written as T.TBL when the job names it
   std::string commandLine;
-  std::string image;                // "W x L, byte order"
+  std::string image;  // "W x L, byte order"
 };
 
 // Both byte orders, scaling up and down, every quality, duplex, gamma and
@@ -40,7 +40,9 @@ RandomJob randomJob(std::mt19937& random, int round, int width, int length, bool
                  .bigEndian(mm)
                  .rowsPerStrip(1 + pick(length))
                  .cmykPixels([&](int x, int y) {
-                   const auto v = [&](int s) { return static_cast<uint8_t>((x * 37 + y * 91 + s * 53 + round) * (s + 3) % 256); };
+                   const auto v = [&](int s) {
+                     return static_cast<uint8_t>((x * 37 + y * 91 + s * 53 + round) * (s + 3) % 256);
+                   };
                    if ((x + y + round) % 7 == 0) return std::array<uint8_t, 4>{0, 0, 0, 0};
                    return std::array<uint8_t, 4>{v(0), v(1), v(2), v(3)};
                  })
@@ -126,18 +128,23 @@ TEST(RunSequence, EscapeAtAGivenLineSendsTheSameBytesOnEveryThreadCount) {
     h.machine.setEnvironment("KORVO_THREADS", threads);
     CmykTiff{1800, 400}
         .cmykPixels([](int x, int y) {
-          return std::array<uint8_t, 4>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 128, static_cast<uint8_t>(x ^ y)};
+          return std::array<uint8_t, 4>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 128,
+                                        static_cast<uint8_t>(x ^ y)};
         })
         .writeFile(h.folder.path() / "IMG.TIF");
     for (int i = 0; i < 40; ++i) h.console.key('a');
     h.console.key(27, 1);  // at line 205
     EXPECT_EQ(h.korvo("IMG.TIF /P2"), platform::status::kStopped) << threads;
     const std::string job = h.folder.read("lpt1");
-    EXPECT_EQ(job.substr(job.size() - 6), "\x1B*rC\x1B" "E") << threads;
+    EXPECT_EQ(job.substr(job.size() - 6),
+              "\x1B*rC\x1B"
+              "E")
+        << threads;
     if (serial.empty()) {
       serial = job;
     } else {
-      EXPECT_TRUE(job == serial) << "KORVO_THREADS=" << threads << ": " << job.size() << " bytes, serial " << serial.size();
+      EXPECT_TRUE(job == serial) << "KORVO_THREADS=" << threads << ": " << job.size() << " bytes, serial "
+                                 << serial.size();
     }
   }
 }

@@ -16,8 +16,10 @@ TEST(Samples, EachSampleIsPrintedOrRefusedAsItShouldBe) {
     const char* file;
     int status;
   } cases[] = {
+      // clang-format off
       {"wizard-ii.tif", 0}, {"wizard-mm.tif", 0},     {"wizard-rows1.tif", 0},  {"netscape-gm.tif", 0},
       {"wizard-planar.tif", 0}, {"wizard-lzw.tif", 11}, {"wizard-rgb.tif", 10}, {"wizard-16bit.tif", 10},
+      // clang-format on
   };
   std::map<std::string, std::string> printed;
   for (const auto& c : cases) {

@@ -96,7 +96,9 @@ TEST(KorvoRun, AJobToThePortStoppedWithEscapeEndsWithTheTrailer) {
   // The header, the rows sent so far and the trailer reach the printer.
   const std::string job = h.folder.read("lpt1");
   EXPECT_TRUE(job.starts_with("\x1B*t")) << job.substr(0, 8);
-  EXPECT_EQ(job.substr(job.size() - 6), "\x1B*rC\x1B" "E");
+  EXPECT_EQ(job.substr(job.size() - 6),
+            "\x1B*rC\x1B"
+            "E");
   EXPECT_EQ(lines(h.folder.read("Korvo.log")).back(), "Processing Aborted at 5%");
 }
 
@@ -122,11 +124,13 @@ TEST(KorvoRun, RefusalsShowTheirWordsAndLeaveTheirLogRecords) {
     const char* line;
     size_t logLines;
   } cases[] = {
+      // clang-format off
       {"IMG.TIF /P1 /S36", 9, 10, "   Errcode 9: Incorrect output size. Format is in inches /S21X35\" with no spaces", 4},
       {"IMG.TIF /P1 /TC:\\T\\X.TBL", 13, 10, "   Errcode 13: C:\\T\\X.TBL is not a valid ColorTable.", 4},
       {"RGB.TIF /P1", 10, 10, "   Errcode 10: File is not CMYK Format", 4},
       {"IMG.TIF", platform::status::kNoPrinter, 5, "No Printer Specified   /P option", 0},
       {"LZW.TIF /P1 /I", 11, 10, "   Errcode 11: Compressed Tiff not yet supported", 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     KorvoHarness h;

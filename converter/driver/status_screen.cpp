@@ -52,8 +52,7 @@ void StatusScreen::drawImageData(int32_t fileSize) {
   item(5, 4, run_.options.imageFile);
   item(6, 4, "Image Size " + helpers::printNumber(fileSize));
   item(7, 4, "Resolution " + helpers::printNumber(info.imageWidth) + "X" + helpers::printNumber(info.imageLength));
-  item(8, 4,
-       helpers::trimmedNumberText(static_cast<int16_t>(info.bitsPerSample * info.samplesPerPixel)) + " Bit");
+  item(8, 4, helpers::trimmedNumberText(static_cast<int16_t>(info.bitsPerSample * info.samplesPerPixel)) + " Bit");
 }
 
 void StatusScreen::drawOutputData() {
@@ -66,8 +65,9 @@ void StatusScreen::drawOutputData() {
   if (options.printerModel == helpers::kHpDesignJet650C) target = "Output to HP Design Jet on";
   if (options.printerModel == helpers::kEncadNovaJet) target = "Output to Nova Jet on";
   if (!target.empty()) {
-    item(11, 4, options.outputFile.empty() ? target + " LPT" + helpers::trimmedNumberText(options.lptPort)
-                                           : target + " " + options.outputFile);
+    item(11, 4,
+         options.outputFile.empty() ? target + " LPT" + helpers::trimmedNumberText(options.lptPort)
+                                    : target + " " + options.outputFile);
   }
   item(12, 4, "Image size " + inches(info.imageWidth) + "\" X " + inches(info.imageLength) + "\"");
   const float linesPerInch = static_cast<float>(options.resolution) / static_cast<float>(options.quality);
@@ -130,8 +130,7 @@ void StatusScreen::showProgress(int32_t lineCounter, int32_t outputLength, int16
 bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor) {
   const auto key = run_.machine.pollKey();
   if (key && key->character == 27) return true;
-  const int32_t elapsed =
-      helpers::secondsOfDay(helpers::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
+  const int32_t elapsed = helpers::secondsOfDay(helpers::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
   readout(14, 44, "Time remaining");
   const float linesDone = sourceRowCursor * scaleFactor;
   const float total = static_cast<float>(static_cast<int64_t>(outputLength - 1) * elapsed);

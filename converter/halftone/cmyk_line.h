@@ -41,18 +41,12 @@ class CmykLine {
   }
 
   // Block copy of every cell of a line of the same width.
-  void copyFrom(const CmykLine& other) {
-    std::memcpy(bytes_.data(), other.bytes_.data(), bytes_.size());
-  }
+  void copyFrom(const CmykLine& other) { std::memcpy(bytes_.data(), other.bytes_.data(), bytes_.size()); }
   void clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
 
  private:
-  static size_t byteCountFor(int32_t width) {
-    return width < 0 ? 4 : 4 * (static_cast<size_t>(width) + 1);
-  }
-  static size_t index(int32_t cell, int ink) {
-    return 4 * static_cast<size_t>(cell) + static_cast<size_t>(ink);
-  }
+  static size_t byteCountFor(int32_t width) { return width < 0 ? 4 : 4 * (static_cast<size_t>(width) + 1); }
+  static size_t index(int32_t cell, int ink) { return 4 * static_cast<size_t>(cell) + static_cast<size_t>(ink); }
 
   int32_t width_ = 0;
   std::vector<uint8_t> bytes_ = std::vector<uint8_t>(4, 0);

@@ -49,8 +49,8 @@ void expectIdentity(const ColorTable& table) {
 
 TEST(ColorTable, FileBytesAreLittleEndianSignedLevelsInkFastest) {
   std::vector<uint8_t> bytes(ColorTable::kFileBytes, 0);
-  bytes[0] = 0x34, bytes[1] = 0x12;        // cyan at 0
-  bytes[8 * 128 + 2] = 64;                 // magenta at 128
+  bytes[0] = 0x34, bytes[1] = 0x12;                      // cyan at 0
+  bytes[8 * 128 + 2] = 64;                               // magenta at 128
   bytes[8 * 255 + 6] = 0xFF, bytes[8 * 255 + 7] = 0xFF;  // black at 255: -1
   const ColorTable table = ColorTable::fromFileBytes(bytes);
   EXPECT_EQ(table.level(kCyan, 0), 0x1234);

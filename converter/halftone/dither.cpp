@@ -123,8 +123,7 @@ DiffusionTables::DiffusionTables(const ToneTables& tables, int32_t width) : tone
     highShare = std::max<int>(highShare, shares[kNextPixel]);
   }
   const auto [lowNoise, highNoise] = std::minmax_element(tables.noise.begin(), tables.noise.end());
-  valuesCanLeaveTable_ =
-      lowLevel + lowShare + *lowNoise < kMinValue || highLevel + highShare + *highNoise > kMaxValue;
+  valuesCanLeaveTable_ = lowLevel + lowShare + *lowNoise < kMinValue || highLevel + highShare + *highNoise > kMaxValue;
 
   for (int v = kMinValue; v <= kMaxValue; ++v) {
     int error = v > 128 ? v - 255 : v;

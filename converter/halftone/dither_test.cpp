@@ -56,6 +56,7 @@ TEST(Dither, ThresholdDeadZoneAndSharesOfOnePixel) {
     int16_t carriedOut;
     std::array<uint8_t, 3> next;  // cells 0, 1, 2 of the next line, from 100 each
   };
+  // clang-format off
   const Case cases[] = {
       {129, 0, true, -126, {76, 61, 92}},   // e = -126: -24, -39, -8
       {128, 0, false, 128, {124, 140, 108}}, // e = 128: 24, 40, 8
@@ -66,6 +67,7 @@ TEST(Dither, ThresholdDeadZoneAndSharesOfOnePixel) {
       {60, -128, false, 0, {100, 100, 100}}, // v = 4: dead zone
       {100, 128, true, -99, {81, 69, 94}},   // v = 100 + 56 = 156
   };
+  // clang-format on
   for (const auto& c : cases) {
     Rig rig(2);
     rig.ditherer.state().carried[kCyan] = c.carriedIn;
@@ -190,7 +192,8 @@ class ReferenceDither {
       } else {
         for (int ink = 0; ink < 4; ++ink) {
           int16_t& c = carried_[static_cast<size_t>(ink)];
-          const int v = t_.inkLevels(ink, current[at(x, ink)]) + t_.errorWeights(c, 0) + t_.noise[static_cast<size_t>(j_)];
+          const int v =
+              t_.inkLevels(ink, current[at(x, ink)]) + t_.errorWeights(c, 0) + t_.noise[static_cast<size_t>(j_)];
           if (std::abs(v) <= 9) {
             c = 0;
             continue;
@@ -232,9 +235,7 @@ void photoLine(std::mt19937& random, int row, CmykLine& line) {
       line.setCell(x, 0, 0, 0, 0);
       continue;
     }
-    const auto channel = [&](int base) {
-      return static_cast<uint8_t>(std::clamp(base + grain(random), 0, 255));
-    };
+    const auto channel = [&](int base) { return static_cast<uint8_t>(std::clamp(base + grain(random), 0, 255)); };
     line.setCell(x, channel((x * 255) / line.width()), channel(128 + (row * 7) % 120 - 60),
                  channel(255 - (x * 200) / line.width()), channel((x + row) % 90));
   }
@@ -242,32 +243,32 @@ void photoLine(std::mt19937& random, int row, CmykLine& line) {
 
 TEST(Dither, MatchesThePlainRulesOnPhotoLikeContent) {
   for (const auto loop : {Ditherer::Loop::kFastest, Ditherer::Loop::kPortable})
-  for (float gamma : {1.0f, 0.49f, 3.5f, 0.1f, 0.01f, -1.0f, -0.05f}) {
-    const int32_t width = 203;
-    const ToneTables tables = buildToneTables(gamma, 1.0f, width, ColorTable::identity());
-    Ditherer ditherer(tables, width, loop);
-    ReferenceDither reference(tables, width);
-    CmykLine current(width), next(width);
-    PlaneRows planes((width + 7) / 8);
-    std::vector<uint8_t> refCurrent(current.byteCount(), 0), refNext;
-    std::mt19937 random(7);
-    for (int row = 0; row < 40; ++row) {
-      photoLine(random, row, next);
-      refNext.assign(next.data(), next.data() + next.byteCount());
-      ditherer.ditherRow(current, next, planes);
-      const auto expected = reference.row(refCurrent, refNext);
-      for (int ink = 0; ink < 4; ++ink) {
-        const auto plane = planes.plane(ink);
-        ASSERT_EQ(std::vector<uint8_t>(plane.begin(), plane.end()), expected[static_cast<size_t>(ink)])
-            << "gamma " << gamma << " row " << row << " ink " << ink;
+    for (float gamma : {1.0f, 0.49f, 3.5f, 0.1f, 0.01f, -1.0f, -0.05f}) {
+      const int32_t width = 203;
+      const ToneTables tables = buildToneTables(gamma, 1.0f, width, ColorTable::identity());
+      Ditherer ditherer(tables, width, loop);
+      ReferenceDither reference(tables, width);
+      CmykLine current(width), next(width);
+      PlaneRows planes((width + 7) / 8);
+      std::vector<uint8_t> refCurrent(current.byteCount(), 0), refNext;
+      std::mt19937 random(7);
+      for (int row = 0; row < 40; ++row) {
+        photoLine(random, row, next);
+        refNext.assign(next.data(), next.data() + next.byteCount());
+        ditherer.ditherRow(current, next, planes);
+        const auto expected = reference.row(refCurrent, refNext);
+        for (int ink = 0; ink < 4; ++ink) {
+          const auto plane = planes.plane(ink);
+          ASSERT_EQ(std::vector<uint8_t>(plane.begin(), plane.end()), expected[static_cast<size_t>(ink)])
+              << "gamma " << gamma << " row " << row << " ink " << ink;
+        }
+        ASSERT_EQ(std::vector<uint8_t>(current.data(), current.data() + current.byteCount()), refCurrent)
+            << "gamma " << gamma << " row " << row;
+        ASSERT_EQ(ditherer.state().carried, reference.carried());
       }
-      ASSERT_EQ(std::vector<uint8_t>(current.data(), current.data() + current.byteCount()), refCurrent)
-          << "gamma " << gamma << " row " << row;
-      ASSERT_EQ(ditherer.state().carried, reference.carried());
+      // Only a gamma below 0.49 in size makes errors leave the share table.
+      EXPECT_EQ(reference.errorsOutOfRange == 0, std::abs(gamma) >= 0.49f) << gamma;
     }
-    // Only a gamma below 0.49 in size makes errors leave the share table.
-    EXPECT_EQ(reference.errorsOutOfRange == 0, std::abs(gamma) >= 0.49f) << gamma;
-  }
 }
 
 }  // namespace

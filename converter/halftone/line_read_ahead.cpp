@@ -6,8 +6,7 @@
 
 namespace halftone {
 
-LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes)
-    : source_(source), rowBytes_(rowBytes) {
+LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes) : source_(source), rowBytes_(rowBytes) {
   thread_ = platform::startWorkerThread([this] { run(); });
 }
 

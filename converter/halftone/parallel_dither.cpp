@@ -313,7 +313,8 @@ void ParallelDitherer::cellsOfRow(uint32_t row, int32_t from, int32_t to, uint8_
   };
   // Two cells at a time, x and x + 1, in lanes 0..3 and 4..7.
   for (; x + 2 <= to; x += 2) {
-    const __m128i first = _mm_unpackhi_epi64(_mm_load_si128(rows(x + earlier) + 1), _mm_load_si128(rows(x + 1 + earlier) + 1));
+    const __m128i first =
+        _mm_unpackhi_epi64(_mm_load_si128(rows(x + earlier) + 1), _mm_load_si128(rows(x + 1 + earlier) + 1));
     const __m128i below = _mm_unpacklo_epi64(_mm_load_si128(rows(x) + 1), _mm_load_si128(rows(x + 1) + 1));
     const __m128i last = _mm_unpackhi_epi64(_mm_load_si128(rows(x - earlier)), _mm_load_si128(rows(x + 1 - earlier)));
     __m128i cells = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(into + 4 * x)), zero);

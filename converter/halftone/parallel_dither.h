@@ -138,7 +138,7 @@ class ParallelDitherer {
     } handover;
   };
   struct alignas(64) Worker {
-    uint64_t corrected = 0;        // pixels it corrected
+    uint64_t corrected = 0;         // pixels it corrected
     std::atomic<uint32_t> done{0};  // rows finished (one thread, whole rows)
     std::thread thread;
   };
@@ -160,16 +160,14 @@ class ParallelDitherer {
   bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
   void fail(std::exception_ptr failure);
   // The stretch visited `order`-th in `row` (every third row right to left).
-  size_t stretchAt(uint32_t row, size_t order) const {
-    return row % 3 == 2 ? stretches_.size() - 1 - order : order;
-  }
+  size_t stretchAt(uint32_t row, size_t order) const { return row % 3 == 2 ? stretches_.size() - 1 - order : order; }
 
   const DiffusionTables tables_;
   const int32_t width_;
-  std::vector<CmykLine> lines_;     // by row mod kDepth
-  std::vector<size_t> delivered_;   // by row mod kDepth
-  std::vector<PlaneRows> rows_;     // by row mod kDepth
-  CmykLine blank_;                  // the current line of the first row (one thread)
+  std::vector<CmykLine> lines_;                      // by row mod kDepth
+  std::vector<size_t> delivered_;                    // by row mod kDepth
+  std::vector<PlaneRows> rows_;                      // by row mod kDepth
+  CmykLine blank_;                                   // the current line of the first row (one thread)
   std::vector<std::unique_ptr<Stretch>> stretches_;  // from left to right
   std::vector<std::unique_ptr<Worker>> workers_;
   // By row mod 2: the current line of the row, and the shares of every
@@ -179,8 +177,8 @@ class ParallelDitherer {
   std::array<std::vector<PixelShares>, 2> records_;
   std::unique_ptr<Ditherer> whole_;  // one thread: the Ditherer on the lines in place
 
-  alignas(64) std::atomic<uint32_t> fed_{0};   // lines handed in
-  alignas(64) uint32_t taken_ = 0;             // rows taken back (the caller's own)
+  alignas(64) std::atomic<uint32_t> fed_{0};  // lines handed in
+  alignas(64) uint32_t taken_ = 0;            // rows taken back (the caller's own)
   // The rows the caller waits for while asleep, else UINT32_MAX.
   alignas(64) std::atomic<uint32_t> wantedRows_{UINT32_MAX};
   std::atomic<bool> stopping_{false};

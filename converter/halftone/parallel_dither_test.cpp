@@ -81,8 +81,8 @@ uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = Color
     const PlaneRows& got2 = parallel.oldestRow();
     for (int ink = 0; ink < kInkCount; ++ink)
       EXPECT_EQ(bytesOf(got2.plane(ink)), bytesOf(planes.plane(ink)))
-          << "width " << run.width << " threads " << run.threads << " gamma " << run.gamma << " row " << row
-          << " ink " << ink;
+          << "width " << run.width << " threads " << run.threads << " gamma " << run.gamma << " row " << row << " ink "
+          << ink;
     parallel.releaseOldest();
     if (testing::Test::HasFailure()) break;
   }
@@ -95,15 +95,18 @@ uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = Color
 // with errors held at the table's ends below 0.49; a colour table; lines
 // read short.
 TEST(ParallelDitherer, GivesTheDitherersBytesRowByRow) {
+  // clang-format off
   const Job runs[] = {
       {1, 4, 1.0f},    {2, 4, 1.0f},     {300, 4, 1.0f},   {600, 2, 1.0f},  {1203, 3, 1.0f},
       {1203, 4, 2.5f}, {2200, 8, 1.0f},  {1100, 4, 0.3f},  {1100, 4, 0.05f}, {1100, 4, -1.0f},
       {900, 3, 1.0f, true}, {2100, 8, 0.5f, true},
   };
+  // clang-format on
   for (const auto& run : runs) expectTheDitherersBytes(run);
   ColorTable table = ColorTable::identity();
   for (int ink = 0; ink < kInkCount; ++ink)
-    for (int input = 0; input < 256; ++input) table.setLevel(ink, input, static_cast<int16_t>((input * 7 + ink * 40) % 256));
+    for (int input = 0; input < 256; ++input)
+      table.setLevel(ink, input, static_cast<int16_t>((input * 7 + ink * 40) % 256));
   expectTheDitherersBytes({1500, 4, 1.0f}, table);
 }
 

@@ -28,8 +28,8 @@ template <int kInk>
 // v = level + noise + the share for the next pixel of the value visited
 // before; held in the table's range when the tables say it can leave it.
 template <bool kHoldValues>
-[[gnu::always_inline]] inline intptr_t inkValue(intptr_t level, intptr_t noise,
-                                                const DiffusionTables::Outcome* outcome, intptr_t before) {
+[[gnu::always_inline]] inline intptr_t inkValue(intptr_t level, intptr_t noise, const DiffusionTables::Outcome* outcome,
+                                                intptr_t before) {
   intptr_t v = level + noise + outcome[before].shares[kNextPixel];
   if constexpr (kHoldValues) v = std::clamp<intptr_t>(v, DiffusionTables::kMinValue, DiffusionTables::kMaxValue);
   return v;

@@ -24,9 +24,9 @@ constexpr int32_t kMaxLineWidth = 16382;
 float computeScaleFactor(std::string_view scaleText, int16_t resolution, int32_t imageWidth, int32_t imageLength);
 
 struct OutputSize {
-  int16_t outputWidth = 0;   // floor(imageWidth x factor), held in 0..32767
-  int32_t outputLength = 0;  // floor(imageLength x factor), held at 0 or above
-  int16_t planeRowBytes = 0; // ceil(outputWidth / 8)
+  int16_t outputWidth = 0;    // floor(imageWidth x factor), held in 0..32767
+  int32_t outputLength = 0;   // floor(imageLength x factor), held at 0 or above
+  int16_t planeRowBytes = 0;  // ceil(outputWidth / 8)
 };
 OutputSize outputSize(int32_t imageWidth, int32_t imageLength, float scaleFactor);
 
@@ -52,8 +52,7 @@ class LineScaler {
 // one read; otherwise the scaled line of the last one serves again.
 class SourceRowCursor {
  public:
-  SourceRowCursor(int16_t quality, float scaleFactor)
-      : step_(static_cast<float>(quality) / scaleFactor) {}
+  SourceRowCursor(int16_t quality, float scaleFactor) : step_(static_cast<float>(quality) / scaleFactor) {}
 
   // floor(position): the source row for the row being computed.
   int32_t row() const;

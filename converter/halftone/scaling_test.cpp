@@ -14,6 +14,7 @@ TEST(ComputeScaleFactor, FitsTheRequestedBoxLongSideToLongSide) {
     int32_t width, length;
     float factor;
   };
+  // clang-format off
   const Case cases[] = {
       {"S36x48", 300, 3000, 2000, 4.8f},  // r1 = 14400 / 3000, r2 = 10800 / 2000 = 5.4
       {"S48x36", 300, 3000, 2000, 4.8f},
@@ -31,6 +32,7 @@ TEST(ComputeScaleFactor, FitsTheRequestedBoxLongSideToLongSide) {
       {"S36x48", 300, 0, 2000, 0.0f},         // an image without width
       {"S36x48", -300, 3000, 2000, 0.0f},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(computeScaleFactor(c.text, c.resolution, c.width, c.length), c.factor)
         << c.text << " at " << c.resolution << " for " << c.width << " x " << c.length;
@@ -140,6 +142,7 @@ TEST(LayoutAcross, PlacesAsManyCopiesAsFitWithEqualGaps) {
     int16_t acrossCount;
     int32_t gapBytes, rasterWidth;
   };
+  // clang-format off
   const Case cases[] = {
       {375, 300, true, 3, 52, 10248},   // 3000 dots: gap 420 dots
       {625, 300, true, 2, 28, 10448},   // 5000 dots
@@ -150,6 +153,7 @@ TEST(LayoutAcross, PlacesAsManyCopiesAsFitWithEqualGaps) {
       {0, 300, true, 1, 0, 0},          // no dots at all
       {250, -300, true, 0, 0, 0},       // nonsense resolution: nothing fits
   };
+  // clang-format on
   for (const auto& c : cases) {
     const AcrossLayout layout = layoutAcross(c.planeRowBytes, c.resolution, c.duplex);
     EXPECT_EQ(layout.acrossCount, c.acrossCount) << c.planeRowBytes << " at " << c.resolution;

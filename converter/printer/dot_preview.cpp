@@ -52,12 +52,14 @@ const std::array<uint8_t, kLinearMax + 1>& srgbLevels() {
 
 DotColors dotColors(helpers::PrinterModel printerModel) {
   // The inks' colours on white paper, by ink bit 3 (cyan) to 0 (black).
+  // clang-format off
   static constexpr std::array<std::array<uint8_t, 3>, 4> kInks = {{
       {0, 174, 239},   // cyan
       {236, 0, 140},   // magenta
       {255, 242, 0},   // yellow
       {35, 31, 32},    // black
   }};
+  // clang-format on
   constexpr unsigned kC = 8, kM = 4, kY = 2, kK = 1;
   DotColors colors{};
   for (unsigned dot = 0; dot < 16; ++dot) {
@@ -115,8 +117,7 @@ DotPreview::DotPreview(helpers::PrinterModel printerModel, int32_t sheetWidth, i
   }
 }
 
-void DotPreview::rowSent(const std::array<std::span<const uint8_t>, halftone::kInkCount>& planes,
-                         int32_t repetitions) {
+void DotPreview::rowSent(const std::array<std::span<const uint8_t>, halftone::kInkCount>& planes, int32_t repetitions) {
   if (finished_ || repetitions <= 0) return;
   // The planes side by side, zero (no ink) past what was sent.
   for (size_t ink = 0; ink < planes.size(); ++ink) {
@@ -227,7 +228,9 @@ void DotPreview::writePictureRow() {
     const auto at = static_cast<size_t>(column);
     uint8_t* pixel = &pixels_[3 * at];
     if (packedBlocks_) {
-      if (dots != reciprocalDots) reciprocalDots = dots, reciprocal = ((uint64_t{1} << 32) + static_cast<uint64_t>(dots) - 1) / static_cast<uint64_t>(dots);
+      if (dots != reciprocalDots)
+        reciprocalDots = dots,
+        reciprocal = ((uint64_t{1} << 32) + static_cast<uint64_t>(dots) - 1) / static_cast<uint64_t>(dots);
       const uint64_t sum = blockSums_[at];
       const uint64_t half = static_cast<uint64_t>(dots) / 2;
       pixel[0] = levels[((sum & kChannel) + half) * reciprocal >> 32];

@@ -70,8 +70,7 @@ class DotPreview final : public RasterRowObserver {
   // Rows sent without a dot (a header's blank rows).
   void blankRowsSent(int32_t rows);
 
-  void rowSent(const std::array<std::span<const uint8_t>, halftone::kInkCount>& planes,
-               int32_t repetitions) override;
+  void rowSent(const std::array<std::span<const uint8_t>, halftone::kInkCount>& planes, int32_t repetitions) override;
   // The rows that were not sent (a job stopped early) as white paper, and
   // the last picture row. False when any row could not be written.
   bool finish();
@@ -90,12 +89,12 @@ class DotPreview final : public RasterRowObserver {
   PreviewSize size_;
   PictureRows& picture_;
   int32_t rowBytes_;
-  bool packedBlocks_;  // a whole block's sums fit one packed word a column
+  bool packedBlocks_;                                             // a whole block's sums fit one packed word a column
   std::array<std::vector<uint8_t>, halftone::kInkCount> planes_;  // a row's planes, zero-padded
   // One sheet row's and the block row's sums of linear reflectance per
   // picture column: packed (21 bits a channel), or R, G, B apart.
   std::vector<uint64_t> rowSums_, blockSums_;
-  std::vector<uint8_t> pixels_;      // one picture row in sRGB
+  std::vector<uint8_t> pixels_;       // one picture row in sRGB
   std::array<uint64_t, 16> singles_;  // one dot's reflectance, packed, by its combination
   std::array<uint64_t, 256> pairs_;   // two dots' sums, packed, by their combinations
   int64_t rowsInBlock_ = 0;

@@ -36,8 +36,8 @@ uint8_t encoded(double linear) {
 
 // The picture worked out the plain way: every dot's reflectance from the
 // table of dot colours, each block's mean in doubles.
-std::vector<std::vector<uint8_t>> plainPicture(const DotColors& colors, int32_t width,
-                                               const std::vector<Planes>& sheet, int32_t block) {
+std::vector<std::vector<uint8_t>> plainPicture(const DotColors& colors, int32_t width, const std::vector<Planes>& sheet,
+                                               int32_t block) {
   const auto rows = static_cast<int32_t>(sheet.size());
   std::array<std::array<double, 3>, 16> reflectance;
   for (size_t combo = 0; combo < 16; ++combo)
@@ -81,11 +81,13 @@ TEST(DotPreview, BlocksOfOneTwoFourOrEightsKeepTheLongerSideWithin2000) {
     int32_t width, rows;
     PreviewSize size;
   };
+  // clang-format off
   const Case cases[] = {
       {2000, 10, {2000, 10, 1}},       {2001, 10, {1001, 5, 2}},     {8, 4000, {4, 2000, 2}},
       {4001, 3, {1001, 1, 4}},         {8000, 8000, {2000, 2000, 4}}, {8001, 1, {1001, 1, 8}},
       {7200, 10801, {900, 1351, 8}},   {16008, 9, {1001, 1, 16}},    {10680, 1800000, {12, 1992, 904}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const auto size = previewSize(c.width, c.rows);
     EXPECT_EQ(size.blockDots, c.size.blockDots) << c.width << " x " << c.rows;
@@ -124,6 +126,7 @@ TEST(DotPreview, EachPixelIsTheMeanOfItsBlockOfDots) {
     int32_t width, rows;
     int32_t repetitions;  // each row sent so many times
   };
+  // clang-format off
   const Case cases[] = {
       {helpers::kEncadNovaJet, 64, 40, 1},       // blocks of 1
       {helpers::kHpDesignJet650C, 4008, 300, 3},  // blocks of 4 across, rows repeated over block edges
@@ -131,6 +134,7 @@ TEST(DotPreview, EachPixelIsTheMeanOfItsBlockOfDots) {
       {helpers::kEncadNovaJet, 800, 9003, 7},    // blocks of 8, a short last row of blocks
       {helpers::kHpDesignJet650C, 96, 17000, 5},  // blocks of 16
   };
+  // clang-format on
   std::mt19937 random(12);
   for (const auto& c : cases) {
     const std::string what = std::to_string(c.width) + " x " + std::to_string(c.rows);
@@ -144,10 +148,12 @@ TEST(DotPreview, EachPixelIsTheMeanOfItsBlockOfDots) {
       const unsigned density = random() % 4;
       for (auto& plane : planes) {
         plane.resize(random() % 5 == 0 ? bytes / 3 : bytes);
-        for (auto& byte : plane) byte = static_cast<uint8_t>(density == 0 ? 0 : random() & random() & (density == 3 ? 0xFF : random()));
+        for (auto& byte : plane)
+          byte = static_cast<uint8_t>(density == 0 ? 0 : random() & random() & (density == 3 ? 0xFF : random()));
       }
       send(preview, planes, c.repetitions);
-      for (int32_t i = 0; i < c.repetitions && static_cast<int32_t>(sheet.size()) < c.rows; ++i) sheet.push_back(planes);
+      for (int32_t i = 0; i < c.repetitions && static_cast<int32_t>(sheet.size()) < c.rows; ++i)
+        sheet.push_back(planes);
     }
     EXPECT_TRUE(preview.finish()) << what;
     expectNear(picture.rows, plainPicture(dotColors(c.printer), c.width, sheet, preview.size().blockDots), what);

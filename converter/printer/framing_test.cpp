@@ -14,6 +14,7 @@ TEST(HpFraming, HeaderIsTwentyThreeWritesInOrder) {
   MemorySink sink;
   OutputChannel channel(sink);
   beginHpJob(channel, 9600, 2400, 300);
+  // clang-format off
   const std::vector<std::string> expected = {
       "\x1B" "E\x1B%0BBP51PUPA0,0QL100\x1B%1A\x1B&a1N\x1B*v6W\x00\x00\x04\x08\x08\x08"s,
       "\x1B*p0P\x1B*t13J",
@@ -39,6 +40,7 @@ TEST(HpFraming, HeaderIsTwentyThreeWritesInOrder) {
       "\x1B*b0V",
       "\x1B*b0W",
   };
+  // clang-format on
   EXPECT_EQ(sink.writes(), expected);
   EXPECT_EQ(sink.writes().front().size(), 42u);
 }
@@ -77,8 +79,7 @@ TEST(NovaJetFraming, HeaderIsDeviceSetUpThenRasterSetUp) {
   const std::string& setUp = sink.writes()[0];
   EXPECT_EQ(setUp.size(), 64u);
   EXPECT_EQ(std::count(setUp.begin(), setUp.end(), '\x1B'), 5);
-  EXPECT_EQ(setUp,
-            "\x1B*t5698r25p4V\x1B*t5698r5p0V\x1B*t5698r21p1V\x1B*t5698r12p5V\x1B*t5698r13p1V");
+  EXPECT_EQ(setUp, "\x1B*t5698r25p4V\x1B*t5698r5p0V\x1B*t5698r21p1V\x1B*t5698r12p5V\x1B*t5698r13p1V");
   EXPECT_EQ(sink.writes()[1], "\x1B*r9600S\x1B*r2400T\x1B*b0M\x1B*t150R\x1B*r0A");
 }
 
@@ -86,7 +87,8 @@ TEST(NovaJetFraming, TrailerIsSixBytes) {
   MemorySink sink;
   OutputChannel channel(sink);
   endNovaJetJob(channel);
-  EXPECT_EQ(sink.writes(), std::vector<std::string>{"\x1B*rC\x1B" "E"});
+  EXPECT_EQ(sink.writes(), std::vector<std::string>{"\x1B*rC\x1B"
+                                                    "E"});
   EXPECT_EQ(sink.writes()[0].size(), 6u);
 }
 

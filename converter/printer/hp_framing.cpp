@@ -15,19 +15,27 @@ using namespace std::string_literals;
 // no negative motion, then Configure Image Data: RGB, indexed by plane,
 // 4 bits per index, 8 bits per primary.
 const std::string kJobSetUp =
-    "\x1B" "E" "\x1B%0BBP51PUPA0,0QL100" "\x1B%1A" "\x1B&a1N" "\x1B*v6W" "\x00\x00\x04\x08\x08\x08"s;
+    "\x1B"
+    "E"
+    "\x1B%0BBP51PUPA0,0QL100"
+    "\x1B%1A"
+    "\x1B&a1N"
+    "\x1B*v6W"
+    "\x00\x00\x04\x08\x08\x08"s;
 
 // Push the palette; render algorithm 13.
 const std::string kPalettePush = "\x1B*p0P\x1B*t13J";
 
 // Planes C, M, Y, K are index bits 0 to 3. A black dot with any colour dot
 // prints as the colour alone; black only where no colour is set.
+// clang-format off
 constexpr std::array<PaletteColor, 16> kPalette = {{
     {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {0, 0, 255},
     {255, 255, 0},   {0, 255, 0},   {255, 0, 0},   {0, 0, 0},
     {0, 0, 0},       {0, 255, 255}, {255, 0, 255}, {0, 0, 255},
     {255, 255, 0},   {0, 255, 0},   {255, 0, 0},   {0, 0, 0},
 }};
+// clang-format on
 
 std::string paletteCommand(int index) {
   using helpers::trimmedNumberText;

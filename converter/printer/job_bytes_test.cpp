@@ -53,6 +53,7 @@ TEST(JobBytes, NovaJetJobAtQualityTwo) {
   const std::vector<std::string> writes = runJob(helpers::kEncadNovaJet, 2);
   const std::string blank = "\x1B*b0V\x1B*b0V\x1B*b0V\x1B*b0W";
   const std::string cyan = "\x1B*b0V\x1B*b1V\x7F\x1B*b0V\x1B*b0W";
+  // clang-format off
   const std::vector<std::string> expected = {
       "\x1B*t5698r25p4V\x1B*t5698r5p0V\x1B*t5698r21p1V\x1B*t5698r12p5V\x1B*t5698r13p1V",
       "\x1B*r16S\x1B*r3T\x1B*b0M\x1B*t300R\x1B*r0A",
@@ -60,6 +61,7 @@ TEST(JobBytes, NovaJetJobAtQualityTwo) {
       cyan + cyan,
       "\x1B*rC\x1B" "E",
   };
+  // clang-format on
   EXPECT_EQ(writes, expected);
 }
 

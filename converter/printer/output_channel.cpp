@@ -99,10 +99,8 @@ void OutputChannel::close() {
   if (closed_) return;
   closed_ = true;
   if (!sink_->close()) {
-    if (sink_->stopped())
-      stopped_ = true;
-    else
-      failed_ = true;
+    if (sink_->stopped()) stopped_ = true;
+    else failed_ = true;
   }
 }
 

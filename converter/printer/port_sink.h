@@ -16,8 +16,8 @@ namespace printer {
 constexpr bool attemptSucceeded(uint8_t status) { return ((status | 0x80) & 0xBF) == 0x90; }
 
 struct PortWrite {
-  size_t sent = 0;     // bytes of the string the printer took, from its start
-  uint8_t status = 0;  // the status of the last attempt (the refusal when not all were sent)
+  size_t sent = 0;       // bytes of the string the printer took, from its start
+  uint8_t status = 0;    // the status of the last attempt (the refusal when not all were sent)
   bool stopped = false;  // the wait for a port that took nothing was stopped
 };
 

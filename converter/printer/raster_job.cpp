@@ -89,9 +89,7 @@ void RasterJob::stopReading() {
   feed_.stop();
 }
 
-int RasterJob::ditheringThreads() const {
-  return parallel_ ? parallel_->threads() : 0;
-}
+int RasterJob::ditheringThreads() const { return parallel_ ? parallel_->threads() : 0; }
 
 void RasterJob::sendHeader() {
   const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;

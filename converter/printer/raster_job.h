@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "converter/driver/helpers/printer_model.h"
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/dither.h"
 #include "converter/halftone/line_source.h"
@@ -20,7 +21,6 @@
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/raster_row.h"
-#include "converter/driver/helpers/printer_model.h"
 
 namespace printer {
 
@@ -28,8 +28,8 @@ namespace printer {
 // source size.
 struct RasterJobPlan {
   helpers::PrinterModel printerModel = helpers::kNoPrinter;  // other than the two families: no data
-  int16_t resolution = 300;  // dots per inch
-  int16_t quality = 1;       // each dithered row is printed this many times
+  int16_t resolution = 300;                                  // dots per inch
+  int16_t quality = 1;                                       // each dithered row is printed this many times
   int32_t sourceWidth = 0, sourceLength = 0;
   float scaleFactor = 1.0f;  // output dots per source pixel; 1: no scaling
   halftone::OutputSize size;

@@ -79,6 +79,7 @@ TEST(RasterJob, EveryThreadCountSendsTheSameWrites) {
     int32_t width, length;
     float scale, gamma;
   };
+  // clang-format off
   const Case cases[] = {
       {helpers::kHpDesignJet650C, 1, false, 1500, 24, 1.0f, 1.0f},
       {helpers::kEncadNovaJet, 3, false, 1500, 24, 1.0f, 1.0f},
@@ -87,6 +88,7 @@ TEST(RasterJob, EveryThreadCountSendsTheSameWrites) {
       {helpers::kHpDesignJet650C, 1, false, 1100, 20, 1.0f, 0.05f}, // errors held at the table's ends
       {helpers::kEncadNovaJet, 1, false, 40, 9, 1.0f, 1.0f},        // too narrow for stretches
   };
+  // clang-format on
   for (const auto& c : cases) {
     const RasterJobPlan plan = planRasterJob(c.model, 300, c.quality, c.duplex, c.width, c.length, c.scale);
     const Sent serial = runJob(plan, 1, c.gamma);

@@ -31,8 +31,8 @@ std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
   return bytes.first(end);
 }
 
-RasterRowWriter::RasterRowWriter(helpers::PrinterModel printerModel, int16_t quality, int16_t acrossCount, int32_t gapBytes,
-                                 int32_t planeRowBytes)
+RasterRowWriter::RasterRowWriter(helpers::PrinterModel printerModel, int16_t quality, int16_t acrossCount,
+                                 int32_t gapBytes, int32_t planeRowBytes)
     : printerModel_(printerModel),
       repetitions_(quality > 1 ? quality : 1),
       acrossCount_(std::max<int32_t>(acrossCount, 0)),

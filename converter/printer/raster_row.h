@@ -7,12 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "converter/driver/helpers/printer_model.h"
 #include "converter/halftone/cmyk_line.h"
 #include "converter/printer/output_channel.h"
-#include "converter/driver/helpers/printer_model.h"
 
 namespace printer {
-
 
 // The gap (gapBytes zero bytes) followed by the plane, acrossCount times.
 std::vector<uint8_t> tilePlaneRow(std::span<const uint8_t> plane, int16_t acrossCount, int32_t gapBytes);

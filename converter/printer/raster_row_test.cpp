@@ -50,8 +50,8 @@ TEST(RasterRow, HpSendsCyanMagentaYellowBlackEndingWithW) {
                                         {kMagenta, {0x00, 0x20, 0x00}},
                                         {kYellow, {0x00, 0x00, 0x80}},  // only in the last byte
                                         {kBlack, {0x11, 0x00, 0x00}}});
-  EXPECT_EQ(rowText(writer, planes), "\x1B*b2V" + bytes({0x40, 0x01}) + "\x1B*b2V" + bytes({0x00, 0x20}) +
-                                         "\x1B*b0V" + "\x1B*b1W" + bytes({0x11}));
+  EXPECT_EQ(rowText(writer, planes), "\x1B*b2V" + bytes({0x40, 0x01}) + "\x1B*b2V" + bytes({0x00, 0x20}) + "\x1B*b0V" +
+                                         "\x1B*b1W" + bytes({0x11}));
 }
 
 TEST(RasterRow, NovaJetSendsBlackFirstAndEndsWithWAfterYellow) {
@@ -60,8 +60,10 @@ TEST(RasterRow, NovaJetSendsBlackFirstAndEndsWithWAfterYellow) {
                                         {kMagenta, {0x00, 0x20, 0x00}},
                                         {kYellow, {0x01, 0x00, 0x00}},
                                         {kBlack, {0x00, 0x00, 0x00}}});
-  EXPECT_EQ(rowText(writer, planes), "\x1B*b0V" "\x1B*b1V" + bytes({0x40}) + "\x1B*b2V" + bytes({0x00, 0x20}) +
-                                         "\x1B*b1W" + bytes({0x01}));
+  EXPECT_EQ(rowText(writer, planes),
+            "\x1B*b0V"
+            "\x1B*b1V" +
+                bytes({0x40}) + "\x1B*b2V" + bytes({0x00, 0x20}) + "\x1B*b1W" + bytes({0x01}));
 }
 
 TEST(RasterRow, BlankAndOneBytePlanesAreSentAsZeroCounts) {

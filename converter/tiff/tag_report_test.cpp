@@ -32,8 +32,7 @@ TEST(TagReport, EntryLinesPutEachNumberInItsPicture) {
       {0, 1000, 0, 0, "", "   0%00   0          0  \r"},
       {-1, -1, -999, -2147483647 - 1, "x", "  -1 -1-999-2147483648  x\r"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(tagReportLine(c.tag, c.type, c.count, c.data, c.description), c.line) << c.tag;
+  for (const Case& c : cases) EXPECT_EQ(tagReportLine(c.tag, c.type, c.count, c.data, c.description), c.line) << c.tag;
 }
 
 TEST(TagReport, DescriptionsByTagAndValue) {
@@ -216,8 +215,8 @@ TEST(TagReport, SoftwareEntryShowsItsOwnText) {
     EXPECT_EQ(listed[0].substr(24), c.description + "\r") << c.name;
   }
   // The data column keeps the text's offset.
-  const auto offset = entryLines(reportOf(CmykTiff{1, 1}.imageData({}).withoutStandardEntries().entry(
-      TiffEntry::ascii(305, "ImageMagick 6.9"))));
+  const auto offset = entryLines(
+      reportOf(CmykTiff{1, 1}.imageData({}).withoutStandardEntries().entry(TiffEntry::ascii(305, "ImageMagick 6.9"))));
   EXPECT_EQ(offset[0].substr(0, 22), " 305  2  16         26");
 }
 

@@ -62,6 +62,6 @@ bool isCmykLayout(const TiffImageInfo& info);
 // and leaves the buffer as it is; so do the bytes a short read leaves out.
 // Returns the number of bytes delivered into the buffer.
 int32_t readSourceLine(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row,
-                    uint8_t* buffer);
+                       uint8_t* buffer);
 
 }  // namespace tiff

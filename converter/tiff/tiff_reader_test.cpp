@@ -116,12 +116,14 @@ TEST(ReadTiff, FillsTheImageInfoInBothByteOrders) {
     CmykTiff tiff;
     Expected expected;
   } cases[] = {
+      // clang-format off
       {"II one strip", CmykTiff{640, 480}.imageData(std::vector<uint8_t>(300)).resolution(150, 72, 2),
        {false, 640, 8, 4, 480, 1, 8, 150, 72}},
       {"MM one strip", CmykTiff{640, 480}.bigEndian().imageData(std::vector<uint8_t>(300)).resolution(150, 72, 2),
        {true, 640, 8, 4, 480, 1, 8, 150, 72}},
       {"MM long length", CmykTiff{640, 70000}.bigEndian().imageData({}), {true, 640, 8, 4, 70000, 1, 8, 300, 300}},
       {"II long length", CmykTiff{640, 70000}.imageData({}), {false, 640, 8, 4, 70000, 1, 8, 300, 300}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const Reading r = read(c.tiff);
@@ -258,9 +260,11 @@ TEST(ReadTiff, SuitabilityChecksUseTheExactProduct) {
     int16_t bits, samples;
     bool multiChannel, cmyk;
   } cases[] = {
+      // clang-format off
       {8, 4, false, true},   {16, 2, false, true}, {32, 1, false, true},      {8, 3, false, false},
       {16, 4, false, false}, {8, 5, true, false},  {16392, 4, false, true},  // the 16-bit product wraps round to 32
       {0, 0, false, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TiffImageInfo info;

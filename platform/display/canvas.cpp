@@ -175,8 +175,7 @@ void Canvas::fillBox(int x1, int y1, int x2, int y2, uint8_t colour) {
   const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kHeight - 1);
   ++version_;
   if (left > right || top > bottom) return;
-  for (int y = top; y <= bottom; ++y)
-    std::fill_n(&pixels_[pixelIndex(activePage_, left, y)], right - left + 1, colour);
+  for (int y = top; y <= bottom; ++y) std::fill_n(&pixels_[pixelIndex(activePage_, left, y)], right - left + 1, colour);
   // A box in the background colour erases; any other makes a picture. Cells
   // it covers whole lose their text.
   const bool erases = shownColor(colour) == background_;
@@ -218,7 +217,8 @@ bool Canvas::cellHasPicture(int page, int row, int column) const {
 std::string Canvas::rowText(int page, int row) const {
   std::string text(kColumns, ' ');
   for (int column = 1; column <= kColumns; ++column)
-    if (const uint8_t c = cellCharacter(page, row, column)) text[static_cast<size_t>(column - 1)] = static_cast<char>(c);
+    if (const uint8_t c = cellCharacter(page, row, column))
+      text[static_cast<size_t>(column - 1)] = static_cast<char>(c);
   return text;
 }
 

@@ -24,12 +24,14 @@ struct Rgb {
 };
 
 // The 16 standard EGA colours.
+// clang-format off
 inline constexpr std::array<Rgb, 16> kEgaColors = {{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
+// clang-format on
 
 class Canvas {
  public:
@@ -133,10 +135,10 @@ class Canvas {
   uint8_t background_ = 0, textColor_ = 15;
   std::array<Cursor, kPages> cursors_{};
   uint64_t version_ = 0;
-  std::vector<uint8_t> pixels_;      // kPages * kWidth * kHeight colour numbers
-  std::vector<uint8_t> cellChars_;   // kPages * kRows * kColumns
+  std::vector<uint8_t> pixels_;     // kPages * kWidth * kHeight colour numbers
+  std::vector<uint8_t> cellChars_;  // kPages * kRows * kColumns
   std::vector<uint8_t> cellColors_;
-  std::vector<uint8_t> cellPicture_; // 1 where cellHasPicture
+  std::vector<uint8_t> cellPicture_;  // 1 where cellHasPicture
   std::function<void(std::string_view)> messageSink_;
 };
 

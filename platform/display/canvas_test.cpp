@@ -201,7 +201,8 @@ TEST_F(CanvasTest, DrawingIsClippedToTheScreen) {
 
 TEST_F(CanvasTest, FramesAndTheToneGraphBox) {
   canvas.box(14, 132, 300, 198, 12);
-  for (auto [x, y] : {std::pair{14, 132}, {300, 132}, {14, 198}, {300, 198}, {157, 132}, {157, 198}, {14, 165}, {300, 165}})
+  for (auto [x, y] :
+       {std::pair{14, 132}, {300, 132}, {14, 198}, {300, 198}, {157, 132}, {157, 198}, {14, 165}, {300, 165}})
     EXPECT_EQ(canvas.pixel(0, x, y), 12) << x << ", " << y;
   for (auto [x, y] : {std::pair{13, 132}, {301, 198}, {14, 131}, {100, 160}}) EXPECT_EQ(canvas.pixel(0, x, y), 0);
   EXPECT_FALSE(canvas.cellHasPicture(0, 10, 2));

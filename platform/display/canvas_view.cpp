@@ -68,7 +68,7 @@ std::vector<std::string> CanvasTerminalView::takePlainLines() {
 
 int CanvasTerminalView::terminalColorIndex(uint8_t egaColor) {
   // The nearest of the 6 x 6 x 6 cube (0, 95, 135, 175, 215, 255) and the grey ramp.
-  static constexpr std::array<int, 16> kIndex = {16, 19, 34, 37, 124, 127, 130, 248,
+  static constexpr std::array<int, 16> kIndex = {16,  19, 34, 37, 124, 127, 130, 248,
                                                  240, 63, 83, 87, 203, 207, 227, 231};
   return kIndex[egaColor & 0x0F];
 }
@@ -163,11 +163,13 @@ std::string CanvasTerminalView::update(bool full) {
     const Cell& cell = now[i];
     if (!redrawAll && cell == shown_[i]) continue;
     const int row = static_cast<int>(i) / Canvas::kColumns, column = static_cast<int>(i) % Canvas::kColumns;
-    if (row != atRow || column != atColumn) out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    if (row != atRow || column != atColumn)
+      out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
     if (cell.foreground != foreground || cell.background != background) {
       out += "\x1b[";
       out += cell.foreground == kTerminalDefault ? "39" : "38;5;" + std::to_string(terminalColorIndex(cell.foreground));
-      out += cell.background == kTerminalDefault ? ";49" : ";48;5;" + std::to_string(terminalColorIndex(cell.background));
+      out +=
+          cell.background == kTerminalDefault ? ";49" : ";48;5;" + std::to_string(terminalColorIndex(cell.background));
       out += "m";
       foreground = cell.foreground;
       background = cell.background;

@@ -88,9 +88,7 @@ class CanvasViewTest : public ::testing::Test {
  protected:
   void SetUp() override { canvas.setGraphicsMode(kBlue); }
 
-  Cell cellAt(int row, int column) const {
-    return view->cells()[static_cast<size_t>((row - 1) * 80 + column - 1)];
-  }
+  Cell cellAt(int row, int column) const { return view->cells()[static_cast<size_t>((row - 1) * 80 + column - 1)]; }
   // The rows and columns of one text row as glyphs, for reading failures.
   std::string glyphRow(int row) const {
     std::string s;
@@ -166,8 +164,7 @@ TEST_F(CanvasViewTest, FramesBecomeBoxCharactersAroundTheirHeadings) {
       {4, 46, line("┌")},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(cellAt(c.row, c.column), c.cell) << "row " << c.row << " column " << c.column << ": "
-                                               << glyphRow(c.row);
+    EXPECT_EQ(cellAt(c.row, c.column), c.cell) << "row " << c.row << " column " << c.column << ": " << glyphRow(c.row);
 }
 
 TEST_F(CanvasViewTest, TextBesideALineIsNoBranchOfIt) {
@@ -200,8 +197,7 @@ TEST_F(CanvasViewTest, TheGraphIsDrawnInBrailleDots) {
       {15, 62, {" ", kBlue, kBlue}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(cellAt(c.row, c.column), c.cell) << "row " << c.row << " column " << c.column << ": "
-                                               << glyphRow(c.row);
+    EXPECT_EQ(cellAt(c.row, c.column), c.cell) << "row " << c.row << " column " << c.column << ": " << glyphRow(c.row);
 
   // The black ink is drawn in colour 0 and shows in the background colour.
   canvas.clear();

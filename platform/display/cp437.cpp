@@ -15,8 +15,9 @@ std::optional<uint8_t> unicodeToCp437(char32_t codePoint) {
       const auto b0 = static_cast<unsigned char>(s[0]);
       if (b0 < 0x80) cp = b0;
       else if (b0 < 0xE0) cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[1]) & 0x3Fu);
-      else cp = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[1]) & 0x3Fu) << 6) |
-                (static_cast<unsigned char>(s[2]) & 0x3Fu);
+      else
+        cp = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(s[2]) & 0x3Fu);
       m.emplace(cp, static_cast<uint8_t>(code));
     }
     return m;

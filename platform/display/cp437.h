@@ -10,6 +10,7 @@
 namespace platform {
 
 inline std::string_view cp437ToUtf8(uint8_t code) {
+  // clang-format off
   static constexpr std::string_view kGlyphs[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•",
     "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
@@ -44,6 +45,7 @@ inline std::string_view cp437ToUtf8(uint8_t code) {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈",
     "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
   };
+  // clang-format on
   return kGlyphs[code];
 }
 

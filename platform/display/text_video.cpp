@@ -76,16 +76,16 @@ const AdapterModel& selectAdapterModel(const std::optional<std::string>& setting
 }
 
 TextVideo::TextVideo(BiosDataArea& area, const AdapterModel& model)
-    : area_(area), model_(model), memory_(memoryBytes(model.hardware), 0),
+    : area_(area),
+      model_(model),
+      memory_(memoryBytes(model.hardware), 0),
       memoryBase_(static_cast<uint32_t>(textSegment()) << 4) {
   setTextMode();
 }
 
 int TextVideo::pageCount() const { return static_cast<int>(memory_.size() / kPageBytes); }
 
-bool TextVideo::mapped(uint32_t linear) const {
-  return linear >= memoryBase_ && linear - memoryBase_ < memory_.size();
-}
+bool TextVideo::mapped(uint32_t linear) const { return linear >= memoryBase_ && linear - memoryBase_ < memory_.size(); }
 
 void TextVideo::noteAccess() {
   if (model_.hardware != VideoHardware::kCga) return;
@@ -191,7 +191,8 @@ std::optional<TextVideo::EgaInformation> TextVideo::egaInformation() const {
 
 TextVideo::Cell TextVideo::displayedCell(int row, int column) const {
   const uint32_t columns = area_.readWord(bda::kScreenColumns);
-  const uint32_t offset = area_.readWord(kPageOffset) + 2 * (static_cast<uint32_t>(row) * columns + static_cast<uint32_t>(column));
+  const uint32_t offset =
+      area_.readWord(kPageOffset) + 2 * (static_cast<uint32_t>(row) * columns + static_cast<uint32_t>(column));
   if (offset + 1 >= memory_.size()) return {0xFF, 0xFF};
   return {memory_[offset], memory_[offset + 1]};
 }

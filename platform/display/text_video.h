@@ -18,12 +18,12 @@ enum class VideoHardware { kMda, kHercules, kCga, kEga, kMcga, kVga };
 
 // One adapter with the display on it, in the text mode it boots into.
 struct AdapterModel {
-  std::string_view name;    // the KORVO_VIDEO value
+  std::string_view name;  // the KORVO_VIDEO value
   VideoHardware hardware;
-  bool monoController;      // CRT controller at 3B4h: mode 7, memory at B000h
-  bool monoDisplay;         // a monochrome monitor
-  uint8_t displayCode;      // INT 10h 1A00h active display (VGA and MCGA only)
-  uint8_t egaSwitches;      // configuration switches, INT 10h 12h/10h in CL (EGA, VGA)
+  bool monoController;  // CRT controller at 3B4h: mode 7, memory at B000h
+  bool monoDisplay;     // a monochrome monitor
+  uint8_t displayCode;  // INT 10h 1A00h active display (VGA and MCGA only)
+  uint8_t egaSwitches;  // configuration switches, INT 10h 12h/10h in CL (EGA, VGA)
 };
 
 // Every adapter KORVO_VIDEO can name; the first, "vga", is the default.
@@ -114,7 +114,7 @@ class TextVideo {
   uint32_t memoryBase_ = 0;      // linear address of memory_[0]
   int64_t statusReads_ = 0;
   int64_t snowyAccesses_ = 0;
-  bool inRetrace_ = false;       // the last status read showed a retrace, untouched since
+  bool inRetrace_ = false;  // the last status read showed a retrace, untouched since
 };
 
 }  // namespace platform

@@ -32,6 +32,7 @@ TEST(TextVideo, EachAdapterBootsItsTextModeIntoTheBiosDataArea) {
     uint16_t shape;
     int pages;
   };
+  // clang-format off
   const Case cases[] = {
       {"vga", 0xB800, 0x3D4, 3, 24, 0x0607, 8},
       {"vga-mono", 0xB000, 0x3B4, 7, 24, 0x0B0C, 8},
@@ -41,6 +42,7 @@ TEST(TextVideo, EachAdapterBootsItsTextModeIntoTheBiosDataArea) {
       {"ega-mono", 0xB000, 0x3B4, 7, 24, 0x0B0C, 8},
       {"mcga-mono", 0xB800, 0x3D4, 3, 24, 0x0607, 8},
   };
+  // clang-format on
   for (const auto& c : cases) {
     BiosDataArea area;
     TextVideo video(area, model(c.name));
@@ -106,6 +108,7 @@ TEST(TextVideo, VideoBiosAnswersDependOnTheAdapter) {
     bool ega;
     uint8_t monoMode, switches;
   };
+  // clang-format off
   const Case cases[] = {
       {"vga", true, 0x08, true, 0, 0x09},     {"vga-mono", true, 0x07, true, 1, 0x0B},
       {"mcga", true, 0x0C, false, 0, 0},      {"mcga-mono", true, 0x0B, false, 0, 0},
@@ -113,6 +116,7 @@ TEST(TextVideo, VideoBiosAnswersDependOnTheAdapter) {
       {"ega-200", false, 0, true, 0, 0x07},   {"cga", false, 0, false, 0, 0},
       {"mono", false, 0, false, 0, 0},        {"hercules", false, 0, false, 0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     BiosDataArea area;
     TextVideo video(area, model(c.name));
@@ -140,7 +144,8 @@ uint8_t changingBits(TextVideo& video, uint16_t port, int n) {
 
 TEST(TextVideo, StatusPortShowsRetracesAndOnlyHerculesMovesBit7) {
   BiosDataArea a1, a2, a3, a4;
-  TextVideo hercules(a1, model("hercules")), mda(a2, model("mono")), cga(a3, model("cga")), egaMono(a4, model("ega-mono"));
+  TextVideo hercules(a1, model("hercules")), mda(a2, model("mono")), cga(a3, model("cga")),
+      egaMono(a4, model("ega-mono"));
   EXPECT_TRUE(changingBits(hercules, kMonoStatusPort, 32768) & 0x80);
   EXPECT_FALSE(changingBits(mda, kMonoStatusPort, 32768) & 0x80);
   EXPECT_FALSE(changingBits(egaMono, kMonoStatusPort, 32768) & 0x80);

@@ -108,7 +108,8 @@ std::string TextVideoView::update(bool full) {
   if (cursor.visible) {
     if (all || cellsWritten || cursor.row != cursorShown_.row || cursor.column != cursorShown_.column)
       out += moveTo(cursor.row, cursor.column);
-    if (all || !cursorShown_.visible || cursor.block != cursorShown_.block) out += cursor.block ? "\x1b[2 q" : "\x1b[4 q";
+    if (all || !cursorShown_.visible || cursor.block != cursorShown_.block)
+      out += cursor.block ? "\x1b[2 q" : "\x1b[4 q";
     if (all || !cursorShown_.visible) out += "\x1b[?25h";
   } else if (all || cursorShown_.visible) {
     out += "\x1b[?25l";

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc/console.h"
 #include "platform/display/text_video.h"
+#include "platform/pc/console.h"
 
 namespace platform {
 

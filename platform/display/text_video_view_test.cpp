@@ -62,7 +62,8 @@ struct Terminal {
 };
 
 struct ViewFixture {
-  explicit ViewFixture(std::string_view adapter = "vga") : video(area, *findAdapterModel(adapter)), view(video, &mouse) {}
+  explicit ViewFixture(std::string_view adapter = "vga")
+      : video(area, *findAdapterModel(adapter)), view(video, &mouse) {}
   void put(int row, int column, uint8_t character, uint8_t attribute) {
     const auto offset = static_cast<uint16_t>(2 * (row * 80 + column));
     video.writeMemory(video.textSegment(), offset, character);
@@ -91,11 +92,13 @@ TEST(TextVideoView, AttributesBecomeTheSixteenColours) {
     uint8_t attribute;
     std::string style;
   };
+  // clang-format off
   const Case cases[] = {
       {0x07, "0;37;40"}, {0x70, "0;30;47"}, {0x71, "0;34;47"}, {0x74, "0;31;47"}, {0x15, "0;35;44"},
       {0x08, "0;90;40"}, {0x1F, "0;97;44"}, {0x17, "0;37;44"}, {0x01, "0;34;40"}, {0x6E, "0;93;43"},
       {0xCE, "0;93;41;5"},
   };
+  // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i) f.put(0, static_cast<int>(i), 'x', cases[i].attribute);
   f.terminal.feed(f.view.update(false));
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -108,10 +111,12 @@ TEST(TextVideoView, MonochromeAdaptersShowUnderlineBrightReverseAndInvisible) {
     uint8_t attribute;
     std::string glyph, style;
   };
+  // clang-format off
   const Case cases[] = {
       {0x07, "x", "0"}, {0x0F, "x", "0;1"}, {0x01, "x", "0;4"}, {0x09, "x", "0;1;4"},
       {0x70, "x", "0;7"}, {0x00, " ", "0"}, {0x08, " ", "0"}, {0x87, "x", "0;5"},
   };
+  // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i) f.put(0, static_cast<int>(i), 'x', cases[i].attribute);
   f.terminal.feed(f.view.update(false));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -164,11 +169,13 @@ TEST(TextVideoView, HardwareCursorBecomesTheTerminalCursor) {
     bool visible;
     int shape;  // 2 block, 4 underline
   };
+  // clang-format off
   const Case cases[] = {
       {"vga", 6, 7, true, 4},   {"vga", 3, 7, true, 2},    {"vga", 0x20, 0, false, 0},
       {"vga", 7, 6, false, 0},  {"mono", 12, 13, true, 4}, {"mono", 6, 13, true, 2},
       {"cga", 0, 7, true, 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ViewFixture f(c.adapter);
     f.video.setCursorPosition(0, 8, 18);

@@ -1,7 +1,4 @@
 #include "platform/dos/command_interpreter.h"
-#include "platform/dos/dos_command.h"
-#include "platform/dos/dos_drives.h"
-#include "platform/pc/program_exit.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,11 +11,14 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
+#include "platform/dos/dos_command.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/program_exit.h"
 
 namespace platform {
 namespace {
@@ -525,7 +525,8 @@ bool CommandInterpreter::copyFileTo(const std::string& sourcePath, const std::st
   }
   std::vector<char> buffer(kCopyChunk);
   bool written = true;
-  for (int32_t n; written && (n = source->read(buffer.data(), kCopyChunk)) > 0;) written = target->write(buffer.data(), n) == n;
+  for (int32_t n; written && (n = source->read(buffer.data(), kCopyChunk)) > 0;)
+    written = target->write(buffer.data(), n) == n;
   if (!target->close() || !written) {
     drives.remove(targetPath);
     say("Insufficient disk space");
@@ -599,16 +600,12 @@ int CommandInterpreter::copy(std::string_view afterName) {
     }
   } else if (isFolder(destination)) {
     for (const auto& match : matches) {
-      if (copyFileTo(sourcePrefix + match.name, joinDos(destination, match.name)))
-        ++copied;
-      else
-        failed = true;
+      if (copyFileTo(sourcePrefix + match.name, joinDos(destination, match.name))) ++copied;
+      else failed = true;
     }
   } else if (matches.size() == 1) {
-    if (copyFileTo(sourcePrefix + matches[0].name, destination))
-      ++copied;
-    else
-      failed = true;
+    if (copyFileTo(sourcePrefix + matches[0].name, destination)) ++copied;
+    else failed = true;
   } else {
     // Several files into one: DOS joins them.
     std::vector<char> buffer(kCopyChunk);

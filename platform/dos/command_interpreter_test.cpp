@@ -1,7 +1,6 @@
 #include "platform/dos/command_interpreter.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,10 +10,10 @@
 #include <thread>
 
 #include "platform/dos/dos_drives.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/console.h"
 #include "platform/dos/handover.h"
 #include "platform/host/host_programs.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -61,10 +60,10 @@ class InterpreterTest : public ::testing::Test {
   // A host program that records who it is, its arguments and its working
   // directory in ran.txt, then exits with the given status.
   void writeTool(const std::string& relative, const std::string& marker, int status = 0) {
-    const auto path = temp.write(relative, "#!/bin/sh\n{ printf '%s\\n' '" + marker +
-                                               "' $#; for a; do printf '[%s]\\n' \"$a\"; done; pwd -P; } > '" +
-                                               (temp.path() / "ran.txt").string() + "'\nexit " +
-                                               std::to_string(status) + "\n");
+    const auto path =
+        temp.write(relative, "#!/bin/sh\n{ printf '%s\\n' '" + marker +
+                                 "' $#; for a; do printf '[%s]\\n' \"$a\"; done; pwd -P; } > '" +
+                                 (temp.path() / "ran.txt").string() + "'\nexit " + std::to_string(status) + "\n");
     fs::permissions(path, fs::perms::owner_all);
   }
   std::vector<std::string> ran() {
@@ -112,8 +111,8 @@ TEST_F(InterpreterTest, DelRemovesOnlyMatchingFiles) {
   EXPECT_EQ(interpreter.run("del ~*.rle"), 0);
   EXPECT_FALSE(temp.exists("c/jobs/~Temp.rle"));
   EXPECT_FALSE(temp.exists("c/jobs/~Old.rle"));
-  for (const char* kept : {"c/jobs/keep.rle", "c/jobs/~Temp.tif", "c/jobs/ART/~Temp.rle", "c/jobs/~dir.rle",
-                           "c/jobs/.~hidden.rle"})
+  for (const char* kept :
+       {"c/jobs/keep.rle", "c/jobs/~Temp.tif", "c/jobs/ART/~Temp.rle", "c/jobs/~dir.rle", "c/jobs/.~hidden.rle"})
     EXPECT_TRUE(temp.exists(kept)) << kept;
   EXPECT_TRUE(lines.empty());
 
@@ -157,7 +156,9 @@ TEST_F(InterpreterTest, BatchRunsLineByLineAndMayDeleteItself) {
 }
 
 TEST_F(InterpreterTest, BatchEchoesItsLinesUntilEchoOff) {
-  temp.write("c/jobs/SHOW.BAT", "echo one\r\n@rem quiet\r\necho off\nREM not shown\necho two\x1A" "echo never\r\n");
+  temp.write("c/jobs/SHOW.BAT",
+             "echo one\r\n@rem quiet\r\necho off\nREM not shown\necho two\x1A"
+             "echo never\r\n");
   EXPECT_EQ(interpreter.run("show.bat"), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"C:\\JOBS>echo one", "one", "C:\\JOBS>echo off", "two"}));
 }
@@ -409,14 +410,12 @@ TEST_F(InterpreterTest, HandOverIsNotTakenOverByPlantedFiles) {
     const char* file;
     bool batch;
   };
-  const Planted planted[] = {{"c/jobs/KGUI.BAT", true},    {"c/jobs/Kgui.com", false}, {"c/jobs/kgui", false},
+  const Planted planted[] = {{"c/jobs/KGUI.BAT", true},    {"c/jobs/Kgui.com", false},  {"c/jobs/kgui", false},
                              {"c/jobs/KORVO.BAT", true},   {"c/jobs/KORVO.COM", false}, {"c/jobs/korvo", false},
                              {"c/jobs/DO_KOR.COM", false}, {"c/jobs/do_kor.exe", false}};
   for (const auto& p : planted) {
-    if (p.batch)
-      temp.write(p.file, "@echo off\r\necho planted\r\n");
-    else
-      writeTool(p.file, "planted");
+    if (p.batch) temp.write(p.file, "@echo off\r\necho planted\r\n");
+    else writeTool(p.file, "planted");
   }
   // Korvo with no arguments: Kgui.
   stuff("Kgui\r");
@@ -466,12 +465,13 @@ TEST_F(InterpreterTest, EndingSignalsArePassedOnToTheProgramThatRuns) {
   for (const int signal : {SIGTERM, SIGHUP, SIGUSR1}) {
     CommandInterpreter parent(machine);
     parent.setOutput([this](std::string_view line) { lines.emplace_back(line); });
-    temp.write("c/jobs/Slow", "#!/bin/sh\necho started > '" + (temp.path() / "started").string() +
-                                  "'\nexec /bin/sleep 20\n");
+    temp.write("c/jobs/Slow",
+               "#!/bin/sh\necho started > '" + (temp.path() / "started").string() + "'\nexec /bin/sleep 20\n");
     fs::permissions(temp.path() / "c/jobs/Slow", fs::perms::owner_all);
     std::atomic<bool> returned = false;
     std::thread sender([&] {
-      for (int i = 0; i < 500 && !temp.exists("started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (int i = 0; i < 500 && !temp.exists("started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (!returned) ::kill(::getpid(), signal);  // to this whole process, as kill(1) would send it
     });
     const auto start = std::chrono::steady_clock::now();
@@ -490,8 +490,8 @@ TEST_F(InterpreterTest, EndingSignalsArePassedOnToTheProgramThatRuns) {
 // Kgui's batch cut off by a signal: the rest of it does not run, and the
 // batch, which would have deleted itself at its end, does not stay behind.
 TEST_F(InterpreterTest, AWrittenBatchCutOffByASignalIsRemoved) {
-  temp.write("c/jobs/Slow", "#!/bin/sh\necho started > '" + (temp.path() / "started").string() +
-                                "'\nexec /bin/sleep 20\n");
+  temp.write("c/jobs/Slow",
+             "#!/bin/sh\necho started > '" + (temp.path() / "started").string() + "'\nexec /bin/sleep 20\n");
   fs::permissions(temp.path() / "c/jobs/Slow", fs::perms::owner_all);
   writeTool("c/jobs/After", "after");
   const std::string text = "@echo off\r\nslow\r\nafter\r\n";

@@ -16,7 +16,6 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-
 std::string_view withoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
@@ -86,7 +85,8 @@ struct Lookup {
 // Whether two entries of a host folder are one file (a link beside its
 // target, such as korvo beside Korvo): one file under one DOS name is no clash.
 bool sameFile(const std::string& folder, const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return ::stat(joinHost(folder, {a}).c_str(), &first) == 0 && ::stat(joinHost(folder, {b}).c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -149,7 +149,8 @@ std::pair<std::string, std::string> splitDosPath(std::string_view dosPath) {
     const bool root = slash == 0 || (slash == 2 && dosPath[1] == ':');
     return {std::string(dosPath.substr(0, root ? slash + 1 : slash)), std::string(dosPath.substr(slash + 1))};
   }
-  if (dosPath.size() >= 2 && dosPath[1] == ':') return {std::string(dosPath.substr(0, 2)), std::string(dosPath.substr(2))};
+  if (dosPath.size() >= 2 && dosPath[1] == ':')
+    return {std::string(dosPath.substr(0, 2)), std::string(dosPath.substr(2))};
   return {".", std::string(dosPath)};
 }
 
@@ -240,7 +241,8 @@ const std::string* DosDrives::folderOf(char drive) const {
 
 void DosDrives::makeHiddenFolder(std::string_view dosPath) const {
   if (dosPath.size() < 2 || dosPath[1] != ':') return;
-  if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end()) makePrivateFolders(hidden->second);
+  if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end())
+    makePrivateFolders(hidden->second);
 }
 
 void DosDrives::addHiddenDrive(char character, std::string hostFolder) {
@@ -390,7 +392,8 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
   for (const auto& name : names) {
     if (!matchesPattern(name.dosName, pattern)) continue;
     const std::string path = joinHost(where->hostPath, {name.hostName});
-    struct stat entry {}, link {};
+    struct stat entry {
+    }, link{};
     if (::lstat(path.c_str(), &link) != 0 || ::stat(path.c_str(), &entry) != 0) continue;
     if (S_ISLNK(link.st_mode)) {
       const auto target = realPath(path);
@@ -530,8 +533,7 @@ bool DosDrives::rename(std::string_view fromDosPath, std::string_view toDosPath)
   const auto to = resolve(toDosPath, true);
   if (!from || !to || from->drive != to->drive || from->components.empty() || to->components.empty()) return false;
   if (to->exists) return to->hostPath == from->hostPath;
-  if (::renameat2(AT_FDCWD, from->hostPath.c_str(), AT_FDCWD, to->hostPath.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (::renameat2(AT_FDCWD, from->hostPath.c_str(), AT_FDCWD, to->hostPath.c_str(), RENAME_NOREPLACE) == 0) return true;
   // File systems without the no-replace form: the name was free a moment ago.
   if (errno != EINVAL && errno != ENOSYS) return false;
   return ::rename(from->hostPath.c_str(), to->hostPath.c_str()) == 0;

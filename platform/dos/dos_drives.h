@@ -139,7 +139,7 @@ class DosDrives {
     char drive = 0;
     std::vector<std::string> components;  // host names below the drive's folder
     std::string hostPath;
-    bool exists = false;                  // false: the last component is a new name
+    bool exists = false;  // false: the last component is a new name
   };
   // The host side of a DOS path, checked to stay inside its drive's folder;
   // with allowNew the last component may be missing (it is then kept as

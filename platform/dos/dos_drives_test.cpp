@@ -95,8 +95,8 @@ TEST(ShortNames, EntriesThatShareADosNameAreAllOutOfReach) {
 TEST(ShortNames, NameRules) {
   for (const char* good : {"A", "KORVO.TBL", "~Temp.rle", "do_kor.bat", "12345678.123", "{X}-@!.$%&"})
     EXPECT_TRUE(isShortName(good)) << good;
-  for (const char* bad : {"", ".", "..", ".bashrc", "123456789", "A.1234", "A.B.C", "A.", "A B", "A+B", "A*",
-                          "A;B", "\xe9t\xe9"})
+  for (const char* bad :
+       {"", ".", "..", ".bashrc", "123456789", "A.1234", "A.B.C", "A.", "A B", "A+B", "A*", "A;B", "\xe9t\xe9"})
     EXPECT_FALSE(isShortName(bad)) << bad;
   EXPECT_TRUE(isShortPattern("*.*"));
   EXPECT_TRUE(isShortPattern("~*.RLE"));
@@ -111,6 +111,7 @@ TEST(Wildcards, DosMatchingRules) {
     const char* pattern;
     bool matches;
   };
+  // clang-format off
   const Case cases[] = {
       {"POSTER.TIF", "*.*", true},  {"README", "*.*", true},       {"README", "*", true},
       {"POSTER.TIF", "*", false},   {"README", "*.", true},        {"~TEMP.RLE", "~*.RLE", true},
@@ -120,6 +121,7 @@ TEST(Wildcards, DosMatchingRules) {
       {".", "*.*", true},           {"..", "*.*", true},           {".", "*.TIF", false},
       {"image.tif", "IMAGE.TIF", true},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
 
@@ -254,8 +256,8 @@ TEST_F(DrivesTest, PathsNeverLeaveTheDrive) {
   EXPECT_FALSE(drives.create("..\\..\\OUTSIDE\\NEW.TXT"));
   EXPECT_FALSE(temp.exists("outside/NEW.TXT"));
   // Host separators, empty parts and names that are not DOS names.
-  for (const char* bad : {"..\\/README", "/etc/passwd", "\\\\README", "C:\\ART\\", "ART\\\\PLOT.TIF", "..\\ ",
-                          "A*.TIF", "..\\..."})
+  for (const char* bad :
+       {"..\\/README", "/etc/passwd", "\\\\README", "C:\\ART\\", "ART\\\\PLOT.TIF", "..\\ ", "A*.TIF", "..\\..."})
     EXPECT_EQ(drives.hostPath(bad), std::nullopt) << bad;
 }
 
@@ -390,7 +392,7 @@ TEST_F(DrivesTest, FilesReadWriteAppendSeek) {
   EXPECT_EQ(in->write("x", 1), 0);
   EXPECT_FALSE(in->close());  // a write to a file opened for reading failed
 
-  EXPECT_FALSE(drives.openRead("ART"));          // a folder is no file
+  EXPECT_FALSE(drives.openRead("ART"));  // a folder is no file
   EXPECT_FALSE(drives.create("ART"));
   EXPECT_FALSE(drives.create("C:\\"));
   EXPECT_FALSE(drives.create("NOSUCH\\X.PRN"));  // missing folder on the way
@@ -420,8 +422,9 @@ TEST_F(DrivesTest, DeviceNamesAreNoFiles) {
 TEST_F(DrivesTest, HostFilesNamedLikeDevicesAreListedAndOpenedByTheirAlias) {
   temp.write("drive/nul", "not empty");
   temp.write("drive/Con.txt", "console");
-  EXPECT_EQ(names("*.*", attr::kArchive), (std::vector<std::string>{"CON~XU31.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~BCWW",
-                                                                     "POS~W77M.TIF", "README", "~OLD.RLE", "~TEMP.RLE"}));
+  EXPECT_EQ(names("*.*", attr::kArchive),
+            (std::vector<std::string>{"CON~XU31.TXT", "IMAGE.TIF", "KEEP.RLE", "NUL~BCWW", "POS~W77M.TIF", "README",
+                                      "~OLD.RLE", "~TEMP.RLE"}));
   EXPECT_EQ(contentOf("NUL~BCWW"), "not empty");
   EXPECT_EQ(contentOf("CON~XU31.TXT"), "console");
   EXPECT_EQ(contentOf("NUL"), "");
@@ -481,7 +484,7 @@ TEST_F(DrivesTest, RemoveAndRename) {
   EXPECT_FALSE(drives.remove("ART\\SUB"));
   EXPECT_TRUE(temp.exists("drive/ART/Sub"));
 
-  EXPECT_FALSE(drives.rename("KEEP.RLE", "README"));  // the new name exists
+  EXPECT_FALSE(drives.rename("KEEP.RLE", "README"));   // the new name exists
   EXPECT_TRUE(drives.rename("keep.rle", "KEEP.RLE"));  // case only: no change
   EXPECT_TRUE(temp.exists("drive/keep.rle"));
   EXPECT_TRUE(drives.rename("KEEP.RLE", "ART\\KEPT.RLE"));
@@ -531,6 +534,7 @@ TEST_F(DrivesTest, OutputPlacesAndFilesPutInPlace) {
     Kind kind;
     std::string hostPath;
   };
+  // clang-format off
   const Case cases[] = {
       {"NEW.PRN", Kind::kFile, hostOf("NEW.PRN")},        {"image.tif", Kind::kFile, hostOf("Image.Tif")},
       {"LINK.PRN", Kind::kFile, hostOf("ART/plot.tif")},  {"PIPE.PRN", Kind::kDirect, hostOf("PIPE.PRN")},
@@ -538,6 +542,7 @@ TEST_F(DrivesTest, OutputPlacesAndFilesPutInPlace) {
       {"OUT.LNK", Kind::kUnusable, ""},                   {"NUL", Kind::kNul, ""},
       {"CON", Kind::kUnusable, ""},                       {"..\\..\\OUTSIDE\\SECRET.TXT", Kind::kUnusable, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const OutputPlace place = drives.outputPlace(c.name);
     EXPECT_EQ(place.kind, c.kind) << c.name;
@@ -573,7 +578,8 @@ TEST_F(DrivesTest, OneHostFileUnderAnyOfItsNames) {
   fs::create_symlink(hostOf("Image.Tif"), hostOf("SAME.TIF"));
   const auto image = drives.identity("IMAGE.TIF");
   ASSERT_TRUE(image);
-  for (const char* name : {"image.tif", "C:\\ART\\..\\IMAGE.TIF", "SAME.TIF"}) EXPECT_EQ(drives.identity(name), image) << name;
+  for (const char* name : {"image.tif", "C:\\ART\\..\\IMAGE.TIF", "SAME.TIF"})
+    EXPECT_EQ(drives.identity(name), image) << name;
   std::string alias;
   for (const auto& entry : drives.find("*.TIF", 0))
     if (entry.hostName == "poster print.tif") alias = entry.name;
@@ -605,10 +611,8 @@ class EnvironmentTest : public DrivesTest {
   }
   ~EnvironmentTest() override {
     fs::current_path(savedCwd_);
-    if (savedDrives_)
-      setenv("KORVO_DRIVES", savedDrives_->c_str(), 1);
-    else
-      unsetenv("KORVO_DRIVES");
+    if (savedDrives_) setenv("KORVO_DRIVES", savedDrives_->c_str(), 1);
+    else unsetenv("KORVO_DRIVES");
   }
 
  private:

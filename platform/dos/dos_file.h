@@ -28,7 +28,7 @@ class File {
 
 // One match of a directory search (INT 21h functions 4Eh/4Fh).
 struct DirectoryEntry {
-  std::string name;     // the DOS 8.3 name as listed (upper case, or the alias)
+  std::string name;  // the DOS 8.3 name as listed (upper case, or the alias)
   uint8_t attributes = 0;
   int32_t size = 0;      // larger files show 2 GiB - 1
   std::string hostName;  // the name on the host

@@ -13,8 +13,7 @@
 namespace platform {
 
 int32_t clampedFileSize(off_t size) {
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(size);
+  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(size);
 }
 
 namespace {
@@ -109,15 +108,14 @@ std::unique_ptr<File> openHostFile(const std::string& path, int flags, bool writ
   const int fd = openRetrying(path, flags | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st {};
-  const bool usable = ::fstat(fd, &st) == 0 &&
-                      (S_ISREG(st.st_mode) || (writing && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))));
+  const bool usable =
+      ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (writing && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))));
   if (!usable || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return nullptr;
   }
   return std::make_unique<HostFile>(fd, writing);
 }
-
 
 std::unique_ptr<File> nullDevice() { return std::make_unique<NullDevice>(); }
 
@@ -148,8 +146,6 @@ std::string randomLetters(size_t n) {
 int createNewHostFile(const std::string& hostPath) {
   return openRetrying(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
-
-
 
 TemporaryFile::TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry)
     : path_(std::move(hostPath)), registry_(registry) {

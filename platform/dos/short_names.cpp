@@ -78,7 +78,6 @@ DeviceName deviceOfName(std::string_view name) {
   return DeviceName::kNone;
 }
 
-
 bool isShortName(std::string_view name) { return isShortNameOrPattern(name, false); }
 
 bool isShortPattern(std::string_view pattern) { return isShortNameOrPattern(pattern, true); }
@@ -114,8 +113,8 @@ std::string shortNameOf(std::string_view hostName) {
   return alias;
 }
 
-std::vector<ShortName> reachableShortNames(std::vector<std::string> hostNames,
-                                           const std::function<bool(const std::string&, const std::string&)>& sameFile) {
+std::vector<ShortName> reachableShortNames(
+    std::vector<std::string> hostNames, const std::function<bool(const std::string&, const std::string&)>& sameFile) {
   std::sort(hostNames.begin(), hostNames.end());
   hostNames.erase(std::unique(hostNames.begin(), hostNames.end()), hostNames.end());
   std::vector<ShortName> named;

@@ -49,7 +49,6 @@ bool isShortPattern(std::string_view pattern);
 // "*.*" matches every name, "*" matches names without extension).
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
-
 // The device a file name stands for, its extension aside ("NUL",
 // "con.txt"): DOS reserves them in every folder.
 enum class DeviceName { kNone, kNul, kOther };

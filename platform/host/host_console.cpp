@@ -1,6 +1,7 @@
 #include "platform/host/host_console.h"
 
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/display/cp437.h"
 #include "platform/host/signal_cleanup.h"

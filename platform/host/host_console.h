@@ -24,9 +24,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/pc/console.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_input.h"
+#include "platform/pc/console.h"
 
 namespace platform {
 

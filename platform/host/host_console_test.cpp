@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/terminal.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/keyboard.h"
-#include "platform/host/terminal.h"
 
 namespace platform {
 namespace {
@@ -153,6 +153,7 @@ TEST(TerminalSession, TakesATerminalAndGivesItBackExactly) {
   Pty pty;
   termios before{};
   ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+  // clang-format off
   {
     TerminalSession session(pty.slave(), pty.slave(), true);
     EXPECT_TRUE(session.inputIsTerminal());
@@ -167,6 +168,7 @@ TEST(TerminalSession, TakesATerminalAndGivesItBackExactly) {
     EXPECT_TRUE(raw.c_oflag & OPOST);
     EXPECT_EQ(session.size().columns, 80);
     EXPECT_EQ(session.size().rows, 25);
+    // clang-format on
   }
   EXPECT_EQ(pty.output(), TerminalSession::leaveSequence(true));
   termios after{};
@@ -283,8 +285,8 @@ TEST(HostConsole, ReadsKeysFromTheTerminalUntilItHangsUp) {
   pty.type("ab\x1b[A\x1bq\r\n\xC3\xA9");
   console.pump(pc.keyboard, pc.mouse, 200);
   console.pump(pc.keyboard, pc.mouse, 0);
-  EXPECT_EQ(pc.keys(), (std::vector<Keystroke>{{'a', 0x1E}, {'b', 0x30}, {0, scan::kUp}, {0, scan::kAltQ},
-                                                {13, 0x1C}, {0x82, 0}}));
+  EXPECT_EQ(pc.keys(), (std::vector<Keystroke>{
+                           {'a', 0x1E}, {'b', 0x30}, {0, scan::kUp}, {0, scan::kAltQ}, {13, 0x1C}, {0x82, 0}}));
   // An Escape just before the hang-up is a key: nothing can follow it.
   pty.type("\x1b");
   console.pump(pc.keyboard, pc.mouse, 0);
@@ -356,7 +358,8 @@ TEST(HostConsole, KeyWaitsAndMessagesForEachMixOfTerminalAndRedirection) {
     EXPECT_EQ(pty.output(), TerminalSession::enterSequence(false) + "\x1b[0m\x1b[H\x1b[2J<whole picture>");
     inputRedirected.finish();
   }
-  EXPECT_EQ(pty.output(), "<changes>" + TerminalSession::leaveSequence(false) + "   Errcode 7: File not found\r\n\r\n\xC3\xA9t\xCE\x98\r\n")
+  EXPECT_EQ(pty.output(), "<changes>" + TerminalSession::leaveSequence(false) +
+                              "   Errcode 7: File not found\r\n\r\n\xC3\xA9t\xCE\x98\r\n")
       << "the messages again on the normal screen";
 }
 

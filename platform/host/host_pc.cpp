@@ -1,14 +1,14 @@
 #include "platform/host/host_pc.h"
-#include "platform/dos/dos_drives.h"
-#include "platform/pc/program_exit.h"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/handover.h"
 #include "platform/host/own_folders.h"
+#include "platform/pc/program_exit.h"
 
 namespace platform {
 

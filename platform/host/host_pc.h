@@ -4,14 +4,14 @@
 // KORVO_LPTn, and the machine that bundles them for a program.
 #include <memory>
 
-#include "platform/pc/clock.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/host/host_console.h"
-#include "platform/host/host_programs.h"
-#include "platform/pc/machine.h"
 #include "platform/host/host_printer_ports.h"
+#include "platform/host/host_programs.h"
 #include "platform/host/signal_cleanup.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

@@ -1,5 +1,4 @@
 #include "platform/host/host_printer_ports.h"
-#include "platform/host/spawn_attributes.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -18,8 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc/machine.h"
 #include "platform/host/signal_cleanup.h"
+#include "platform/host/spawn_attributes.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 namespace {
@@ -60,9 +60,7 @@ bool waitForRoom(int fd, int ms, int alsoReadable = -1) {
 
 // The status bit a failed write stands for: the printer did not answer in
 // time, or it reported an error (a full disk, a broken pipe).
-uint8_t faultOf(int error) {
-  return error == ETIMEDOUT || error == EBUSY ? lpt::kTimeOut : lpt::kIoError;
-}
+uint8_t faultOf(int error) { return error == ETIMEDOUT || error == EBUSY ? lpt::kTimeOut : lpt::kIoError; }
 
 constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
@@ -189,7 +187,8 @@ class ProgramPort final : public PrinterPort {
       } else if (w < 0 && errno == EINTR) {
         continue;
       } else if (w < 0 && errno == EAGAIN && !programEnded()) {
-        if (!stall.wait([this](int ms) { return waitForRoom(fd_, ms, outputFd_); })) return {done, lpt::kReady, done == 0};
+        if (!stall.wait([this](int ms) { return waitForRoom(fd_, ms, outputFd_); }))
+          return {done, lpt::kReady, done == 0};
       } else {
         break;
       }
@@ -440,7 +439,6 @@ std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port) {
   const bool deviceFolder = folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
   return openFilePort(target, kOpenFlags | O_APPEND | (deviceFolder ? 0 : O_CREAT));
 }
-
 
 HostPrinterPorts::~HostPrinterPorts() {
   for (int port = 1; port <= 4; ++port) endPortOutput(port);

@@ -1,7 +1,7 @@
 #include "platform/host/host_printer_ports.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/dos/dos_drives.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_folder.h"
 
@@ -24,7 +24,9 @@ class PrinterPortTest : public ::testing::Test {
  protected:
   PrinterPortTest() : drives({{'C', temp.path().string()}}, 'C', "\\"), machine(clock, drives, console) {}
 
-  void target(int port, const std::string& setting) { machine.setEnvironment("KORVO_LPT" + std::to_string(port), setting); }
+  void target(int port, const std::string& setting) {
+    machine.setEnvironment("KORVO_LPT" + std::to_string(port), setting);
+  }
   std::string file(const std::string& name) const { return (temp.path() / name).string(); }
   // A shell script in the folder, for a print program with its own ways.
   std::string script(const std::string& name, const std::string& body) const {
@@ -121,9 +123,11 @@ TEST_F(PrinterPortTest, AFullDeviceRefusesEachByteWithAnIoError) {
 
 TEST_F(PrinterPortTest, AProgramGetsTheBytesOnItsInputAndTheMachineEnvironment) {
   machine.setEnvironment("KORVO_TEST_QUEUE", "plotter");
-  target(1, "|" + script("queue.sh", "printf '%s' \"$KORVO_TEST_QUEUE\" > '" + file("queue.txt") + "'\n"
-                                     "echo 'request id is plotter-1'\n"
-                                     "exec cat > '" + file("job.prn") + "'"));
+  target(1, "|" + script("queue.sh", "printf '%s' \"$KORVO_TEST_QUEUE\" > '" + file("queue.txt") +
+                                         "'\n"
+                                         "echo 'request id is plotter-1'\n"
+                                         "exec cat > '" +
+                                         file("job.prn") + "'"));
   auto port = openPrinterPort(machine, 1);
   ASSERT_NE(port, nullptr);
   std::string job(300000, '\0');
@@ -175,9 +179,13 @@ TEST_F(PrinterPortTest, AProgramThatEndsEarlyRefusesTheRest) {
 }
 
 TEST_F(PrinterPortTest, HostPortsKeepAPortOpenUntilTheWriterIsDone) {
-  target(1, "|" + script("count.sh", "n=$(cat '" + file("jobs") + "' 2>/dev/null || echo 0)\n"
-                                     "echo $((n + 1)) > '" + file("jobs") + "'\n"
-                                     "exec cat >> '" + file("lpt1.prn") + "'"));
+  target(1, "|" + script("count.sh", "n=$(cat '" + file("jobs") +
+                                         "' 2>/dev/null || echo 0)\n"
+                                         "echo $((n + 1)) > '" +
+                                         file("jobs") +
+                                         "'\n"
+                                         "exec cat >> '" +
+                                         file("lpt1.prn") + "'"));
   target(2, "/dev/full");
   HostPrinterPorts ports(machine);
   EXPECT_TRUE(ports.writePort(1, "one "));
@@ -326,8 +334,9 @@ TEST_F(PrinterPortTest, ANamedPipeWhoseReaderGoesAwayRefusesTheRest) {
 // Megabytes of a print program's own words: its last line still explains
 // the failure, and only the end of its output is kept.
 TEST_F(PrinterPortTest, AProgramThatSaysALotAndFailsIsExplainedByItsLastLine) {
-  target(1, "|" + script("chatty.sh", "cat > /dev/null\nyes 'a line of chatter' | head -n 1000000\n"
-                                      "echo 'lp: out of paper' >&2\nexit 3"));
+  target(1, "|" + script("chatty.sh",
+                         "cat > /dev/null\nyes 'a line of chatter' | head -n 1000000\n"
+                         "echo 'lp: out of paper' >&2\nexit 3"));
   auto port = openPrinterPort(machine, 1);
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(print(*port, "job").status, lpt::kReady);

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "platform/pc/program_exit.h"
 #include "platform/host/spawn_attributes.h"
 #include "platform/host/terminal.h"
+#include "platform/pc/program_exit.h"
 
 namespace platform {
 namespace {
@@ -36,7 +36,8 @@ class IgnoreTerminalSignals {
   IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
 
  private:
-  struct sigaction oldInt_ {}, oldQuit_ {};
+  struct sigaction oldInt_ {};
+  struct sigaction oldQuit_ {};
 };
 
 // The signals that would end this process, passed on to the program it
@@ -96,7 +97,7 @@ class PassEndingSignalsOn {
     ::sigprocmask(SIG_SETMASK, &before_, nullptr);
   }
   sigset_t before_;
-  struct sigaction old_[std::size(kPassedOn)] {};
+  struct sigaction old_[std::size(kPassedOn)]{};
   bool open_ = false;
 };
 
@@ -126,8 +127,7 @@ ProgramOutcome HostPrograms::run(const ProgramLaunch& launch) {
   PassEndingSignalsOn passedOn;
   std::fflush(nullptr);
   pid_t child = 0;
-  const int failed =
-      posix_spawn(&child, launch.hostPath.c_str(), &actions, attributes.get(), argv.data(), envp.data());
+  const int failed = posix_spawn(&child, launch.hostPath.c_str(), &actions, attributes.get(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ProgramOutcome outcome;
   if (failed != 0) return outcome;

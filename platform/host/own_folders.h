@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-
 namespace platform {
 
 // The hidden drives (DosDrives::addHiddenDrive) of the two folders.

@@ -1,5 +1,4 @@
 #include "platform/host/signal_cleanup.h"
-#include "platform/pc/program_exit.h"
 
 #include <signal.h>
 #include <string.h>
@@ -8,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+
+#include "platform/pc/program_exit.h"
 
 namespace platform {
 namespace {

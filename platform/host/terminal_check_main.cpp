@@ -17,9 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pc/bios_data_area.h"
 #include "platform/display/cp437.h"
 #include "platform/host/host_console.h"
+#include "platform/pc/bios_data_area.h"
 #include "platform/pc/keyboard.h"
 
 namespace {

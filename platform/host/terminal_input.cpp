@@ -13,9 +13,11 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kMaxSequence = 32;  // longer sequences are swallowed without being kept
 
 // Scan codes of the letter keys, a to z.
+// clang-format off
 constexpr std::array<uint8_t, 26> kLetterScan = {
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// clang-format on
 
 // Terminal button numbers 0 left, 1 middle, 2 right as INT 33h bits.
 constexpr uint16_t kButtonBits[3] = {1, 4, 2};
@@ -67,14 +69,24 @@ bool allDigitsAndSemicolons(std::string_view text) {
 // The key of a CSI sequence ending in '~' (VT220 style), by its number.
 std::optional<ExtendedKey> tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return kHome;
+    case 1:
+    case 7: return kHome;
     case 2: return kIns;
     case 3: return kDel;
-    case 4: case 8: return kEnd;
+    case 4:
+    case 8: return kEnd;
     case 5: return kPgUp;
     case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return functionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(number - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return functionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return functionKey(number - 11);
     case 23: return kF11;
     case 24: return kF12;
     default: return std::nullopt;
@@ -115,6 +127,7 @@ uint8_t altScan(uint8_t c) {
 
 uint8_t scanCodeOfCharacter(uint8_t c) {
   // Printable ASCII from blank to tilde, on the US layout.
+  // clang-format off
   static constexpr std::array<uint8_t, 95> kPrintable = {
       0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // blank to /
       0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0-9 :;<=>?
@@ -126,10 +139,12 @@ uint8_t scanCodeOfCharacter(uint8_t c) {
       0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                    // n-z
       0x1A, 0x2B, 0x1B, 0x29,                                                                          // {|}~
   };
+  // clang-format on
   if (c >= 0x20 && c <= 0x7E) return kPrintable[c - 0x20];
   switch (c) {
     case 0x00: return 0x03;  // Ctrl+2
-    case 0x08: case 0x7F: return 0x0E;
+    case 0x08:
+    case 0x7F: return 0x0E;
     case 0x09: return 0x0F;
     case 0x0D: return 0x1C;
     case 0x1B: return 0x01;
@@ -225,10 +240,8 @@ void TerminalInputParser::utf8(uint8_t b) {
   const bool wellFormed = (utf8Length_ == 2) || (utf8Length_ == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
                           (utf8Length_ == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
   if (!wellFormed || cp < 0xA0) return;  // overlong forms, surrogates, C1 controls
-  if (auto code = unicodeToCp437(cp))
-    key(*code, 0);
-  else
-    key(kSubstitute.character, kSubstitute.scan);
+  if (auto code = unicodeToCp437(cp)) key(*code, 0);
+  else key(kSubstitute.character, kSubstitute.scan);
 }
 
 void TerminalInputParser::escape(uint8_t b) {

@@ -82,7 +82,7 @@ class TerminalInputParser {
   bool afterCr_ = false;    // the LF of a CR LF pair is not a second Enter
   char32_t codePoint_ = 0;  // UTF-8 being collected
   int utf8Needed_ = 0, utf8Length_ = 0;
-  uint16_t buttons_ = 0;    // mouse buttons held, as reported so far
+  uint16_t buttons_ = 0;  // mouse buttons held, as reported so far
   std::vector<TerminalEvent> events_;
 };
 

@@ -64,6 +64,7 @@ void expectAll(const std::vector<Case>& cases) {
 }
 
 TEST(TerminalInputParser, TypesCharactersWithTheirPcScanCodes) {
+  // clang-format off
   expectAll({
       {"a", {K('a', 0x1E)}},
       {"Q", {K('Q', 0x10)}},
@@ -85,9 +86,11 @@ TEST(TerminalInputParser, TypesCharactersWithTheirPcScanCodes) {
       {"\x11", {K(0x11, 0x10)}},  // Ctrl+Q
       {std::string(1, '\0'), {X(0x03)}},  // Ctrl+2
   });
+  // clang-format on
 }
 
 TEST(TerminalInputParser, TurnsCursorAndEditingKeysOfEveryTerminalIntoExtendedKeys) {
+  // clang-format off
   expectAll({
       {"\x1b[A", {X(scan::kUp)}},     {"\x1bOA", {X(scan::kUp)}},
       {"\x1b[B", {X(scan::kDown)}},   {"\x1bOB", {X(scan::kDown)}},
@@ -102,9 +105,11 @@ TEST(TerminalInputParser, TurnsCursorAndEditingKeysOfEveryTerminalIntoExtendedKe
       {"\x1b[Z", {X(scan::kShiftTab)}},
       {"\x1b[Ax\x1b[B", {X(scan::kUp), K('x', 0x2D), X(scan::kDown)}},
   });
+  // clang-format on
 }
 
 TEST(TerminalInputParser, TurnsFunctionKeysIntoF1ToF10) {
+  // clang-format off
   expectAll({
       {"\x1bOP", {X(0x3B)}},  {"\x1b[11~", {X(0x3B)}}, {"\x1b[[A", {X(0x3B)}},
       {"\x1bOQ", {X(0x3C)}},  {"\x1b[12~", {X(0x3C)}}, {"\x1b[[B", {X(0x3C)}},
@@ -115,9 +120,11 @@ TEST(TerminalInputParser, TurnsFunctionKeysIntoF1ToF10) {
       {"\x1b[20~", {X(0x43)}}, {"\x1b[21~", {X(scan::kF10)}},
       {"\x1b[23~", {X(0x85)}}, {"\x1b[24~", {X(0x86)}},
   });
+  // clang-format on
 }
 
 TEST(TerminalInputParser, GivesModifiedKeysTheBiosCodesOfShiftCtrlAndAlt) {
+  // clang-format off
   expectAll({
       {"\x1b[1;2A", {X(scan::kUp)}},   // Shift+Up is Up
       {"\x1b[1;5D", {X(0x73)}},        // Ctrl+Left
@@ -131,9 +138,11 @@ TEST(TerminalInputParser, GivesModifiedKeysTheBiosCodesOfShiftCtrlAndAlt) {
       {"\x1b[2$", {X(scan::kIns)}},    // rxvt Shift+Ins
       {"\x1b[5^", {X(0x84)}},          // rxvt Ctrl+PgUp
   });
+  // clang-format on
 }
 
 TEST(TerminalInputParser, TurnsEscapeAndALetterIntoAltLetter) {
+  // clang-format off
   expectAll({
       {"\x1bq", {X(scan::kAltQ)}},
       {"\x1b" "c", {X(scan::kAltC)}},
@@ -144,6 +153,7 @@ TEST(TerminalInputParser, TurnsEscapeAndALetterIntoAltLetter) {
       {"\x1b\x7F", {X(0x0E)}},
       {"\x1b\x1b[A", {K(27, 0x01), X(scan::kUp)}},
   });
+  // clang-format on
   // Every letter: Alt gives the letter's key with character 0.
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     const uint8_t scanCode = scanCodeOfCharacter(static_cast<uint8_t>(letter));
@@ -155,6 +165,7 @@ TEST(TerminalInputParser, TurnsEscapeAndALetterIntoAltLetter) {
 }
 
 TEST(TerminalInputParser, SwallowsUnknownSequencesWhole) {
+  // clang-format off
   expectAll({
       {"\x1b[?1;2c", {}},              // a device attributes answer
       {"\x1b[200~", {}},               // bracketed paste start
@@ -168,9 +179,11 @@ TEST(TerminalInputParser, SwallowsUnknownSequencesWhole) {
       {"\x1b[12\r", {K(13, 0x1C)}},
       {"\x1b[1 q", {}},                // intermediate byte: not a key
   });
+  // clang-format on
 }
 
 TEST(TerminalInputParser, MapsUtf8ToCodePage437AndSubstitutesWhatItCannotMap) {
+  // clang-format off
   expectAll({
       {"\xC3\xA9", {K(0x82, 0)}},          // é
       {"\xC3\xBC", {K(0x81, 0)}},          // ü
@@ -186,6 +199,7 @@ TEST(TerminalInputParser, MapsUtf8ToCodePage437AndSubstitutesWhatItCannotMap) {
       {"\xED\xA0\x80", {}},                // surrogate
       {"\xC2\x85", {}},                    // C1 control
   });
+  // clang-format on
 }
 
 TEST(TerminalInputParser, TellsALoneEscapeByTheQuietAfterIt) {
@@ -213,6 +227,7 @@ TEST(TerminalInputParser, TellsALoneEscapeByTheQuietAfterIt) {
 }
 
 TEST(TerminalInputParser, DropsUnfinishedSequencesAtTheTimeout) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"\x1bO", {X(0x18)}},   // Alt+O
       {"\x1b[", {}},
@@ -220,6 +235,7 @@ TEST(TerminalInputParser, DropsUnfinishedSequencesAtTheTimeout) {
       {"\x1b[<0;12", {}},
       {"\xE2\x94", {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TerminalInputParser parser;
     parser.feed(c.bytes);
@@ -239,6 +255,7 @@ TEST(TerminalInputParser, DropsUnfinishedSequencesAtTheTimeout) {
 }
 
 TEST(TerminalInputParser, ReadsSgrMouseReportsInDriverCoordinates) {
+  // clang-format off
   expectAll({
       {"\x1b[<0;11;6M", {M(80, 40, 1)}},
       {"\x1b[<0;11;6M\x1b[<0;11;6m", {M(80, 40, 1), M(80, 40, 0)}},
@@ -256,6 +273,7 @@ TEST(TerminalInputParser, ReadsSgrMouseReportsInDriverCoordinates) {
       {"\x1b[M !!\x1b[M#!!", {M(0, 0, 1), M(0, 0, 0)}},  // X10 press and release
       {"\x1b[M`!!", {}},                           // X10 wheel
   });
+  // clang-format on
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // tmux pane, is ended in each way a program can end, and the pane must be
 // back as it was: the same stty settings, the main screen, the cursor
 // shown, mouse reporting off, and a shell prompt that echoes what is typed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -163,11 +163,11 @@ bool afterCheck(const TmuxPane& pane, const testing_support::TempFolder& dir, pi
 
 struct WayOut {
   const char* name;
-  const char* action;    // what the check program does after a key
-  const char* key;       // the key sent (none: a signal is sent instead)
-  int signal;            // sent with kill(2) when there is no key
-  const char* printed;   // what the program prints after putting the terminal back
-  int status;            // the exit status the shell reports; -1: any but 0
+  const char* action;   // what the check program does after a key
+  const char* key;      // the key sent (none: a signal is sent instead)
+  int signal;           // sent with kill(2) when there is no key
+  const char* printed;  // what the program prints after putting the terminal back
+  int status;           // the exit status the shell reports; -1: any but 0
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
@@ -208,16 +208,12 @@ TEST_P(TerminalComesBack, AfterTheProgramEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, TerminalComesBack,
-    testing::Values(WayOut{"NormalEnd", "key", "Up", 0, "key 00 48\n", 0},
-                    WayOut{"StdExit", "exit", "Enter", 0, "", 3},
-                    WayOut{"CtrlC", "key", "C-c", 0, "", 130},
-                    WayOut{"Sigint", "key", "", SIGINT, "", 130},
-                    WayOut{"Sigterm", "key", "", SIGTERM, "", 143},
-                    WayOut{"Sighup", "key", "", SIGHUP, "", 129},
+    testing::Values(WayOut{"NormalEnd", "key", "Up", 0, "key 00 48\n", 0}, WayOut{"StdExit", "exit", "Enter", 0, "", 3},
+                    WayOut{"CtrlC", "key", "C-c", 0, "", 130}, WayOut{"Sigint", "key", "", SIGINT, "", 130},
+                    WayOut{"Sigterm", "key", "", SIGTERM, "", 143}, WayOut{"Sighup", "key", "", SIGHUP, "", 129},
                     // A crash goes on to the default action (139, 134) or a
                     // sanitizer's report (1).
-                    WayOut{"Segv", "segv", "x", 0, "", -1},
-                    WayOut{"Abort", "abort", "x", 0, "", -1}),
+                    WayOut{"Segv", "segv", "x", 0, "", -1}, WayOut{"Abort", "abort", "x", 0, "", -1}),
     [](const testing::TestParamInfo<WayOut>& param) { return std::string(param.param.name); });
 
 TEST(TerminalSession, GivesTheTerminalBackWhileSuspendedAndRedrawsOnContinue) {

@@ -1,8 +1,8 @@
 #include "platform/pc/machine.h"
 
-#include <cstdlib>
-
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace platform {
 
@@ -47,10 +47,8 @@ std::vector<std::string> Machine::environmentBlock() const {
     if (equals != std::string::npos) variables.emplace(text.substr(0, equals), text.substr(equals + 1));
   }
   for (const auto& [name, value] : environmentOverrides_) {
-    if (value)
-      variables[name] = *value;
-    else
-      variables.erase(name);
+    if (value) variables[name] = *value;
+    else variables.erase(name);
   }
   std::vector<std::string> block;
   for (const auto& [name, value] : variables) block.push_back(name + "=" + value);

@@ -27,9 +27,7 @@ constexpr uint8_t kReady = kNotBusy | kSelected;
 // parallel port's status lines): selected, out of paper and not busy as
 // they are, I/O error from the active-low error line, acknowledge from the
 // active-low acknowledge line.
-constexpr uint8_t biosPrinterStatus(int lpStatus) {
-  return static_cast<uint8_t>((lpStatus ^ 0x48) & 0xF8);
-}
+constexpr uint8_t biosPrinterStatus(int lpStatus) { return static_cast<uint8_t>((lpStatus ^ 0x48) & 0xF8); }
 
 // What INT 17h function 0 (print character) answered, for a run of bytes.
 struct PrintAnswer {
@@ -44,8 +42,8 @@ struct PrintAnswer {
 // named pipe without a reader, a print program that does not end.
 struct PortStall {
   enum class Kind { kOpening, kWriting, kFinishing } kind = Kind::kWriting;
-  std::string port;       // what the port is ("/dev/usb/lp0", "|lp -d plotter")
-  int64_t waitedMs = 0;   // since the port last took data
+  std::string port;      // what the port is ("/dev/usb/lp0", "|lp -d plotter")
+  int64_t waitedMs = 0;  // since the port last took data
 };
 
 // What keeps the program alive while a port takes nothing: the keyboard,
@@ -143,9 +141,9 @@ class ScriptedPrinterPort final : public PrinterPort {
   }
   std::string describe() const override { return "scripted printer"; }
 
-  std::deque<uint8_t> statuses;    // the answers to come, one per call of print
+  std::deque<uint8_t> statuses;  // the answers to come, one per call of print
   uint8_t afterwards = lpt::kReady;
-  std::string offered;             // every byte offered, once per attempt
+  std::string offered;  // every byte offered, once per attempt
   int calls = 0;
   bool closeSucceeds = true;
   bool closed = false;

@@ -8,10 +8,10 @@ namespace platform {
 
 struct ProgramLaunch {
   std::string hostPath;
-  std::vector<std::string> arguments;  // after the program's own name
-  std::string workingFolder;           // host folder; "" keeps this process's
+  std::vector<std::string> arguments;    // after the program's own name
+  std::string workingFolder;             // host folder; "" keeps this process's
   std::vector<std::string> environment;  // "NAME=value"
-  std::string outputPath;              // standard output into this host file; "" keeps ours
+  std::string outputPath;                // standard output into this host file; "" keeps ours
   bool appendOutput = false;
 };
 

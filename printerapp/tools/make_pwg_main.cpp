@@ -11,9 +11,8 @@
 // --page and --at put the converted image on a blank page of W x H pixels
 // with its top left corner at (X, Y), as a page on larger media holds it.
 #include <cups/raster.h>
-#include <png.h>
-
 #include <fcntl.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +45,8 @@ bool readImage(const char* path, Image& image) {
   const int32_t first = tiff::firstStripOffset(*file, read.info);
   image.cmyk.assign(4 * static_cast<size_t>(image.width) * static_cast<size_t>(image.length), 0);
   for (int32_t row = 0; row < image.length; ++row)
-    tiff::readSourceLine(*file, first, read.info.imageWidth, row, image.cmyk.data() + 4 * static_cast<size_t>(image.width) * static_cast<size_t>(row));
+    tiff::readSourceLine(*file, first, read.info.imageWidth, row,
+                         image.cmyk.data() + 4 * static_cast<size_t>(image.width) * static_cast<size_t>(row));
   return true;
 }
 
@@ -132,8 +132,9 @@ bool writePng(const char* path, const Image& image, const std::vector<uint8_t>& 
 
 int main(int argc, char* argv[]) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_pwg IN.tif OUT [--png] [--color cmyk|srgb|sgray] [--dpi N] [--lines N]\n"
-                         "       [--claim-width W] [--claim-height H] [--bits N] [--pages N] [--converted-tiff OUT.tif]\n");
+    std::fprintf(stderr,
+                 "usage: make_pwg IN.tif OUT [--png] [--color cmyk|srgb|sgray] [--dpi N] [--lines N]\n"
+                 "       [--claim-width W] [--claim-height H] [--bits N] [--pages N] [--converted-tiff OUT.tif]\n");
     return 2;
   }
   std::string color = "cmyk";
@@ -146,8 +147,14 @@ int main(int argc, char* argv[]) {
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
-    if (arg == "--png") { png = true; continue; }
-    if (arg == "--junk") { junk = true; continue; }
+    if (arg == "--png") {
+      png = true;
+      continue;
+    }
+    if (arg == "--junk") {
+      junk = true;
+      continue;
+    }
     ++i;
     if (arg == "--color") color = value;
     else if (arg == "--dpi") dpi = std::atoi(value);
@@ -160,7 +167,10 @@ int main(int argc, char* argv[]) {
     else if (arg == "--converted-tiff") convertedTiff = value;
     else if (arg == "--page" && i + 1 < argc) pageWidth = std::atol(value), pageHeight = std::atol(argv[++i]);
     else if (arg == "--at" && i + 1 < argc) atX = std::atol(value), atY = std::atol(argv[++i]);
-    else { std::fprintf(stderr, "make_pwg: unknown option %s\n", arg.c_str()); return 2; }
+    else {
+      std::fprintf(stderr, "make_pwg: unknown option %s\n", arg.c_str());
+      return 2;
+    }
   }
   Image image;
   if (!readImage(argv[1], image)) {
@@ -225,7 +235,8 @@ int main(int argc, char* argv[]) {
     const long lastLines = page + 1 == pages ? written : static_cast<long>(header.cupsHeight);
     for (long y = 0; y < lastLines; ++y) {
       std::fill(line.begin(), line.end(), color == "cmyk" ? 0 : 255);
-      if (y < image.length) std::memcpy(line.data(), pixels.data() + rowBytes * static_cast<size_t>(y), std::min(rowBytes, line.size()));
+      if (y < image.length)
+        std::memcpy(line.data(), pixels.data() + rowBytes * static_cast<size_t>(y), std::min(rowBytes, line.size()));
       if (cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) return 1;
     }
   }

@@ -70,7 +70,8 @@ int main(int argc, char* argv[]) {
     long width = 0, length = 0, resolution = 0;
     size_t p = setUp == std::string::npos ? std::string::npos : numberThen(data, setUp + 3, 'S', width);
     if (p != std::string::npos && startsWith(data, p, kEsc + "*r")) p = numberThen(data, p + 3, 'T', length);
-    if (p != std::string::npos && startsWith(data, p, kEsc + "*b0M" + kEsc + "*t")) p = numberThen(data, p + 8, 'R', resolution);
+    if (p != std::string::npos && startsWith(data, p, kEsc + "*b0M" + kEsc + "*t"))
+      p = numberThen(data, p + 8, 'R', resolution);
     if (p == std::string::npos || !startsWith(data, p, kEsc + "*r" + (hp ? "1A" : "0A"))) {
       std::printf("job %d: no raster set-up\n", job);
       return 1;

@@ -9,11 +9,11 @@ namespace {
 struct Reader {
   const std::vector<uint8_t>& bytes;
   bool big = false;
-  uint32_t u8(int64_t at) const { return at >= 0 && at < static_cast<int64_t>(bytes.size()) ? bytes[static_cast<size_t>(at)] : 0; }
-  uint32_t u16(int64_t at) const { return big ? (u8(at) << 8 | u8(at + 1)) : (u8(at) | u8(at + 1) << 8); }
-  uint32_t u32(int64_t at) const {
-    return big ? (u16(at) << 16 | u16(at + 2)) : (u16(at) | u16(at + 2) << 16);
+  uint32_t u8(int64_t at) const {
+    return at >= 0 && at < static_cast<int64_t>(bytes.size()) ? bytes[static_cast<size_t>(at)] : 0;
   }
+  uint32_t u16(int64_t at) const { return big ? (u8(at) << 8 | u8(at + 1)) : (u8(at) | u8(at + 1) << 8); }
+  uint32_t u32(int64_t at) const { return big ? (u16(at) << 16 | u16(at + 2)) : (u16(at) | u16(at + 2) << 16); }
 };
 
 int16_t roundEven(float v) { return static_cast<int16_t>(std::nearbyint(v)); }
@@ -187,7 +187,8 @@ std::vector<uint8_t> printerData(const std::vector<uint8_t>& tiff, const JobSett
           }
           int e = vv;
           if (vv > 128) {
-            if (cell / 8 < B) planes[static_cast<size_t>(k)][static_cast<size_t>(cell / 8)] |= static_cast<uint8_t>(0x80 >> (cell % 8));
+            if (cell / 8 < B)
+              planes[static_cast<size_t>(k)][static_cast<size_t>(cell / 8)] |= static_cast<uint8_t>(0x80 >> (cell % 8));
             e = vv - 255;
           }
           carry[k] = static_cast<int16_t>(e);

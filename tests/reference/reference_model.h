@@ -15,8 +15,8 @@ struct JobSettings {
   float gamma = 1.0f;
   float brightness = 1.0f;
   bool duplex = false;
-  std::string scaleText;                 // "S24x36" or empty
-  std::vector<uint8_t> colorTable;       // 2048 bytes or empty for none
+  std::string scaleText;            // "S24x36" or empty
+  std::vector<uint8_t> colorTable;  // 2048 bytes or empty for none
 };
 
 // The printer data of a whole job (no key pressed).

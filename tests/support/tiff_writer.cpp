@@ -216,8 +216,8 @@ std::vector<TiffEntry> CmykTiff::directory(int32_t imageSize) const {
   const auto add = [&](TiffEntry e) { entries[e.tag] = std::move(e); };
   add(shortOrLong(256, static_cast<uint32_t>(width_)));
   add(shortOrLong(257, static_cast<uint32_t>(length_)));
-  add(TiffEntry::shorts(258, std::vector<uint16_t>(static_cast<size_t>(std::max(samples_, 1)),
-                                                   static_cast<uint16_t>(bits_))));
+  add(TiffEntry::shorts(
+      258, std::vector<uint16_t>(static_cast<size_t>(std::max(samples_, 1)), static_cast<uint16_t>(bits_))));
   add(TiffEntry::shorts(259, {static_cast<uint16_t>(compression_)}));
   add(TiffEntry::shorts(262, {static_cast<uint16_t>(photometric_)}));
   if (shortStripOffsets_) {

@@ -12,9 +12,11 @@ TEST(FindLastPattern, RightmostMatchAtOrBeforeStart) {
     const char* pattern;
     int32_t out;
   } cases[] = {
+      // clang-format off
       {-1, "C:\\A\\B\\C.TIF", "\\", 7}, {6, "C:\\A\\B\\C.TIF", "\\", 5}, {-1, "ABCABC", "B?", 5},
       {-1, "", "\\", 0},                {-1, "ABC", "", 0},             {-1, "AB", "ABC", 0},
       {-1, "Korvo.Tbl", "\\", 0},       {2, "ABCABC", "?", 2},          {99, "ABCABC", "C", 6},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(findLastPattern(c.start, c.text, c.pattern), c.out) << c.text << " / " << c.pattern;

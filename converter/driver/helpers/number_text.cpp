@@ -166,8 +166,7 @@ double numericValue(std::string_view text) {
   }
   if (!digitsSeen) return 0.0;
   // An exponent letter without digits counts as no exponent.
-  while (!number.empty() && (number.back() == 'e' || number.back() == '+' || number.back() == '-'))
-    number.pop_back();
+  while (!number.empty() && (number.back() == 'e' || number.back() == '+' || number.back() == '-')) number.pop_back();
   const double value = std::strtod(number.c_str(), nullptr);
   if (std::isinf(value)) return value < 0 ? -DBL_MAX : DBL_MAX;
   return value;
@@ -192,8 +191,7 @@ int32_t roundToInt32(double value) {
 std::string formatPicture(std::string_view numberTextOfValue, std::string_view picture) {
   const auto point = picture.find('.');
   const int integerField = static_cast<int>(point == std::string_view::npos ? picture.size() : point);
-  const int decimalField =
-      point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
+  const int decimalField = point == std::string_view::npos ? 0 : static_cast<int>(picture.size() - point - 1);
   Decimal d = parseNumberText(numberTextOfValue);
 
   // Digits as integer part and decimal part, rounded half up at the field.
@@ -203,8 +201,10 @@ std::string formatPicture(std::string_view numberTextOfValue, std::string_view p
     all.insert(0, static_cast<size_t>(-p), '0');
     p = 0;
   }
-  if (static_cast<int>(all.size()) < p + decimalField) all.append(static_cast<size_t>(p + decimalField) - all.size(), '0');
-  const bool roundUp = static_cast<int>(all.size()) > p + decimalField && all[static_cast<size_t>(p + decimalField)] >= '5';
+  if (static_cast<int>(all.size()) < p + decimalField)
+    all.append(static_cast<size_t>(p + decimalField) - all.size(), '0');
+  const bool roundUp =
+      static_cast<int>(all.size()) > p + decimalField && all[static_cast<size_t>(p + decimalField)] >= '5';
   all.resize(static_cast<size_t>(p + decimalField));
   if (roundUp) {
     int i = static_cast<int>(all.size()) - 1;

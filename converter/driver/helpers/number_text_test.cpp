@@ -21,6 +21,7 @@ TEST(NumberText, SinglesKeepSevenSignificantDigits) {
     float in;
     const char* out;
   } cases[] = {
+      // clang-format off
       {1.5f, " 1.5"},           {300.0f, " 300"},          {300.0f / 7.0f, " 42.85714"},
       {0.5f, " .5"},            {0.0333333f, " .0333333"}, {0.8f, " .8"},
       {-1.0f, "-1"},            {1.2f, " 1.2"},            {12345678.0f, " 1.234568E+07"},
@@ -28,6 +29,7 @@ TEST(NumberText, SinglesKeepSevenSignificantDigits) {
       {1e-10f, " 1E-10"},       {-2.5e9f, "-2.5E+09"},     {37.5f, " 37.5"},
       {1.0f / 30.0f, " .0333333"}, {0.01f, " .01"},        {0.001f, " 1E-03"},
       {-0.005f, "-5E-03"},      {9999999.0f, " 9999999"},  {0.0123456f, " .0123456"},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(numberText(c.in), c.out) << "in=" << c.in;
 }
@@ -44,10 +46,12 @@ TEST(NumericValue, ReadsTheLeadingNumber) {
     const char* in;
     double out;
   } cases[] = {
+      // clang-format off
       {"300abc", 300},  {" 1 2", 12},    {"", 0},       {".5", 0.5},     {"abc", 0},
       {"-3", -3},       {"1.5.2", 1.5},  {"2E3", 2000}, {"2e-1", 0.2},   {"1D2", 100},
       {"E", 0},         {"1E", 1},       {"36\"", 36},  {"\t7\n", 7},    {"+4", 4},
       {"- 1", -1},      {"12x34", 12},   {"1E999", 1.7976931348623157e308},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.in), c.out) << "in=" << c.in;
 }
@@ -67,12 +71,14 @@ TEST(FormatPicture, FixedPointPictures) {
     const char* picture;
     const char* out;
   } cases[] = {
+      // clang-format off
       {" 8", "##.##", " 8.00"},          {" .5", "##.##", " 0.50"},     {" 12.345", "##.##", "12.35"},
       {" 9.996", "##.##", "10.00"},      {"-1.5", "##.##", "-1.50"},    {" 123.4", "##.##", "%3.40"},
       {" 256", "####", " 256"},          {" 12.7", "###", " 13"},       {" 3.333333E-03", "##.##", " 0.00"},
       {"-32104", "####", "%104"},        {" 12345", "####", "%345"},    {" 640", "###########", "        640"},
       {" 2.133333", "###.##", "  2.13"}, {" 1.6", "###.##", "  1.60"},  {" 99.999", "##.##", "%0.00"},
       {" 1.234568E+07", "###########", "   12345680"},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(formatPicture(c.value, c.picture), c.out) << "value=" << c.value << " picture=" << c.picture;
