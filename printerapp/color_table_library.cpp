@@ -1,13 +1,8 @@
 #include "printerapp/color_table_library.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/dos/host_file.h"
 
@@ -22,21 +17,6 @@ bool isNameCharacter(char c) {
 }
 
 bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// Reads the whole file, up to `limit` bytes and one more (to see that it is longer).
-std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t limit) {
-  const auto file = platform::openHostFile(path, O_RDONLY | O_NOFOLLOW, false);
-  if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes(limit + 1);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const int32_t n = file->read(bytes.data() + got, static_cast<int32_t>(bytes.size() - got));
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
 
 }  // namespace
 
@@ -76,12 +56,10 @@ std::string ColorTableLibrary::pathOf(std::string_view name) const {
 
 std::vector<std::string> ColorTableLibrary::names() const {
   std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-    const std::string file = entry.path().filename().string();
+  for (const std::string& file : platform::regularFilesIn(folder_)) {
     if (file.size() <= kExtension.size() || !file.ends_with(kExtension)) continue;
     const std::string name = file.substr(0, file.size() - kExtension.size());
-    if (isColorTableName(name) && entry.is_regular_file(error)) found.push_back(name);
+    if (isColorTableName(name)) found.push_back(name);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -89,7 +67,7 @@ std::vector<std::string> ColorTableLibrary::names() const {
 
 std::optional<std::vector<uint8_t>> ColorTableLibrary::bytes(std::string_view name) const {
   if (!isColorTableName(name)) return std::nullopt;
-  auto data = readFile(pathOf(name), halftone::ColorTable::kFileBytes);
+  auto data = platform::readHostFile(pathOf(name), halftone::ColorTable::kFileBytes);
   if (!data || data->size() != halftone::ColorTable::kFileBytes) return std::nullopt;
   return data;
 }
@@ -118,7 +96,7 @@ std::string ColorTableLibrary::store(std::string_view name, std::span<const uint
 }
 
 bool ColorTableLibrary::remove(std::string_view name) const {
-  return isColorTableName(name) && ::unlink(pathOf(name).c_str()) == 0;
+  return isColorTableName(name) && platform::removeHostFile(pathOf(name));
 }
 
 }  // namespace printerapp

@@ -1,13 +1,11 @@
 #include "printerapp/color_tables_page.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "converter/halftone/cmyk_line.h"
+#include "platform/dos/host_file.h"
 #include "printerapp/color_table_library.h"
 #include "printerapp/drivers.h"
 #include "printerapp/printer_app.h"
@@ -18,19 +16,8 @@ namespace {
 // Reads an uploaded file (PAPPL keeps it in a temporary file), up to one
 // byte more than a table holds.
 std::vector<uint8_t> uploadedBytes(const char* path) {
-  std::vector<uint8_t> bytes(halftone::ColorTable::kFileBytes + 1);
-  const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
-  size_t got = 0;
-  if (fd >= 0) {
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-  }
-  bytes.resize(got);
-  return bytes;
+  if (path == nullptr) return {};
+  return platform::readHostFile(path, halftone::ColorTable::kFileBytes).value_or(std::vector<uint8_t>{});
 }
 
 // What a POST asks for; the message to show.

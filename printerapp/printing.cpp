@@ -1,7 +1,6 @@
 #include "printerapp/printing.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -228,8 +227,8 @@ bool endRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
 
 bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   (void)options;
-  const int fd = ::open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const auto document = platform::openHostFile(papplJobGetFilename(job), O_RDONLY, false);
+  if (!document) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
     return false;
   }
@@ -240,15 +239,13 @@ bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
   std::vector<uint8_t> buffer(64 * 1024);
   for (;;) {
     if (papplJobIsCanceled(job)) break;
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    const int32_t got = document->read(buffer.data(), static_cast<int32_t>(buffer.size()));
     if (got <= 0) break;
     if (!sink.write(buffer.data(), static_cast<size_t>(got))) {
       ok = false;
       break;
     }
   }
-  ::close(fd);
   if (!sink.close()) ok = false;
   printerApp().stalls.forget(writes);
   if (!ok) {

@@ -1,7 +1,6 @@
 #include "printerapp/server.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -31,8 +30,7 @@ constexpr const char* kStrings =
 // false when it is not there afterwards.
 bool makeFolders(const std::string& path) {
   platform::makePrivateFolders(path);
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return platform::isHostFolder(path);
 }
 
 const char* option(const char* name, int count, cups_option_t* options) { return cupsGetOption(name, count, options); }

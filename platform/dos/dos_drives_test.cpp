@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/dos/host_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -601,6 +602,34 @@ TEST_F(DrivesTest, AFolderLockIsHeldByOneAtATime) {
   first.reset();
   EXPECT_TRUE(second->tryTake());
   EXPECT_FALSE(drives.folderLock("NOFOLDER"));
+}
+
+// The host-file helpers of programs outside the drives: a file read whole
+// (one byte past the limit shows it is longer), never through a link; the
+// regular files of a folder, without links and folders.
+TEST(HostFiles, ReadWholeAndListRegularFiles) {
+  testing_support::TempFolder folder;
+  const std::string root = folder.path().string();
+  folder.write("a.tbl", std::string(10, 'x'));
+  folder.write("sub/b.tbl", "b");
+  ASSERT_EQ(::symlink((root + "/a.tbl").c_str(), (root + "/link.tbl").c_str()), 0);
+
+  EXPECT_EQ(readHostFile(root + "/a.tbl", 20)->size(), 10u);
+  EXPECT_EQ(readHostFile(root + "/a.tbl", 4)->size(), 5u);
+  EXPECT_FALSE(readHostFile(root + "/link.tbl", 20));
+  EXPECT_FALSE(readHostFile(root + "/missing", 20));
+  EXPECT_FALSE(readHostFile(root + "/sub", 20));
+
+  auto names = regularFilesIn(root);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>{"a.tbl"});
+  EXPECT_TRUE(regularFilesIn(root + "/missing").empty());
+  EXPECT_TRUE(isHostFolder(root + "/sub"));
+  EXPECT_FALSE(isHostFolder(root + "/a.tbl"));
+
+  EXPECT_TRUE(removeHostFile(root + "/link.tbl"));
+  EXPECT_TRUE(folder.exists("a.tbl"));
+  EXPECT_FALSE(removeHostFile(root + "/link.tbl"));
 }
 
 // Changes the working directory and KORVO_DRIVES for one test.

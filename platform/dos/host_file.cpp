@@ -1,11 +1,13 @@
 #include "platform/dos/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -121,6 +123,42 @@ std::unique_ptr<File> nullDevice() { return std::make_unique<NullDevice>(); }
 
 // Makes a folder and the missing folders above it, each readable and
 // writable by the user alone (as the XDG base folders are to be made).
+std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit) {
+  const auto file = openHostFile(hostPath, O_RDONLY | O_NOFOLLOW, false);
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes(limit + 1);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const auto want = static_cast<int32_t>(std::min<size_t>(bytes.size() - got, 1 << 30));
+    const int32_t n = file->read(bytes.data() + got, want);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool removeHostFile(const std::string& hostPath) { return ::unlink(hostPath.c_str()) == 0; }
+
+bool isHostFolder(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> regularFilesIn(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(hostFolder.c_str());
+  if (folder == nullptr) return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    struct stat st {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
+}
+
 void makePrivateFolders(const std::string& folder) {
   struct stat st {};
   if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;

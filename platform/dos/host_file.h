@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_file.h"
 
@@ -25,9 +26,21 @@ std::unique_ptr<File> nullDevice();
 int createNewHostFile(const std::string& hostPath);
 // A file size as DOS holds it: larger files show 2 GiB - 1.
 int32_t clampedFileSize(off_t size);
+// The bytes of a regular host file, at most `limit` and one more (so that
+// a caller sees a file that is too long); a link is not followed.
+// std::nullopt when it cannot be opened.
+std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit);
 // Makes a folder and the missing folders above it, each readable and
 // writable by the user alone (as the XDG base folders are to be made).
 void makePrivateFolders(const std::string& folder);
+// Removes a host file (a link itself, never its target); false when it
+// was not removed.
+bool removeHostFile(const std::string& hostPath);
+// Whether a host folder is there (a link to one counts).
+bool isHostFolder(const std::string& hostPath);
+// The names of the regular files (not links) in a host folder, in no order;
+// none when it cannot be read.
+std::vector<std::string> regularFilesIn(const std::string& hostFolder);
 // n random letters and digits, for names nobody can guess.
 std::string randomLetters(size_t n);
 
