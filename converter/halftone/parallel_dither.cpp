@@ -44,28 +44,6 @@ inline uint32_t dotsOfValues(const Values& v) {
   return dotsOf(v.c, v.m, v.y, v.k);
 }
 
-// The shares of a pixel's four values: shares[k][ink].
-template <typename Values, typename PixelShares>
-[[gnu::always_inline]] inline void sharesOf(const Values& v, const DiffusionTables::Outcome* outcome,
-                                            PixelShares& into) {
-#if defined(__SSE2__)
-  const auto load = [&](intptr_t value) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(outcome[value].shares.data()));
-  };
-  // Rows of shares (next pixel, behind, below, ahead) of the four inks
-  // turned into columns: [next pixel | behind] and [below | ahead].
-  const __m128i cm = _mm_unpacklo_epi16(load(v.c), load(v.m));
-  const __m128i yk = _mm_unpacklo_epi16(load(v.y), load(v.k));
-  auto* rows = reinterpret_cast<__m128i*>(into.shares.data());
-  _mm_store_si128(rows, _mm_unpacklo_epi32(cm, yk));
-  _mm_store_si128(rows + 1, _mm_unpackhi_epi32(cm, yk));
-#else
-  const intptr_t values[kInkCount] = {v.c, v.m, v.y, v.k};
-  for (size_t ink = 0; ink < kInkCount; ++ink)
-    for (size_t k = 0; k < 4; ++k) into.shares[k][ink] = outcome[values[ink]].shares[k];
-#endif
-}
-
 }  // namespace
 
 template <typename Ready>
@@ -117,13 +95,20 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
     for (int i = 0; i < count; ++i) {
       auto stretch = std::make_unique<Stretch>();
       stretch->first = i == 0 ? 1 : (1 + static_cast<int32_t>(static_cast<int64_t>(visits) * i / count)) / 8 * 8;
-      stretch->leadIn.assign(4 * static_cast<size_t>(kLeadIn), 0);
       stretches_.push_back(std::move(stretch));
     }
-    for (size_t i = 0; i < stretches_.size(); ++i)
-      stretches_[i]->end = i + 1 < stretches_.size() ? stretches_[i + 1]->first : width;
+    for (size_t i = 0; i < stretches_.size(); ++i) {
+      Stretch& stretch = *stretches_[i];
+      stretch.end = i + 1 < stretches_.size() ? stretches_[i + 1]->first : width;
+      stretch.cellFrom = i == 0 ? 0 : stretch.first;
+      stretch.cellTo = i + 1 == stretches_.size() ? width + 1 : stretch.end;
+      stretch.next.assign(4 * static_cast<size_t>(stretch.cellTo - stretch.cellFrom + 2), 0);
+      // Room after the kept visits for the runs' last plane bytes.
+      stretch.kept = std::min(kMostKept, stretch.end - stretch.first - 24);
+      stretch.guess.assign(static_cast<size_t>(stretch.kept) + 1, Values{});
+      stretch.truth.assign(static_cast<size_t>(stretch.kept), Values{});
+    }
     for (auto& line : current_) line = CmykLine(width);
-    for (auto& records : records_) records.assign(static_cast<size_t>(width) + 3, PixelShares{});
     for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
   }
   try {
@@ -223,36 +208,35 @@ void ParallelDitherer::runWhole(Worker& worker) {
 }
 
 // One stretch, row after row: each thread keeps to its stretch, so that
-// the stretch's lines and shares stay in its core's caches.
+// the stretch's lines and values stay in its core's caches.
 void ParallelDitherer::runStretch(Worker& worker, size_t index) {
   const size_t count = stretches_.size();
   Stretch& stretch = *stretches_[index];
   const Stretch* const left = index > 0 ? stretches_[index - 1].get() : nullptr;
   const Stretch* const right = index + 1 < count ? stretches_[index + 1].get() : nullptr;
-  const auto settled = [](const Stretch* s, uint32_t row) {
-    return s == nullptr || s->handover.settled.load(std::memory_order_seq_cst) > row;
+  const auto made = [](const Stretch* s, uint32_t row) {
+    return s == nullptr || s->made.load(std::memory_order_seq_cst) > row;
   };
   for (uint32_t row = 0;; ++row) {
-    // The row's line is in, and the row before is settled in the stretches
-    // beside this one: its cells need their shares, and the threads beside
-    // it are done with the buffers this row now takes over.
+    // The row's line is in, and the stretches beside this one have made
+    // their part of its current line: its cells are all there, and the
+    // threads beside it are done with the buffers this row now takes over.
     workersWait_.wait(
         [&] {
           return (fed_.load(std::memory_order_seq_cst) > row &&
-                  (row == 0 || (settled(left, row - 1) && settled(right, row - 1)))) ||
+                  (row == 0 || (made(left, row - 1) && made(right, row - 1)))) ||
                  stopping();
         },
         kWorkerSpins);
     if (stopping()) return;
     const bool reverse = row % 3 == 2;
-    PlaneRows& planes = rows_[row % kDepth];
-    makeCells(stretch, index, row, reverse);
+    const bool holdValues = tables_.valuesCanLeaveTable();
     if (reverse) {
-      if (tables_.valuesCanLeaveTable()) scanStretch<true, true>(stretch, row, planes);
-      else scanStretch<true, false>(stretch, row, planes);
+      if (holdValues) scanStretch<true, true>(stretch, row, guessedStart<true, true>(stretch, row));
+      else scanStretch<true, false>(stretch, row, guessedStart<true, false>(stretch, row));
     } else {
-      if (tables_.valuesCanLeaveTable()) scanStretch<false, true>(stretch, row, planes);
-      else scanStretch<false, false>(stretch, row, planes);
+      if (holdValues) scanStretch<false, true>(stretch, row, guessedStart<false, true>(stretch, row));
+      else scanStretch<false, false>(stretch, row, guessedStart<false, false>(stretch, row));
     }
 
     // The true values entering the stretch: the row's first pixel's, or
@@ -268,140 +252,116 @@ void ParallelDitherer::runStretch(Worker& worker, size_t index) {
         kWorkerSpins);
     if (stopping()) return;
     if (before != nullptr) values = before->handover.trueEnd[row % 2];
-    if (tables_.valuesCanLeaveTable()) {
-      settleStretch<true>(worker, stretch, row, reverse, *values);
+    if (reverse) {
+      if (holdValues) settleStretch<true, true>(worker, stretch, index, row, *values);
+      else settleStretch<true, false>(worker, stretch, index, row, *values);
     } else {
-      settleStretch<false>(worker, stretch, row, reverse, *values);
+      if (holdValues) settleStretch<false, true>(worker, stretch, index, row, *values);
+      else settleStretch<false, false>(worker, stretch, index, row, *values);
     }
     workersWait_.wake();
     if (order + 1 == count && row + 1 >= wantedRows_.load(std::memory_order_seq_cst)) callerWait_.wake();
   }
 }
 
-// The current line of a row (after the first) is the line handed in with
-// the row before, the bytes a short read left out of it taken from that
-// row's current line, with the shares of that row added: cell x receives,
-// in the order of that row's visits, the share ahead from the pixel visited
-// before it, the share below from x and the share behind from the pixel
-// visited after it, each sum held in 0..255. Cells from..to - 1 into `into`
-// (indexed by cell).
-void ParallelDitherer::cellsOfRow(uint32_t row, int32_t from, int32_t to, uint8_t* into) const {
-  if (row == 0) {
-    std::memset(into + 4 * from, 0, 4 * static_cast<size_t>(to - from));
-    return;
-  }
-  const uint8_t* line = lines_[(row - 1) % kDepth].data();
-  const uint8_t* before = current_[(row - 1) % 2].data();
-  const size_t delivered = delivered_[(row - 1) % kDepth];
-  const bool reverse = (row - 1) % 3 == 2;
-  const PixelShares* const records = records_[(row - 1) % 2].data() + 1;  // pixel 0
+const int16_t* ParallelDitherer::rowNoise(uint32_t row) const {
+  const int32_t noiseEntries = width_ + 21;
+  const auto noiseStart = static_cast<int32_t>(static_cast<uint64_t>(row) * static_cast<uint64_t>(width_ - 1) %
+                                               static_cast<uint64_t>(noiseEntries));
+  return tables_.noiseRun() + noiseStart;
+}
+
+void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const {
+  const uint8_t* line = lines_[row % kDepth].data();
+  const uint8_t* current = current_[row % 2].data();
+  const size_t delivered = delivered_[row % kDepth];
   const size_t lineBytes = 4 * static_cast<size_t>(width_);
-  // The bytes of the line, and those a short read left out.
   const size_t byteFrom = 4 * static_cast<size_t>(from), byteTo = 4 * static_cast<size_t>(to);
   std::memcpy(into + byteFrom, line + byteFrom, byteTo - byteFrom);
   const size_t keepFrom = std::max(delivered, byteFrom), keepTo = std::min(lineBytes, byteTo);
-  if (keepFrom < keepTo) std::memcpy(into + keepFrom, before + keepFrom, keepTo - keepFrom);
-  // Cell x: the share ahead of the pixel visited before it, then its own
-  // below, then the share behind of the pixel visited after it.
-  const int32_t earlier = reverse ? 1 : -1;
-  int32_t x = from;
-#if defined(__SSE2__)
-  const auto rows = [&](int32_t pixel) { return reinterpret_cast<const __m128i*>(records[pixel].shares.data()); };
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const auto add = [&](__m128i lanes, __m128i shares) {
-    return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(lanes, shares), zero), full);
-  };
-  // Two cells at a time, x and x + 1, in lanes 0..3 and 4..7.
-  for (; x + 2 <= to; x += 2) {
-    const __m128i first =
-        _mm_unpackhi_epi64(_mm_load_si128(rows(x + earlier) + 1), _mm_load_si128(rows(x + 1 + earlier) + 1));
-    const __m128i below = _mm_unpacklo_epi64(_mm_load_si128(rows(x) + 1), _mm_load_si128(rows(x + 1) + 1));
-    const __m128i last = _mm_unpackhi_epi64(_mm_load_si128(rows(x - earlier)), _mm_load_si128(rows(x + 1 - earlier)));
-    __m128i cells = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(into + 4 * x)), zero);
-    cells = add(add(add(cells, first), below), last);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(into + 4 * x), _mm_packus_epi16(cells, cells));
-  }
-#endif
-  for (; x < to; ++x) {
-    for (size_t ink = 0; ink < kInkCount; ++ink) {
-      uint8_t& byte = into[4 * static_cast<size_t>(x) + ink];
-      int value = byte;
-      value = std::clamp(value + records[x + earlier].shares[kAheadBelow][ink], 0, 255);
-      value = std::clamp(value + records[x].shares[kBelow][ink], 0, 255);
-      value = std::clamp(value + records[x - earlier].shares[kBehindBelow][ink], 0, 255);
-      byte = static_cast<uint8_t>(value);
-    }
+  if (keepFrom < keepTo) std::memcpy(into + keepFrom, current + keepFrom, keepTo - keepFrom);
+}
+
+// Cell c takes, in the order of the visits, the share ahead of the pixel
+// visited before it, its own share below and the share behind of the pixel
+// visited after it, each sum held in 0..255 (a pixel not visited, or white,
+// has values 0, whose shares are 0).
+void ParallelDitherer::makeCell(uint32_t row, int32_t c, const Values& before, const Values& below, const Values& after,
+                                uint8_t* into) const {
+  uint8_t base[4];
+  baseCells(row, c, c + 1, base - 4 * static_cast<ptrdiff_t>(c));
+  const DiffusionTables::Outcome* const outcome = tables_.outcomes();
+  const intptr_t beforeValues[kInkCount] = {before.c, before.m, before.y, before.k};
+  const intptr_t belowValues[kInkCount] = {below.c, below.m, below.y, below.k};
+  const intptr_t afterValues[kInkCount] = {after.c, after.m, after.y, after.k};
+  for (size_t ink = 0; ink < kInkCount; ++ink) {
+    int value = base[ink];
+    value = std::clamp(value + outcome[beforeValues[ink]].shares[kAheadBelow], 0, 255);
+    value = std::clamp(value + outcome[belowValues[ink]].shares[kBelow], 0, 255);
+    value = std::clamp(value + outcome[afterValues[ink]].shares[kBehindBelow], 0, 255);
+    into[4 * static_cast<size_t>(c) + ink] = static_cast<uint8_t>(value);
   }
 }
 
-void ParallelDitherer::makeCells(Stretch& stretch, size_t index, uint32_t row, bool reverse) {
-  const int32_t from = index == 0 ? 0 : stretch.first;
-  const int32_t to = index + 1 == stretches_.size() ? width_ + 1 : stretch.end;
-  cellsOfRow(row, from, to, current_[row % 2].data());
-  // The cells the run leads in through lie in the stretch visited before.
-  const int32_t rowStart = reverse ? width_ - 1 : 1;
-  const int32_t first = reverse ? stretch.end - 1 : stretch.first;
-  stretch.leadFrom = stretch.leadTo = 0;
-  if (first == rowStart) return;
-  stretch.leadFrom = reverse ? stretch.end : std::max(stretch.first - kLeadIn, int32_t{1});
-  stretch.leadTo = reverse ? std::min(stretch.end + kLeadIn, width_) : stretch.first;
-  cellsOfRow(row, stretch.leadFrom, stretch.leadTo,
-             stretch.leadIn.data() - 4 * static_cast<ptrdiff_t>(stretch.leadFrom));
-}
-
-// The run of the diffusion over a stretch: every pixel's shares recorded
-// and its dots set. The first stretch visited starts from the values
-// carried out of the row before where those are settled, else from 0; the
-// others from 0, kLeadIn pixels back (from the carried values, where that
-// reaches the row's start and they are settled).
+// The first stretch visited starts from the values carried out of the row
+// before where those are settled, else from 0; the others from 0, kLeadIn
+// pixels back (from the carried values, where that reaches the row's start
+// and they are settled), through the current line's cells there.
 template <bool kReverse, bool kHoldValues>
-void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, PlaneRows& planes) {
+ParallelDitherer::Values ParallelDitherer::guessedStart(const Stretch& stretch, uint32_t row) const {
   const int32_t width = width_;
   constexpr int32_t step = kReverse ? -1 : 1;
   const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
-  const int32_t last = kReverse ? stretch.first : stretch.end - 1;
+  if (first == (kReverse ? width - 1 : 1)) return entering(row).value_or(Values{});
+  const int32_t leadFrom = kReverse ? stretch.end : std::max(stretch.first - kLeadIn, int32_t{1});
+  const int32_t leadTo = kReverse ? std::min(stretch.end + kLeadIn, width) : stretch.first;
+  Values values;
+  if (kReverse ? leadTo == width : leadFrom == 1) values = entering(row).value_or(Values{});
   const int16_t* const level = tables_.tones().inkLevels.levels[0].data();
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const uint8_t* const current = current_[row % 2].data();
-  PixelShares* const records = records_[row % 2].data() + 1;  // pixel 0
-  // The noise of pixel x: its visit's entry of the row.
-  const int32_t noiseEntries = width + 21;
-  const auto noiseStart = static_cast<int32_t>(static_cast<uint64_t>(row) * static_cast<uint64_t>(width - 1) %
-                                               static_cast<uint64_t>(noiseEntries));
-  const int16_t* const noise = tables_.noiseRun() + noiseStart;
-  const auto noiseAt = [&](int32_t x) -> intptr_t { return noise[kReverse ? width - 1 - x : x - 1]; };
+  const int16_t* const noise = rowNoise(row);
+  for (int32_t x = kReverse ? leadTo - 1 : leadFrom; x != first; x += step)
+    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level,
+                                            outcome, values);
+  return values;
+}
 
-  Values values;
-  const bool fromRowStart =
-      stretch.leadFrom == stretch.leadTo || (kReverse ? stretch.leadTo == width : stretch.leadFrom == 1);
-  if (fromRowStart) values = entering(row).value_or(Values{});
-  if (stretch.leadFrom != stretch.leadTo) {
-    const uint8_t* lead = stretch.leadIn.data() - 4 * static_cast<ptrdiff_t>(stretch.leadFrom);
-    for (int32_t x = kReverse ? stretch.leadTo - 1 : stretch.leadFrom; x != first; x += step)
-      values = stepPixel<Values, kHoldValues>(loadCell(lead + 4 * x), noiseAt(x), level, outcome, values);
-  }
-
-  const PlaneBytes planeBytes(planes);
-  uint32_t bits = 0;
-  int32_t x = first;
-  for (;; x += step) {
-    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noiseAt(x), level, outcome, values);
-    sharesOf(values, outcome, records[x]);
-    const uint32_t dots = dotsOfValues(values);
-    bits = kReverse ? bits >> 1 | dots << 7 : bits << 1 | dots;
-    if (x == last) break;
-    if ((x & 7) == (kReverse ? 0 : 7)) {
-      planeBytes.store(x, bits);
-      bits = 0;
-    }
-  }
-  // The last byte: its bits moved to the places of their pixels.
-  if constexpr (kReverse) {
-    const auto shift = static_cast<unsigned>(x & 7);
-    planeBytes.store(x, bits >> shift & (0xFFu >> shift) * 0x01010101u);
-  } else {
-    planeBytes.store(x, bits << (7 - (x & 7)));
-  }
+template <bool kReverse, bool kHoldValues>
+void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values) {
+  constexpr int32_t step = kReverse ? -1 : 1;
+  const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
+  const int32_t visits = stretch.end - stretch.first;
+  uint8_t* const next = stretch.next.data() - 4 * static_cast<ptrdiff_t>(stretch.cellFrom - 1);
+  baseCells(row, stretch.cellFrom, stretch.cellTo, next);
+  const int16_t* const noise = rowNoise(row) + (kReverse ? width_ - 1 - first : first - 1);
+  const uint8_t* const current = current_[row % 2].data();
+  const PlaneBytes planeBytes(rows_[row % kDepth]);
+  Values* const guess = stretch.guess.data();
+  Values beforeLast;
+  // Three runs, each ending with a plane byte: the first kept + 1 visits
+  // and a few more, whose values are kept; the middle; the last few, of
+  // which the last two are kept.
+  const auto closesByte = [&](int32_t k) { return ((first + step * k) & 7) == (kReverse ? 0 : 7); };
+  const int32_t kept = stretch.kept;
+  int32_t headEnd = kept;
+  while (!closesByte(headEnd)) ++headEnd;
+  int32_t tailFrom = visits - 3;
+  while (!closesByte(tailFrom)) --tailFrom;
+  const auto run = [&](int32_t from, int32_t to, auto&& visited) {
+    FastNextLine nextLine(next, first + step * from, step);
+    runPixels<kReverse, kHoldValues>(tables_, current, nextLine, planeBytes, first + step * from, first + step * to,
+                                     noise + from, values, visited);
+    nextLine.finish(first + step * to);
+  };
+  run(0, headEnd, [&](int32_t k, intptr_t c, intptr_t m, intptr_t y, intptr_t black) {
+    if (k <= kept) guess[k] = Values{c, m, y, black};
+  });
+  run(headEnd + 1, tailFrom, [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) {});
+  run(tailFrom + 1, visits - 1, [&](int32_t k, intptr_t c, intptr_t m, intptr_t y, intptr_t black) {
+    if (k == visits - 2 - (tailFrom + 1)) beforeLast = Values{c, m, y, black};
+  });
+  stretch.beforeLast = beforeLast;
   stretch.endValues = values;
 }
 
@@ -416,48 +376,104 @@ std::optional<ParallelDitherer::Values> ParallelDitherer::entering(uint32_t row)
                 DiffusionTables::valueOf(errors[end.y]), DiffusionTables::valueOf(errors[end.k])};
 }
 
-// The true values entering the stretch: on through it, correcting its
-// recorded run, until the two are in step; then the true values where it
-// ends (the recorded run's, once in step) are handed over.
-template <bool kHoldValues>
-void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, uint32_t row, bool reverse, Values values) {
+// The true values entering the stretch: on through its first pixels,
+// correcting the guessed run, until the two are in step (or, should they
+// not be within the kept pixels, the stretch run again from them); the cells
+// the corrected pixels touched made again; the stretch's cells put in the
+// row's next line; the cells at the border with the stretch settled before
+// it made from both; its true values handed over.
+template <bool kReverse, bool kHoldValues>
+void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t index, uint32_t row, Values values) {
   const int32_t width = width_;
+  constexpr int32_t step = kReverse ? -1 : 1;
+  const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
+  const int32_t visits = stretch.end - stretch.first;
   const int16_t* const level = tables_.tones().inkLevels.levels[0].data();
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const uint8_t* const current = current_[row % 2].data();
-  PixelShares* const records = records_[row % 2].data() + 1;  // pixel 0
+  const int16_t* const noise = rowNoise(row);
   PlaneRows& planes = rows_[row % kDepth];
-  const int32_t noiseEntries = width + 21;
-  const auto noiseStart = static_cast<int32_t>(static_cast<uint64_t>(row) * static_cast<uint64_t>(width - 1) %
-                                               static_cast<uint64_t>(noiseEntries));
-  const int16_t* const noise = tables_.noiseRun() + noiseStart;
-  const auto noiseAt = [&](int32_t x) -> intptr_t { return noise[reverse ? width - 1 - x : x - 1]; };
+  uint8_t* const next = stretch.next.data() - 4 * static_cast<ptrdiff_t>(stretch.cellFrom - 1);
 
-  const int32_t step = reverse ? -1 : 1;
-  const int32_t first = reverse ? stretch.end - 1 : stretch.first;
-  const int32_t end = reverse ? stretch.first - 1 : stretch.end;
-  Values trueEnd = stretch.endValues;
-  for (int32_t x = first; x != end; x += step) {
-    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noiseAt(x), level, outcome, values);
-    PixelShares shares;
-    sharesOf(values, outcome, shares);
-    PixelShares& record = records[x];
-    // The next pixel's values agree once its shares agree, for all four inks.
-    const bool inStep = shares.shares[kNextPixel] == record.shares[kNextPixel];
-    if (!inStep) ++worker.corrected;
-    record = shares;
+  const Values entered = values;
+  int32_t corrected = 0;
+  bool inStep = false;
+  for (; corrected < stretch.kept; ++corrected) {
+    const int32_t x = first + step * corrected;
+    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level,
+                                            outcome, values);
+    if (values == stretch.guess[static_cast<size_t>(corrected)]) {
+      inStep = true;
+      break;
+    }
+    stretch.truth[static_cast<size_t>(corrected)] = values;
     const uint32_t dots = dotsOfValues(values);
     const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
     for (int ink = 0; ink < kInkCount; ++ink) {
       uint8_t& byte = planes.plane(ink)[static_cast<size_t>(x >> 3)];
       byte = static_cast<uint8_t>((dots >> (8 * ink) & 1) ? byte | bit : byte & ~bit);
     }
-    if (x == end - step) trueEnd = values;
-    // From the next pixel on the recorded run is the true one.
-    if (inStep) break;
   }
-  stretch.handover.trueEnd[row % 2] = trueEnd;
-  stretch.handover.settled.store(row + 1, std::memory_order_seq_cst);
+
+  const bool hasLeft = index > 0, hasRight = index + 1 < stretches_.size();
+  if (!inStep) {
+    scanStretch<kReverse, kHoldValues>(stretch, row, entered);
+    corrected = visits;
+  }
+  worker.corrected += static_cast<uint64_t>(corrected);
+
+  // The true values of the k-th visit (k up to the first one in step, and
+  // one more; or any, once run again).
+  const auto visit = [&](int32_t k) -> const Values& {
+    if (k < corrected && inStep) return stretch.truth[static_cast<size_t>(k)];
+    if (k == visits - 1) return stretch.endValues;
+    if (k == visits - 2) return stretch.beforeLast;
+    return stretch.guess[static_cast<size_t>(k)];
+  };
+  // The true values of pixel x of the stretch; 0 for a pixel not visited.
+  const Values none{};
+  const auto valuesAt = [&](int32_t x) -> const Values& {
+    if (x < 1 || x > width - 1) return none;
+    return visit((x - first) * step);
+  };
+
+  // Settled: the dots are the true ones; the next stretch may go on.
+  Stretch::Handover& handover = stretch.handover;
+  const size_t slot = row % 2;
+  handover.low[slot] = {valuesAt(stretch.first), valuesAt(stretch.first + 1)};
+  handover.high[slot] = {valuesAt(stretch.end - 2), valuesAt(stretch.end - 1)};
+  handover.trueEnd[slot] = stretch.endValues;
+  handover.settled.store(row + 1, std::memory_order_seq_cst);
+  workersWait_.wake();
+
+  // The row's next line. The cells of the stretch beside the corrected
+  // pixels made again, but those at a border with another stretch (made
+  // below, or by it).
+  if (inStep) {
+    for (int32_t k = -1; k <= corrected; ++k) {
+      const int32_t c = first + step * k;
+      if (c < stretch.cellFrom || c >= stretch.cellTo) continue;
+      if ((hasLeft && c == stretch.cellFrom) || (hasRight && c == stretch.cellTo - 1)) continue;
+      makeCell(row, c, valuesAt(c - step), valuesAt(c), valuesAt(c + step), next);
+    }
+  }
+  // Its cells, but those at a border, into the line.
+  uint8_t* const line = current_[(row + 1) % 2].data();
+  const int32_t from = stretch.cellFrom + (hasLeft ? 1 : 0), to = stretch.cellTo - (hasRight ? 1 : 0);
+  std::memcpy(line + 4 * static_cast<size_t>(from), next + 4 * static_cast<size_t>(from),
+              4 * static_cast<size_t>(to - from));
+  // The border with the stretch visited before: its cells b - 1 and b take
+  // shares from the two pixels on either side.
+  if (kReverse ? hasRight : hasLeft) {
+    const Stretch& other = *stretches_[kReverse ? index + 1 : index - 1];
+    const int32_t b = kReverse ? stretch.end : stretch.first;
+    const auto& lows = kReverse ? other.handover.low[slot] : handover.low[slot];
+    const auto& highs = kReverse ? handover.high[slot] : other.handover.high[slot];
+    const Values* const around[4] = {&highs[0], &highs[1], &lows[0], &lows[1]};  // pixels b - 2 .. b + 1
+    const auto at = [&](int32_t x) -> const Values& { return *around[x - (b - 2)]; };
+    for (const int32_t c : {b - 1, b}) makeCell(row, c, at(c - step), at(c), at(c + step), line);
+  }
+  stretch.made.store(row + 1, std::memory_order_seq_cst);
 }
 
 }  // namespace halftone

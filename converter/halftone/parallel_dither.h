@@ -3,23 +3,27 @@
 // into stretches of pixels, one thread to each, all four inks of a pixel
 // in the same stretch (white pixels reset all four inks' errors); a thread
 // takes its stretch of the next row as soon as the stretches beside it
-// have settled the row before.
+// have made their part of that row's line.
 //
 // The diffusion runs along a row: each pixel's values depend on those of
 // the pixel visited before it. A stretch other than the first visited
 // starts from a guess a little way back in the stretch before it; two runs
 // of the diffusion from different values fall into step within a few
 // pixels (the shares are rounded, the dead zone and white pixels reset),
-// and once the shares that the next pixel takes agree for all four inks,
-// the next pixel's values agree and the two runs are the same for good.
+// and once a pixel's four values agree the two runs are the same for good.
 // So the stretches are settled in the order of the visits: the true values
-// at the end of one stretch are carried into the next, correcting its
-// recorded run until the two are in step; the true values at its end are
-// then its own run's. Each thread settles its own stretch, on its own data,
-// once the stretch visited before it has handed over its true values. The
-// shares of every pixel are kept, and the next row's cells take them in
-// the order of the visits. The bytes are the Ditherer's, row by row,
-// however soon the runs fall into step.
+// at the end of one stretch are carried into the next, correcting the
+// first pixels of its guessed run until the two are in step (or running it
+// again, should they not be soon); the true values at its end are then its
+// own run's. Each thread settles its own stretch, on its own data, once the
+// stretch visited before it has handed over its true values.
+//
+// Each run adds its shares straight into the stretch's own copy of the
+// next line, as the Ditherer does; settling makes again the few cells that
+// the corrected pixels touched. The two cells at a border between two
+// stretches take shares from both: the stretch settled second makes them,
+// from the values at the ends of both. The bytes are the Ditherer's, row by
+// row, however soon the runs fall into step.
 //
 // The caller hands in the lines in order and takes the dithered rows back
 // in the same order.
@@ -37,6 +41,7 @@
 
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/dither.h"
+#include "converter/halftone/pixel_step.h"
 #include "converter/halftone/tone_tables.h"
 
 namespace halftone {
@@ -76,6 +81,11 @@ class ParallelDitherer {
   static constexpr int32_t kLeastStretch = 256;
   // Pixels a guessed run starts before its stretch.
   static constexpr int32_t kLeadIn = 64;
+  // The most pixels at the start of a guessed run kept to be settled (all
+  // but the last few of a shorter stretch): a run not in step with the
+  // true one by then is run again from the true values.
+  static constexpr int32_t kMostKept = 512;
+  static_assert(kLeastStretch - 8 > kLeadIn + 1);
 
   // Pre: as for the Ditherer. `threads` threads (at least one), as many as
   // stretches of kLeastStretch pixels fit in the row. The tables
@@ -113,29 +123,28 @@ class ParallelDitherer {
   uint64_t correctedPixels() const;
 
  private:
-  // A pixel's four values, C, M, Y, K.
-  struct Values {
-    intptr_t c = 0, m = 0, y = 0, k = 0;
-  };
-  // A pixel's four shares for each ink: shares[k][ink], k the neighbour
-  // (next pixel, behind below, below, ahead below).
-  struct alignas(16) PixelShares {
-    std::array<std::array<int16_t, kInkCount>, 4> shares;
-  };
+  using Values = InkValues;
   struct alignas(64) Stretch {
-    int32_t first = 0, end = 0;  // its pixels, first .. end - 1
-    // The cells its run leads in through, leadFrom .. leadTo - 1, as the
-    // row has them.
-    int32_t leadFrom = 0, leadTo = 0;
-    std::vector<uint8_t> leadIn;
-    Values endValues;  // where its run of the row ended
-    // Handed over to the stretch visited after it (its own cache line):
-    // the rows settled, and the true values where the stretch ends, by
-    // row mod 2, stored before the count.
+    int32_t first = 0, end = 0;        // its pixels, first .. end - 1
+    int32_t cellFrom = 0, cellTo = 0;  // the cells of the next line it makes, cellFrom .. cellTo - 1
+    std::vector<uint8_t> next;         // its next line's cells cellFrom - 1 .. cellTo
+    int32_t kept = 0;                  // the visits of a guessed run kept
+    std::vector<Values> guess;         // its guessed run's values of visits 0 .. kept
+    std::vector<Values> truth;         // the true values of the visits corrected
+    Values beforeLast, endValues;      // its run's values of the last two visits
+    // Handed over to the stretches beside it (its own cache line): the
+    // rows settled; by row mod 2, stored before the count, the true values
+    // where the stretch ends (its last visit) and of its two pixels at
+    // either end (first, first + 1; end - 2, end - 1).
     struct alignas(64) Handover {
       std::atomic<uint32_t> settled{0};
       std::array<Values, 2> trueEnd{};
+      std::array<std::array<Values, 2>, 2> low{}, high{};
     } handover;
+    // The rows whose next line has its part from the stretch (after they
+    // are settled): the cells between its borders, and the two at the
+    // border with the stretch settled before it.
+    alignas(64) std::atomic<uint32_t> made{0};
   };
   struct alignas(64) Worker {
     uint64_t corrected = 0;         // pixels it corrected
@@ -145,15 +154,29 @@ class ParallelDitherer {
 
   void runWhole(Worker& worker);
   void runStretch(Worker& worker, size_t index);
-  void cellsOfRow(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
-  void makeCells(Stretch& stretch, size_t index, uint32_t row, bool reverse);
+  // The row's noise: entry x - 1 is pixel x's.
+  const int16_t* rowNoise(uint32_t row) const;
+  // The next line's cells from .. to - 1 before any share: the line handed
+  // in with the row, the bytes a short read left out taken from the row's
+  // current line; into `into`, indexed by cell.
+  void baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
+  // Cell c of the row's next line into `into` (indexed by cell), from its
+  // base and the values of the pixel visited before c, of c and of the
+  // pixel visited after it.
+  void makeCell(uint32_t row, int32_t c, const Values& before, const Values& below, const Values& after,
+                uint8_t* into) const;
+  // The values a guessed run of the stretch starts from.
   template <bool kReverse, bool kHoldValues>
-  void scanStretch(Stretch& stretch, uint32_t row, PlaneRows& planes);
+  Values guessedStart(const Stretch& stretch, uint32_t row) const;
+  // A run over the stretch from `values`: its dots, its next line's cells,
+  // the values kept for settling.
+  template <bool kReverse, bool kHoldValues>
+  void scanStretch(Stretch& stretch, uint32_t row, Values values);
   // The true values entering the row's first pixel, once the row before
   // is settled; nullopt before.
   std::optional<Values> entering(uint32_t row) const;
-  template <bool kHoldValues>
-  void settleStretch(Worker& worker, Stretch& stretch, uint32_t row, bool reverse, Values values);
+  template <bool kReverse, bool kHoldValues>
+  void settleStretch(Worker& worker, Stretch& stretch, size_t index, uint32_t row, Values values);
 
   // Whether the row is settled (finished, with one thread).
   bool rowDone(uint32_t row) const;
@@ -170,11 +193,9 @@ class ParallelDitherer {
   CmykLine blank_;                                   // the current line of the first row (one thread)
   std::vector<std::unique_ptr<Stretch>> stretches_;  // from left to right
   std::vector<std::unique_ptr<Worker>> workers_;
-  // By row mod 2: the current line of the row, and the shares of every
-  // pixel of the row for pixels -1 to W + 1, 0 where no pixel is visited.
-  // The row after a row reads them while it makes its cells.
+  // By row mod 2: the current line of the row. The stretches make the
+  // next row's while they settle a row; the row after reads it.
   std::array<CmykLine, 2> current_;
-  std::array<std::vector<PixelShares>, 2> records_;
   std::unique_ptr<Ditherer> whole_;  // one thread: the Ditherer on the lines in place
 
   alignas(64) std::atomic<uint32_t> fed_{0};  // lines handed in
