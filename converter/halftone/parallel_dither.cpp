@@ -110,6 +110,9 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
     }
     for (auto& line : current_) line = CmykLine(width);
     for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
+    // A white pixel adds nothing to the next line; made again, its cells
+    // take the shares of values 0, which must then be 0.
+    assert((tables_.outcomes()[0].shares == std::array<int16_t, 4>{}));
   }
   try {
     for (size_t i = 0; i < workers_.size(); ++i)
