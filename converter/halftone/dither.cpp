@@ -52,7 +52,7 @@ void Ditherer::ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes) {
   current.copyFrom(next);
 }
 
-void Ditherer::diffuseRow(const CmykLine& current, CmykLine& next, PlaneRows& planes) {
+[[gnu::flatten]] void Ditherer::diffuseRow(const CmykLine& current, CmykLine& next, PlaneRows& planes) {
   assert(current.width() == tables_.width() && next.width() == tables_.width());
   assert(planes.bytesPerPlane() == static_cast<size_t>((tables_.width() + 7) / 8));
 

@@ -188,6 +188,7 @@ template <bool kReverse, bool kHoldValues, typename NextLine, typename Visited>
   // Dot bits of the plane byte being visited, ink k in bits 8k..8k+7, each
   // pixel's bit shifted in from the side the scan comes from.
   uint32_t bits = 0;
+  const int32_t visits = kStep * (last - first) + 1;
   int32_t x = first;
   for (int32_t k = 0;; ++k, x += kStep) {
     const uint32_t cell = loadCell(current + 4 * x);
@@ -212,7 +213,7 @@ template <bool kReverse, bool kHoldValues, typename NextLine, typename Visited>
     } else {
       bits = bits << 1 | dots;
     }
-    if (x == last) break;
+    if (k == visits - 1) break;
     if ((x & 7) == (kReverse ? 0 : 7)) {
       planeBytes.store(x, bits);
       bits = 0;
