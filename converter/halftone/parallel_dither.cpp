@@ -425,8 +425,10 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   }
   worker.corrected += static_cast<uint64_t>(corrected);
 
-  // The true values of the k-th visit (k up to the first one in step, and
-  // one more; or any, once run again).
+  // The true values of the k-th visit, for the kept visits and the last two
+  // (the corrected ones from the true run, the others from the guessed one,
+  // which is true from the first visit in step on, or is the true run once
+  // run again).
   const auto visit = [&](int32_t k) -> const Values& {
     if (k < corrected && inStep) return stretch.truth[static_cast<size_t>(k)];
     if (k == visits - 1) return stretch.endValues;
