@@ -29,19 +29,14 @@ void pause() {
 
 // The diffusion's step at one pixel: the four values of the pixel from
 // those of the pixel visited before it. A white pixel sets all four to 0.
-template <typename Values, bool kHoldValues>
-[[gnu::always_inline]] inline Values stepPixel(uint32_t cell, intptr_t noise, const int16_t* level,
-                                               const DiffusionTables::Outcome* outcome, const Values& before) {
-  if (cell == 0) return Values{};
-  return Values{inkValue<kHoldValues>(inkLevel<kCyan>(level, cell), noise, outcome, before.c),
-                inkValue<kHoldValues>(inkLevel<kMagenta>(level, cell), noise, outcome, before.m),
-                inkValue<kHoldValues>(inkLevel<kYellow>(level, cell), noise, outcome, before.y),
-                inkValue<kHoldValues>(inkLevel<kBlack>(level, cell), noise, outcome, before.k)};
-}
-
-template <typename Values>
-inline uint32_t dotsOfValues(const Values& v) {
-  return dotsOf(v.c, v.m, v.y, v.k);
+template <bool kHoldValues>
+[[gnu::always_inline]] inline InkValues stepPixel(uint32_t cell, intptr_t noise, const int16_t* level,
+                                                  const DiffusionTables::Outcome* outcome, const InkValues& before) {
+  if (cell == 0) return InkValues{};
+  return InkValues{inkValue<kHoldValues>(inkLevel<kCyan>(level, cell), noise, outcome, before.c),
+                   inkValue<kHoldValues>(inkLevel<kMagenta>(level, cell), noise, outcome, before.m),
+                   inkValue<kHoldValues>(inkLevel<kYellow>(level, cell), noise, outcome, before.y),
+                   inkValue<kHoldValues>(inkLevel<kBlack>(level, cell), noise, outcome, before.k)};
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       // Room after the kept visits for the runs' last plane bytes.
       stretch.kept = std::min(kMostKept, stretch.end - stretch.first - 24);
       stretch.guess.assign(static_cast<size_t>(stretch.kept) + 1, Values{});
-      stretch.truth.assign(static_cast<size_t>(stretch.kept), Values{});
+      stretch.remade.assign(4 * (static_cast<size_t>(stretch.kept) + 12), 0);
     }
     for (auto& line : current_) line = CmykLine(width);
     for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
@@ -254,7 +249,7 @@ void ParallelDitherer::runStretch(Worker& worker, size_t index) {
         },
         kWorkerSpins);
     if (stopping()) return;
-    if (before != nullptr) values = before->handover.trueEnd[row % 2];
+    if (before != nullptr) values = endOf(*before, row);
     if (reverse) {
       if (holdValues) settleStretch<true, true>(worker, stretch, index, row, *values);
       else settleStretch<true, false>(worker, stretch, index, row, *values);
@@ -285,25 +280,26 @@ void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t
   if (keepFrom < keepTo) std::memcpy(into + keepFrom, current + keepFrom, keepTo - keepFrom);
 }
 
-// Cell c takes, in the order of the visits, the share ahead of the pixel
-// visited before it, its own share below and the share behind of the pixel
-// visited after it, each sum held in 0..255 (a pixel not visited, or white,
-// has values 0, whose shares are 0).
-void ParallelDitherer::makeCell(uint32_t row, int32_t c, const Values& before, const Values& below, const Values& after,
-                                uint8_t* into) const {
-  uint8_t base[4];
-  baseCells(row, c, c + 1, base - 4 * static_cast<ptrdiff_t>(c));
+// Cell c alone, with room on either side for the shares that go to its
+// neighbours: the three pixels' shares added in the order of their visits,
+// as a run adds them (a pixel not visited, or white, has values 0, whose
+// shares are 0).
+void ParallelDitherer::makeCell(uint32_t row, bool reverse, int32_t c, const Values& before, const Values& below,
+                                const Values& after, uint8_t* into) const {
+  uint8_t cells[4 * 5] = {};
+  uint8_t* const around = cells + 4 * (2 - static_cast<ptrdiff_t>(c));  // cell c is cells[8..11]
+  baseCells(row, c, c + 1, around);
+  const int32_t step = reverse ? -1 : 1;
+  PortableNextLine nextLine(around, c - step, step);
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
-  const intptr_t beforeValues[kInkCount] = {before.c, before.m, before.y, before.k};
-  const intptr_t belowValues[kInkCount] = {below.c, below.m, below.y, below.k};
-  const intptr_t afterValues[kInkCount] = {after.c, after.m, after.y, after.k};
-  for (size_t ink = 0; ink < kInkCount; ++ink) {
-    int value = base[ink];
-    value = std::clamp(value + outcome[beforeValues[ink]].shares[kAheadBelow], 0, 255);
-    value = std::clamp(value + outcome[belowValues[ink]].shares[kBelow], 0, 255);
-    value = std::clamp(value + outcome[afterValues[ink]].shares[kBehindBelow], 0, 255);
-    into[4 * static_cast<size_t>(c) + ink] = static_cast<uint8_t>(value);
-  }
+  const auto add = [&](int32_t x, const Values& v) {
+    const DiffusionTables::Outcome* const outcomes[4] = {&outcome[v.c], &outcome[v.m], &outcome[v.y], &outcome[v.k]};
+    nextLine.add(x, outcomes);
+  };
+  add(c - step, before);
+  add(c, below);
+  add(c + step, after);
+  std::memcpy(into + 4 * static_cast<size_t>(c), cells + 8, 4);
 }
 
 // The first stretch visited starts from the values carried out of the row
@@ -325,8 +321,8 @@ ParallelDitherer::Values ParallelDitherer::guessedStart(const Stretch& stretch, 
   const uint8_t* const current = current_[row % 2].data();
   const int16_t* const noise = rowNoise(row);
   for (int32_t x = kReverse ? leadTo - 1 : leadFrom; x != first; x += step)
-    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level,
-                                            outcome, values);
+    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level, outcome,
+                                    values);
   return values;
 }
 
@@ -373,18 +369,18 @@ std::optional<ParallelDitherer::Values> ParallelDitherer::entering(uint32_t row)
   const Stretch& last = *stretches_[stretchAt(row - 1, stretches_.size() - 1)];
   if (last.handover.settled.load(std::memory_order_seq_cst) < row) return std::nullopt;
   // The errors the row before carries into this row's first pixel, as values.
-  const Values& end = last.handover.trueEnd[(row - 1) % 2];
+  const Values& end = endOf(last, row - 1);
   const int16_t* const errors = tables_.errors();
   return Values{DiffusionTables::valueOf(errors[end.c]), DiffusionTables::valueOf(errors[end.m]),
                 DiffusionTables::valueOf(errors[end.y]), DiffusionTables::valueOf(errors[end.k])};
 }
 
-// The true values entering the stretch: on through its first pixels,
-// correcting the guessed run, until the two are in step (or, should they
-// not be within the kept pixels, the stretch run again from them); the cells
-// the corrected pixels touched made again; the stretch's cells put in the
-// row's next line; the cells at the border with the stretch settled before
-// it made from both; its true values handed over.
+// The true values entering the stretch: on through its first pixels until
+// they agree with the guessed run's. The run is then made again from them
+// up to there (or, should they not agree within the kept pixels, over the
+// whole stretch); the stretch's true values are handed over; its cells go
+// into the row's next line, and the cells at the border with the stretch
+// settled before it are made from both.
 template <bool kReverse, bool kHoldValues>
 void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t index, uint32_t row, Values values) {
   const int32_t width = width_;
@@ -395,51 +391,58 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const uint8_t* const current = current_[row % 2].data();
   const int16_t* const noise = rowNoise(row);
-  PlaneRows& planes = rows_[row % kDepth];
   uint8_t* const next = stretch.next.data() - 4 * static_cast<ptrdiff_t>(stretch.cellFrom - 1);
+  const bool hasLeft = index > 0, hasRight = index + 1 < stretches_.size();
 
   const Values entered = values;
-  int32_t corrected = 0;
-  bool inStep = false;
-  for (; corrected < stretch.kept; ++corrected) {
-    const int32_t x = first + step * corrected;
-    values = stepPixel<Values, kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level,
-                                            outcome, values);
-    if (values == stretch.guess[static_cast<size_t>(corrected)]) {
-      inStep = true;
-      break;
-    }
-    stretch.truth[static_cast<size_t>(corrected)] = values;
-    const uint32_t dots = dotsOfValues(values);
-    const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
-    for (int ink = 0; ink < kInkCount; ++ink) {
-      uint8_t& byte = planes.plane(ink)[static_cast<size_t>(x >> 3)];
-      byte = static_cast<uint8_t>((dots >> (8 * ink) & 1) ? byte | bit : byte & ~bit);
-    }
+  int32_t inStep = 0;  // the first visit whose values agree
+  for (; inStep < stretch.kept; ++inStep) {
+    const int32_t x = first + step * inStep;
+    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level, outcome,
+                                    values);
+    if (values == stretch.guess[static_cast<size_t>(inStep)]) break;
   }
-
-  const bool hasLeft = index > 0, hasRight = index + 1 < stretches_.size();
-  if (!inStep) {
+  if (inStep == stretch.kept) {
     scanStretch<kReverse, kHoldValues>(stretch, row, entered);
-    corrected = visits;
+    worker.corrected += static_cast<uint64_t>(visits);
+  } else if (inStep > 0) {
+    // Again from the true values over visits 0 .. last, last closing a
+    // plane byte after the first visit in step: the dots, the kept values,
+    // and the cells that the corrected visits touched (cells of visits -1
+    // .. last - 1; the run leaves its last two unfinished), all but those
+    // at a border, into the stretch's next line.
+    int32_t last = inStep + 1;
+    while (((first + step * last) & 7) != (kReverse ? 0 : 7)) ++last;
+    const int32_t low = kReverse ? first - last - 1 : first - 1;
+    uint8_t* const cells = stretch.remade.data() - 4 * static_cast<ptrdiff_t>(low);
+    baseCells(row, low, low + last + 3, cells);
+    FastNextLine nextLine(cells, first, step);
+    Values* const guess = stretch.guess.data();
+    const int32_t kept = stretch.kept;
+    values = entered;
+    runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(rows_[row % kDepth]), first,
+                                     first + step * last, noise + (kReverse ? width - 1 - first : first - 1), values,
+                                     [&](int32_t k, intptr_t c, intptr_t m, intptr_t y, intptr_t black) {
+                                       if (k <= kept) guess[k] = Values{c, m, y, black};
+                                     });
+    nextLine.finish(first + step * last);
+    for (int32_t k = -1; k < last; ++k) {
+      const int32_t c = first + step * k;
+      if (c < stretch.cellFrom + (hasLeft ? 1 : 0) || c >= stretch.cellTo - (hasRight ? 1 : 0)) continue;
+      std::memcpy(next + 4 * static_cast<size_t>(c), cells + 4 * static_cast<size_t>(c), 4);
+    }
+    worker.corrected += static_cast<uint64_t>(inStep);
   }
-  worker.corrected += static_cast<uint64_t>(corrected);
 
-  // The true values of the k-th visit, for the kept visits and the last two
-  // (the corrected ones from the true run, the others from the guessed one,
-  // which is true from the first visit in step on, or is the true run once
-  // run again).
-  const auto visit = [&](int32_t k) -> const Values& {
-    if (k < corrected && inStep) return stretch.truth[static_cast<size_t>(k)];
-    if (k == visits - 1) return stretch.endValues;
-    if (k == visits - 2) return stretch.beforeLast;
-    return stretch.guess[static_cast<size_t>(k)];
-  };
-  // The true values of pixel x of the stretch; 0 for a pixel not visited.
+  // The true values of pixel x of the stretch, for its kept visits and its
+  // last two; 0 for a pixel not visited.
   const Values none{};
   const auto valuesAt = [&](int32_t x) -> const Values& {
     if (x < 1 || x > width - 1) return none;
-    return visit((x - first) * step);
+    const int32_t k = (x - first) * step;
+    if (k == visits - 1) return stretch.endValues;
+    if (k == visits - 2) return stretch.beforeLast;
+    return stretch.guess[static_cast<size_t>(k)];
   };
 
   // Settled: the dots are the true ones; the next stretch may go on.
@@ -447,21 +450,9 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   const size_t slot = row % 2;
   handover.low[slot] = {valuesAt(stretch.first), valuesAt(stretch.first + 1)};
   handover.high[slot] = {valuesAt(stretch.end - 2), valuesAt(stretch.end - 1)};
-  handover.trueEnd[slot] = stretch.endValues;
   handover.settled.store(row + 1, std::memory_order_seq_cst);
   workersWait_.wake();
 
-  // The row's next line. The cells of the stretch beside the corrected
-  // pixels made again, but those at a border with another stretch (made
-  // below, or by it).
-  if (inStep) {
-    for (int32_t k = -1; k <= corrected; ++k) {
-      const int32_t c = first + step * k;
-      if (c < stretch.cellFrom || c >= stretch.cellTo) continue;
-      if ((hasLeft && c == stretch.cellFrom) || (hasRight && c == stretch.cellTo - 1)) continue;
-      makeCell(row, c, valuesAt(c - step), valuesAt(c), valuesAt(c + step), next);
-    }
-  }
   // Its cells, but those at a border, into the line.
   uint8_t* const line = current_[(row + 1) % 2].data();
   const int32_t from = stretch.cellFrom + (hasLeft ? 1 : 0), to = stretch.cellTo - (hasRight ? 1 : 0);
@@ -476,7 +467,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     const auto& highs = kReverse ? handover.high[slot] : other.handover.high[slot];
     const Values* const around[4] = {&highs[0], &highs[1], &lows[0], &lows[1]};  // pixels b - 2 .. b + 1
     const auto at = [&](int32_t x) -> const Values& { return *around[x - (b - 2)]; };
-    for (const int32_t c : {b - 1, b}) makeCell(row, c, at(c - step), at(c), at(c + step), line);
+    for (const int32_t c : {b - 1, b}) makeCell(row, kReverse, c, at(c - step), at(c), at(c + step), line);
   }
   stretch.made.store(row + 1, std::memory_order_seq_cst);
 }

@@ -12,15 +12,16 @@
 // pixels (the shares are rounded, the dead zone and white pixels reset),
 // and once a pixel's four values agree the two runs are the same for good.
 // So the stretches are settled in the order of the visits: the true values
-// at the end of one stretch are carried into the next, correcting the
-// first pixels of its guessed run until the two are in step (or running it
-// again, should they not be soon); the true values at its end are then its
-// own run's. Each thread settles its own stretch, on its own data, once the
+// at the end of one stretch are carried into the next and stepped on
+// through its first pixels until they agree with its guessed run; the run
+// is made again from them up to there (or over the whole stretch, should
+// they not agree soon), and the true values at its end are then its own
+// run's. Each thread settles its own stretch, on its own data, once the
 // stretch visited before it has handed over its true values.
 //
 // Each run adds its shares straight into the stretch's own copy of the
-// next line, as the Ditherer does; settling makes again the few cells that
-// the corrected pixels touched. The two cells at a border between two
+// next line, as the Ditherer does; a run made again makes the cells that
+// its corrected pixels touched. The two cells at a border between two
 // stretches take shares from both: the stretch settled second makes them,
 // from the values at the ends of both. The bytes are the Ditherer's, row by
 // row, however soon the runs fall into step.
@@ -129,16 +130,15 @@ class ParallelDitherer {
     int32_t cellFrom = 0, cellTo = 0;  // the cells of the next line it makes, cellFrom .. cellTo - 1
     std::vector<uint8_t> next;         // its next line's cells cellFrom - 1 .. cellTo
     int32_t kept = 0;                  // the visits of a guessed run kept
-    std::vector<Values> guess;         // its guessed run's values of visits 0 .. kept
-    std::vector<Values> truth;         // the true values of the visits corrected
+    std::vector<Values> guess;         // its run's values of visits 0 .. kept
+    std::vector<uint8_t> remade;       // next-line cells of its run made again over its first visits
     Values beforeLast, endValues;      // its run's values of the last two visits
     // Handed over to the stretches beside it (its own cache line): the
     // rows settled; by row mod 2, stored before the count, the true values
-    // where the stretch ends (its last visit) and of its two pixels at
-    // either end (first, first + 1; end - 2, end - 1).
+    // of its two pixels at either end (first, first + 1; end - 2, end - 1),
+    // its last visit among them.
     struct alignas(64) Handover {
       std::atomic<uint32_t> settled{0};
-      std::array<Values, 2> trueEnd{};
       std::array<std::array<Values, 2>, 2> low{}, high{};
     } handover;
     // The rows whose next line has its part from the stretch (after they
@@ -163,8 +163,13 @@ class ParallelDitherer {
   // Cell c of the row's next line into `into` (indexed by cell), from its
   // base and the values of the pixel visited before c, of c and of the
   // pixel visited after it.
-  void makeCell(uint32_t row, int32_t c, const Values& before, const Values& below, const Values& after,
+  void makeCell(uint32_t row, bool reverse, int32_t c, const Values& before, const Values& below, const Values& after,
                 uint8_t* into) const;
+  // The true values where a settled stretch ended the row (its last visit).
+  static const Values& endOf(const Stretch& stretch, uint32_t row) {
+    const auto& handover = stretch.handover;
+    return row % 3 == 2 ? handover.low[row % 2][0] : handover.high[row % 2][1];
+  }
   // The values a guessed run of the stretch starts from.
   template <bool kReverse, bool kHoldValues>
   Values guessedStart(const Stretch& stretch, uint32_t row) const;

@@ -68,6 +68,7 @@ struct InkValues {
   intptr_t c = 0, m = 0, y = 0, k = 0;
   bool operator==(const InkValues&) const = default;
 };
+inline uint32_t dotsOf(const InkValues& v) { return dotsOf(v.c, v.m, v.y, v.k); }
 
 // The next line's side of the diffusion, in the visiting order of a row:
 // each visited pixel adds shares to the cells behind, below and ahead of it
@@ -166,7 +167,7 @@ using FastNextLine = PortableNextLine;
 // bytes, whole bytes for the pixels visited (a bit of a pixel not visited
 // is 0), and its shares into `nextLine` (made at `first`, finished by the
 // caller at `last`). noise[k] is the noise of the k-th pixel visited.
-// visited(k, c, m, y, k) sees each pixel's values.
+// visited(k, c, m, y, black) sees the k-th pixel's values.
 template <bool kReverse, bool kHoldValues, typename NextLine, typename Visited>
 [[gnu::always_inline]] inline void runPixels(const DiffusionTables& tables, const uint8_t* __restrict current,
                                              NextLine& nextLine, const PlaneBytes& planeBytes, int32_t first,
