@@ -1,6 +1,5 @@
 #include "platform/dos/dos_drives.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,18 +62,6 @@ bool isInside(const std::string& path, const std::string& folder) {
   return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-std::vector<std::string> readFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
 // What a DOS name finds in a host folder: no entry, one, or several (a
 // clash, which no lookup may settle by guessing).
 struct Lookup {
@@ -85,21 +72,21 @@ struct Lookup {
 // Whether two entries of a host folder are one file (a link beside its
 // target, such as korvo beside Korvo): one file under one DOS name is no clash.
 bool sameFile(const std::string& folder, const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
+  struct stat first {};
+  struct stat second {};
   return ::stat(joinHost(folder, {a}).c_str(), &first) == 0 && ::stat(joinHost(folder, {b}).c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::vector<ShortName> reachableEntries(const std::string& folder) {
-  return reachableShortNames(readFolder(folder),
+  return reachableShortNames(folderEntries(folder),
                              [&folder](const std::string& a, const std::string& b) { return sameFile(folder, a, b); });
 }
 
 Lookup lookUp(const std::string& folder, std::string_view dosName) {
   const std::string wanted = upperCaseName(dosName);
   std::vector<std::string> names;
-  for (auto& name : readFolder(folder))
+  for (auto& name : folderEntries(folder))
     if (shortNameOf(name) == wanted) names.push_back(std::move(name));
   if (names.empty()) return {};
   const auto reachable = reachableShortNames(
@@ -182,9 +169,7 @@ DosDrives::DosDrives(std::map<char, std::string> drives, char currentDrive, std:
   if (drives_.empty()) drives_['C'] = "/";
   currentDrive_ = drives_.count(upper(currentDrive)) ? upper(currentDrive) : drives_.begin()->first;
   if (auto where = resolve(std::string(1, currentDrive_) + ":" + currentDirectory, false)) {
-    struct stat st {};
-    if (::stat(where->hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      currentDirectories_[currentDrive_] = where->components;
+    if (isHostFolder(where->hostPath)) currentDirectories_[currentDrive_] = where->components;
   }
 }
 
@@ -274,8 +259,7 @@ std::string DosDrives::currentDirectory(char letter) const {
 
 bool DosDrives::setCurrentDirectory(std::string_view dosPath) {
   const auto where = resolve(dosPath, false);
-  struct stat st {};
-  if (!where || ::stat(where->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (!where || !isHostFolder(where->hostPath)) return false;
   currentDirectories_[where->drive] = where->components;
   return true;
 }
@@ -378,8 +362,7 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
   if (!isShortPattern(pattern)) return found;
 
   const auto where = resolve(folderPath, false);
-  struct stat st {};
-  if (!where || ::stat(where->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return found;
+  if (!where || !isHostFolder(where->hostPath)) return found;
   const auto root = realPath(*folderOf(where->drive));
   if (!root) return found;
 
@@ -392,8 +375,8 @@ std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t a
   for (const auto& name : names) {
     if (!matchesPattern(name.dosName, pattern)) continue;
     const std::string path = joinHost(where->hostPath, {name.hostName});
-    struct stat entry {
-    }, link{};
+    struct stat entry {};
+    struct stat link {};
     if (::lstat(path.c_str(), &link) != 0 || ::stat(path.c_str(), &entry) != 0) continue;
     if (S_ISLNK(link.st_mode)) {
       const auto target = realPath(path);
@@ -460,11 +443,11 @@ std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPa
   const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(lastName));
   if (!isShortName(name)) return nullptr;
   const auto folder = resolve(folderPath, false);
-  struct stat st {};
-  if (!folder || ::stat(folder->hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (!folder || !isHostFolder(folder->hostPath)) return nullptr;
   // Whatever has the name now is a leftover: a link goes, not what it leads to.
   if (const auto stale = hostNameIn(folder->hostPath, name)) {
     const std::string path = joinHost(folder->hostPath, {*stale});
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     ::unlink(path.c_str());
   }

@@ -121,8 +121,6 @@ std::unique_ptr<File> openHostFile(const std::string& path, int flags, bool writ
 
 std::unique_ptr<File> nullDevice() { return std::make_unique<NullDevice>(); }
 
-// Makes a folder and the missing folders above it, each readable and
-// writable by the user alone (as the XDG base folders are to be made).
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit) {
   const auto file = openHostFile(hostPath, O_RDONLY | O_NOFOLLOW, false);
   if (!file) return std::nullopt;
@@ -145,20 +143,29 @@ bool isHostFolder(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> regularFilesIn(const std::string& hostFolder) {
+std::vector<std::string> folderEntries(const std::string& hostFolder) {
   std::vector<std::string> names;
   DIR* folder = ::opendir(hostFolder.c_str());
   if (folder == nullptr) return names;
   while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    struct stat st {};
-    if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      names.push_back(name);
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(folder);
   return names;
 }
 
+std::vector<std::string> regularFilesIn(const std::string& hostFolder) {
+  std::vector<std::string> names = folderEntries(hostFolder);
+  std::erase_if(names, [&](const std::string& name) {
+    struct stat st {};
+    return ::lstat((hostFolder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+  });
+  return names;
+}
+
+// Makes a folder and the missing folders above it, each readable and
+// writable by the user alone (as the XDG base folders are to be made).
 void makePrivateFolders(const std::string& folder) {
   struct stat st {};
   if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;

@@ -38,6 +38,9 @@ void makePrivateFolders(const std::string& folder);
 bool removeHostFile(const std::string& hostPath);
 // Whether a host folder is there (a link to one counts).
 bool isHostFolder(const std::string& hostPath);
+// The names in a host folder but "." and "..", in no order; none when it
+// cannot be read.
+std::vector<std::string> folderEntries(const std::string& hostFolder);
 // The names of the regular files (not links) in a host folder, in no order;
 // none when it cannot be read.
 std::vector<std::string> regularFilesIn(const std::string& hostFolder);
