@@ -130,9 +130,7 @@ TEST(BadInput, EveryBrokenInputGetsItsAnswer) {
         ASSERT_FALSE(job.empty()) << c.name;
         EXPECT_EQ(job[0], '\x1B') << c.name;
         const bool hpTrailer = job.size() > 11 && job.substr(job.size() - 11) == "\x1B*rC\x1B%0BPG;";
-        const bool novaJetTrailer = job.size() > 6 && job.substr(job.size() - 6) ==
-                                                          "\x1B*rC\x1B"
-                                                          "E";
+        const bool novaJetTrailer = job.size() > 6 && job.substr(job.size() - 6) == "\x1B*rC\033E";
         EXPECT_TRUE(hpTrailer || novaJetTrailer) << c.name;
       } else if (status != 0) {
         EXPECT_EQ(h.folder.exists("OUT.PRN"), earlierFile) << c.name;

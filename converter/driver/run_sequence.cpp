@@ -98,7 +98,10 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
   switch (parsed.outcome) {
-    case CommandLineOutcome::kFrontEnd: startFrontEnd(run.machine); exitToTextMode(run, platform::status::kSuccess);
+    case CommandLineOutcome::kFrontEnd: {
+      startFrontEnd(run.machine);
+      exitToTextMode(run, platform::status::kSuccess);
+    }
     case CommandLineOutcome::kHelp: showHelp(run);
     case CommandLineOutcome::kParameterFileNotFound: errorExit(run, ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kImageNotFound: errorExit(run, ErrorCode::kFileNotFound);

@@ -136,10 +136,7 @@ TEST(RunSequence, EscapeAtAGivenLineSendsTheSameBytesOnEveryThreadCount) {
     h.console.key(27, 1);  // at line 205
     EXPECT_EQ(h.korvo("IMG.TIF /P2"), platform::status::kStopped) << threads;
     const std::string job = h.folder.read("lpt1");
-    EXPECT_EQ(job.substr(job.size() - 6),
-              "\x1B*rC\x1B"
-              "E")
-        << threads;
+    EXPECT_EQ(job.substr(job.size() - 6), "\x1B*rC\033E") << threads;
     if (serial.empty()) {
       serial = job;
     } else {

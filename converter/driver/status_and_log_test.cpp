@@ -96,9 +96,7 @@ TEST(KorvoRun, AJobToThePortStoppedWithEscapeEndsWithTheTrailer) {
   // The header, the rows sent so far and the trailer reach the printer.
   const std::string job = h.folder.read("lpt1");
   EXPECT_TRUE(job.starts_with("\x1B*t")) << job.substr(0, 8);
-  EXPECT_EQ(job.substr(job.size() - 6),
-            "\x1B*rC\x1B"
-            "E");
+  EXPECT_EQ(job.substr(job.size() - 6), "\x1B*rC\033E");
   EXPECT_EQ(lines(h.folder.read("Korvo.log")).back(), "Processing Aborted at 5%");
 }
 

@@ -87,8 +87,7 @@ TEST(NovaJetFraming, TrailerIsSixBytes) {
   MemorySink sink;
   OutputChannel channel(sink);
   endNovaJetJob(channel);
-  EXPECT_EQ(sink.writes(), std::vector<std::string>{"\x1B*rC\x1B"
-                                                    "E"});
+  EXPECT_EQ(sink.writes(), std::vector<std::string>{"\x1B*rC\033E"});
   EXPECT_EQ(sink.writes()[0].size(), 6u);
 }
 

@@ -15,8 +15,7 @@ using namespace std::string_literals;
 // no negative motion, then Configure Image Data: RGB, indexed by plane,
 // 4 bits per index, 8 bits per primary.
 const std::string kJobSetUp =
-    "\x1B"
-    "E"
+    "\033E"
     "\x1B%0BBP51PUPA0,0QL100"
     "\x1B%1A"
     "\x1B&a1N"

@@ -15,10 +15,6 @@ void beginNovaJetJob(OutputChannel& channel, int32_t rasterWidth, int32_t imageL
   channel.sendToOutput(rasterSetUp(rasterWidth, imageLength, resolution, 0));
 }
 
-void endNovaJetJob(OutputChannel& channel) {
-  channel.sendToOutput(
-      "\x1B*rC\x1B"
-      "E");
-}
+void endNovaJetJob(OutputChannel& channel) { channel.sendToOutput("\x1B*rC\033E"); }
 
 }  // namespace printer

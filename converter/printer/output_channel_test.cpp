@@ -10,14 +10,10 @@ namespace {
 TEST(OutputChannel, PassesEachStringAsOneWriteAndSkipsEmptyOnes) {
   MemorySink sink;
   OutputChannel channel(sink);
-  channel.sendToOutput(
-      std::string_view("\x1B"
-                       "E"));
+  channel.sendToOutput(std::string_view("\033E"));
   channel.sendToOutput(std::string_view());
   channel.sendToOutput(std::string("a\0b", 3));
-  EXPECT_EQ(sink.writes(), (std::vector<std::string>{"\x1B"
-                                                     "E",
-                                                     std::string("a\0b", 3)}));
+  EXPECT_EQ(sink.writes(), (std::vector<std::string>{"\033E", std::string("a\0b", 3)}));
   EXPECT_EQ(channel.bytesSent(), 5u);
   EXPECT_FALSE(channel.failed());
   channel.close();
