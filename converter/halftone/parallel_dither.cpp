@@ -269,15 +269,16 @@ const int16_t* ParallelDitherer::rowNoise(uint32_t row) const {
   return tables_.noiseRun() + noiseStart;
 }
 
-void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const {
+void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, LineCells into) const {
   const uint8_t* line = lines_[row % kDepth].data();
   const uint8_t* current = current_[row % 2].data();
   const size_t delivered = delivered_[row % kDepth];
   const size_t lineBytes = 4 * static_cast<size_t>(width_);
   const size_t byteFrom = 4 * static_cast<size_t>(from), byteTo = 4 * static_cast<size_t>(to);
-  std::memcpy(into + byteFrom, line + byteFrom, byteTo - byteFrom);
+  uint8_t* const bytes = into.cell(from);  // byte byteFrom of the line
+  std::memcpy(bytes, line + byteFrom, byteTo - byteFrom);
   const size_t keepFrom = std::max(delivered, byteFrom), keepTo = std::min(lineBytes, byteTo);
-  if (keepFrom < keepTo) std::memcpy(into + keepFrom, current + keepFrom, keepTo - keepFrom);
+  if (keepFrom < keepTo) std::memcpy(bytes + (keepFrom - byteFrom), current + keepFrom, keepTo - keepFrom);
 }
 
 // Cell c alone, with room on either side for the shares that go to its
@@ -287,7 +288,7 @@ void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t
 void ParallelDitherer::makeCell(uint32_t row, bool reverse, int32_t c, const Values& before, const Values& below,
                                 const Values& after, uint8_t* into) const {
   uint8_t cells[4 * 5] = {};
-  uint8_t* const around = cells + 4 * (2 - static_cast<ptrdiff_t>(c));  // cell c is cells[8..11]
+  const LineCells around{cells, c - 2};  // cell c is cells[8..11]
   baseCells(row, c, c + 1, around);
   const int32_t step = reverse ? -1 : 1;
   PortableNextLine nextLine(around, c - step, step);
@@ -299,7 +300,7 @@ void ParallelDitherer::makeCell(uint32_t row, bool reverse, int32_t c, const Val
   add(c - step, before);
   add(c, below);
   add(c + step, after);
-  std::memcpy(into + 4 * static_cast<size_t>(c), cells + 8, 4);
+  std::memcpy(into + 4 * static_cast<size_t>(c), around.cell(c), 4);
 }
 
 // The first stretch visited starts from the values carried out of the row
@@ -331,7 +332,7 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values
   constexpr int32_t step = kReverse ? -1 : 1;
   const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
   const int32_t visits = stretch.end - stretch.first;
-  uint8_t* const next = stretch.next.data() - 4 * static_cast<ptrdiff_t>(stretch.cellFrom - 1);
+  const LineCells next{stretch.next.data(), stretch.cellFrom - 1};
   baseCells(row, stretch.cellFrom, stretch.cellTo, next);
   const int16_t* const noise = rowNoise(row) + (kReverse ? width_ - 1 - first : first - 1);
   const uint8_t* const current = current_[row % 2].data();
@@ -391,7 +392,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const uint8_t* const current = current_[row % 2].data();
   const int16_t* const noise = rowNoise(row);
-  uint8_t* const next = stretch.next.data() - 4 * static_cast<ptrdiff_t>(stretch.cellFrom - 1);
+  const LineCells next{stretch.next.data(), stretch.cellFrom - 1};
   const bool hasLeft = index > 0, hasRight = index + 1 < stretches_.size();
 
   const Values entered = values;
@@ -414,7 +415,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     int32_t last = inStep + 1;
     while (((first + step * last) & 7) != (kReverse ? 0 : 7)) ++last;
     const int32_t low = kReverse ? first - last - 1 : first - 1;
-    uint8_t* const cells = stretch.remade.data() - 4 * static_cast<ptrdiff_t>(low);
+    const LineCells cells{stretch.remade.data(), low};
     baseCells(row, low, low + last + 3, cells);
     FastNextLine nextLine(cells, first, step);
     Values* const guess = stretch.guess.data();
@@ -429,7 +430,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     for (int32_t k = -1; k < last; ++k) {
       const int32_t c = first + step * k;
       if (c < stretch.cellFrom + (hasLeft ? 1 : 0) || c >= stretch.cellTo - (hasRight ? 1 : 0)) continue;
-      std::memcpy(next + 4 * static_cast<size_t>(c), cells + 4 * static_cast<size_t>(c), 4);
+      std::memcpy(next.cell(c), cells.cell(c), 4);
     }
     worker.corrected += static_cast<uint64_t>(inStep);
   }
@@ -456,7 +457,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   // Its cells, but those at a border, into the line.
   uint8_t* const line = current_[(row + 1) % 2].data();
   const int32_t from = stretch.cellFrom + (hasLeft ? 1 : 0), to = stretch.cellTo - (hasRight ? 1 : 0);
-  std::memcpy(line + 4 * static_cast<size_t>(from), next + 4 * static_cast<size_t>(from),
+  std::memcpy(line + 4 * static_cast<size_t>(from), next.cell(from),
               4 * static_cast<size_t>(to - from));
   // The border with the stretch visited before: its cells b - 1 and b take
   // shares from the two pixels on either side.

@@ -158,8 +158,8 @@ class ParallelDitherer {
   const int16_t* rowNoise(uint32_t row) const;
   // The next line's cells from .. to - 1 before any share: the line handed
   // in with the row, the bytes a short read left out taken from the row's
-  // current line; into `into`, indexed by cell.
-  void baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
+  // current line; into `into`.
+  void baseCells(uint32_t row, int32_t from, int32_t to, LineCells into) const;
   // Cell c of the row's next line into `into` (indexed by cell), from its
   // base and the values of the pixel visited before c, of c and of the
   // pixel visited after it.
