@@ -457,8 +457,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   // Its cells, but those at a border, into the line.
   uint8_t* const line = current_[(row + 1) % 2].data();
   const int32_t from = stretch.cellFrom + (hasLeft ? 1 : 0), to = stretch.cellTo - (hasRight ? 1 : 0);
-  std::memcpy(line + 4 * static_cast<size_t>(from), next.cell(from),
-              4 * static_cast<size_t>(to - from));
+  std::memcpy(line + 4 * static_cast<size_t>(from), next.cell(from), 4 * static_cast<size_t>(to - from));
   // The border with the stretch visited before: its cells b - 1 and b take
   // shares from the two pixels on either side.
   if (kReverse ? hasRight : hasLeft) {
