@@ -96,7 +96,7 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
   const auto valueOf = DiffusionTables::valueOf;
   InkValues values{valueOf(state_.carried[0]), valueOf(state_.carried[1]), valueOf(state_.carried[2]),
                    valueOf(state_.carried[3])};
-  NextLine nextLine(LineCells{next}, first, kStep);
+  NextLine nextLine(next, first, kStep);
   runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(planes), first, last,
                                    tables_.noiseRun() + noiseStart, values,
                                    [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) {});

@@ -97,11 +97,11 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       stretch.end = i + 1 < stretches_.size() ? stretches_[i + 1]->first : width;
       stretch.cellFrom = i == 0 ? 0 : stretch.first;
       stretch.cellTo = i + 1 == stretches_.size() ? width + 1 : stretch.end;
-      stretch.next.assign(4 * static_cast<size_t>(stretch.cellTo - stretch.cellFrom + 2), 0);
+      stretch.next.assign(4 * (static_cast<size_t>(width) + 2), 0);
       // Room after the kept visits for the runs' last plane bytes.
       stretch.kept = std::min(kMostKept, stretch.end - stretch.first - 24);
       stretch.guess.assign(static_cast<size_t>(stretch.kept) + 1, Values{});
-      stretch.remade.assign(4 * (static_cast<size_t>(stretch.kept) + 12), 0);
+      stretch.remade.assign(4 * (static_cast<size_t>(width) + 2), 0);
     }
     for (auto& line : current_) line = CmykLine(width);
     for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
@@ -269,16 +269,15 @@ const int16_t* ParallelDitherer::rowNoise(uint32_t row) const {
   return tables_.noiseRun() + noiseStart;
 }
 
-void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, LineCells into) const {
+void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const {
   const uint8_t* line = lines_[row % kDepth].data();
   const uint8_t* current = current_[row % 2].data();
   const size_t delivered = delivered_[row % kDepth];
   const size_t lineBytes = 4 * static_cast<size_t>(width_);
   const size_t byteFrom = 4 * static_cast<size_t>(from), byteTo = 4 * static_cast<size_t>(to);
-  uint8_t* const bytes = into.cell(from);  // byte byteFrom of the line
-  std::memcpy(bytes, line + byteFrom, byteTo - byteFrom);
+  std::memcpy(into + byteFrom, line + byteFrom, byteTo - byteFrom);
   const size_t keepFrom = std::max(delivered, byteFrom), keepTo = std::min(lineBytes, byteTo);
-  if (keepFrom < keepTo) std::memcpy(bytes + (keepFrom - byteFrom), current + keepFrom, keepTo - keepFrom);
+  if (keepFrom < keepTo) std::memcpy(into + keepFrom, current + keepFrom, keepTo - keepFrom);
 }
 
 // Cell c alone, with room on either side for the shares that go to its
@@ -286,12 +285,11 @@ void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, LineCel
 // as a run adds them (a pixel not visited, or white, has values 0, whose
 // shares are 0).
 void ParallelDitherer::makeCell(uint32_t row, bool reverse, int32_t c, const Values& before, const Values& below,
-                                const Values& after, uint8_t* into) const {
-  uint8_t cells[4 * 5] = {};
-  const LineCells around{cells, c - 2};  // cell c is cells[8..11]
-  baseCells(row, c, c + 1, around);
+                                const Values& after, uint8_t* scratch, uint8_t* into) const {
+  std::memset(scratch + 4 * static_cast<ptrdiff_t>(c - 2), 0, 4 * 5);  // the cells that the three pixels touch
+  baseCells(row, c, c + 1, scratch);
   const int32_t step = reverse ? -1 : 1;
-  PortableNextLine nextLine(around, c - step, step);
+  PortableNextLine nextLine(scratch, c - step, step);
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const auto add = [&](int32_t x, const Values& v) {
     const DiffusionTables::Outcome* const outcomes[4] = {&outcome[v.c], &outcome[v.m], &outcome[v.y], &outcome[v.k]};
@@ -300,7 +298,7 @@ void ParallelDitherer::makeCell(uint32_t row, bool reverse, int32_t c, const Val
   add(c - step, before);
   add(c, below);
   add(c + step, after);
-  std::memcpy(into + 4 * static_cast<size_t>(c), around.cell(c), 4);
+  std::memcpy(into + 4 * static_cast<size_t>(c), scratch + 4 * static_cast<size_t>(c), 4);
 }
 
 // The first stretch visited starts from the values carried out of the row
@@ -332,7 +330,7 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values
   constexpr int32_t step = kReverse ? -1 : 1;
   const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
   const int32_t visits = stretch.end - stretch.first;
-  const LineCells next{stretch.next.data(), stretch.cellFrom - 1};
+  uint8_t* const next = Stretch::line(stretch.next);
   baseCells(row, stretch.cellFrom, stretch.cellTo, next);
   const int16_t* const noise = rowNoise(row) + (kReverse ? width_ - 1 - first : first - 1);
   const uint8_t* const current = current_[row % 2].data();
@@ -392,7 +390,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const uint8_t* const current = current_[row % 2].data();
   const int16_t* const noise = rowNoise(row);
-  const LineCells next{stretch.next.data(), stretch.cellFrom - 1};
+  uint8_t* const next = Stretch::line(stretch.next);
   const bool hasLeft = index > 0, hasRight = index + 1 < stretches_.size();
 
   const Values entered = values;
@@ -415,7 +413,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     int32_t last = inStep + 1;
     while (((first + step * last) & 7) != (kReverse ? 0 : 7)) ++last;
     const int32_t low = kReverse ? first - last - 1 : first - 1;
-    const LineCells cells{stretch.remade.data(), low};
+    uint8_t* const cells = Stretch::line(stretch.remade);
     baseCells(row, low, low + last + 3, cells);
     FastNextLine nextLine(cells, first, step);
     Values* const guess = stretch.guess.data();
@@ -430,7 +428,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     for (int32_t k = -1; k < last; ++k) {
       const int32_t c = first + step * k;
       if (c < stretch.cellFrom + (hasLeft ? 1 : 0) || c >= stretch.cellTo - (hasRight ? 1 : 0)) continue;
-      std::memcpy(next.cell(c), cells.cell(c), 4);
+      std::memcpy(next + 4 * static_cast<size_t>(c), cells + 4 * static_cast<size_t>(c), 4);
     }
     worker.corrected += static_cast<uint64_t>(inStep);
   }
@@ -457,7 +455,8 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   // Its cells, but those at a border, into the line.
   uint8_t* const line = current_[(row + 1) % 2].data();
   const int32_t from = stretch.cellFrom + (hasLeft ? 1 : 0), to = stretch.cellTo - (hasRight ? 1 : 0);
-  std::memcpy(line + 4 * static_cast<size_t>(from), next.cell(from), 4 * static_cast<size_t>(to - from));
+  std::memcpy(line + 4 * static_cast<size_t>(from), next + 4 * static_cast<size_t>(from),
+              4 * static_cast<size_t>(to - from));
   // The border with the stretch visited before: its cells b - 1 and b take
   // shares from the two pixels on either side.
   if (kReverse ? hasRight : hasLeft) {
@@ -467,7 +466,8 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     const auto& highs = kReverse ? handover.high[slot] : other.handover.high[slot];
     const Values* const around[4] = {&highs[0], &highs[1], &lows[0], &lows[1]};  // pixels b - 2 .. b + 1
     const auto at = [&](int32_t x) -> const Values& { return *around[x - (b - 2)]; };
-    for (const int32_t c : {b - 1, b}) makeCell(row, kReverse, c, at(c - step), at(c), at(c + step), line);
+    uint8_t* const scratch = Stretch::line(stretch.remade);
+    for (const int32_t c : {b - 1, b}) makeCell(row, kReverse, c, at(c - step), at(c), at(c + step), scratch, line);
   }
   stretch.made.store(row + 1, std::memory_order_seq_cst);
 }

@@ -128,11 +128,13 @@ class ParallelDitherer {
   struct alignas(64) Stretch {
     int32_t first = 0, end = 0;        // its pixels, first .. end - 1
     int32_t cellFrom = 0, cellTo = 0;  // the cells of the next line it makes, cellFrom .. cellTo - 1
-    std::vector<uint8_t> next;         // its next line's cells cellFrom - 1 .. cellTo
-    int32_t kept = 0;                  // the visits of a guessed run kept
-    std::vector<Values> guess;         // its run's values of visits 0 .. kept
-    std::vector<uint8_t> remade;       // next-line cells of its run made again over its first visits
-    Values beforeLast, endValues;      // its run's values of the last two visits
+    // Whole lines of cells -1 .. W, so that cell x is at line(...) + 4x:
+    std::vector<uint8_t> next;    // its next line (its own cells and their neighbours)
+    int32_t kept = 0;             // the visits of a guessed run kept
+    std::vector<Values> guess;    // its run's values of visits 0 .. kept
+    std::vector<uint8_t> remade;  // its run made again over its first visits; a border cell's scratch
+    static uint8_t* line(std::vector<uint8_t>& cells) { return cells.data() + 4; }
+    Values beforeLast, endValues;  // its run's values of the last two visits
     // Handed over to the stretches beside it (its own cache line): the
     // rows settled; by row mod 2, stored before the count, the true values
     // of its two pixels at either end (first, first + 1; end - 2, end - 1),
@@ -158,13 +160,13 @@ class ParallelDitherer {
   const int16_t* rowNoise(uint32_t row) const;
   // The next line's cells from .. to - 1 before any share: the line handed
   // in with the row, the bytes a short read left out taken from the row's
-  // current line; into `into`.
-  void baseCells(uint32_t row, int32_t from, int32_t to, LineCells into) const;
+  // current line; into `into`, indexed by cell.
+  void baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
   // Cell c of the row's next line into `into` (indexed by cell), from its
   // base and the values of the pixel visited before c, of c and of the
-  // pixel visited after it.
+  // pixel visited after it, made in `scratch` (a line, indexed by cell).
   void makeCell(uint32_t row, bool reverse, int32_t c, const Values& before, const Values& below, const Values& after,
-                uint8_t* into) const;
+                uint8_t* scratch, uint8_t* into) const;
   // The true values where a settled stretch ended the row (its last visit).
   static const Values& endOf(const Stretch& stretch, uint32_t row) {
     const auto& handover = stretch.handover;

@@ -5,7 +5,6 @@
 // the pixel visited before hands on; its dots into the four planes; its
 // shares into the next line.
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -71,14 +70,6 @@ struct InkValues {
 };
 inline uint32_t dotsOf(const InkValues& v) { return dotsOf(v.c, v.m, v.y, v.k); }
 
-// Cells of a line held in a buffer from cell `first` on (a whole line from
-// cell 0): cell x is at data + 4 * (x - first).
-struct LineCells {
-  uint8_t* data;
-  int32_t first = 0;
-  uint8_t* cell(int32_t x) const { return data + 4 * static_cast<ptrdiff_t>(x - first); }
-};
-
 // The next line's side of the diffusion, in the visiting order of a row:
 // each visited pixel adds shares to the cells behind, below and ahead of it
 // (each sum held in 0..255); a white pixel adds nothing.
@@ -86,12 +77,12 @@ struct LineCells {
 // Straight on the bytes of the line.
 class PortableNextLine {
  public:
-  PortableNextLine(LineCells next, int32_t /*first*/, int32_t step) : next_(next), step_(step) {}
+  PortableNextLine(uint8_t* next, int32_t /*first*/, int32_t step) : next_(next), step_(step) {}
   template <typename Outcome>
   void add(int32_t x, const Outcome* const (&outcomes)[4]) {
-    uint8_t* behind = next_.cell(x - step_);
-    uint8_t* below = next_.cell(x);
-    uint8_t* ahead = next_.cell(x + step_);
+    uint8_t* behind = next_ + 4 * (x - step_);
+    uint8_t* below = next_ + 4 * x;
+    uint8_t* ahead = next_ + 4 * (x + step_);
     for (int ink = 0; ink < 4; ++ink) {
       const auto& shares = outcomes[ink]->shares;
       behind[ink] = clamped(behind[ink] + shares[1]);
@@ -104,7 +95,7 @@ class PortableNextLine {
 
  private:
   static uint8_t clamped(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-  LineCells next_;
+  uint8_t* next_;
   int32_t step_;
 };
 
@@ -114,7 +105,7 @@ class PortableNextLine {
 // each cell is loaded and stored once.
 class VectorNextLine {
  public:
-  VectorNextLine(LineCells next, int32_t first, int32_t step) : next_(next), step_(step) {
+  VectorNextLine(uint8_t* next, int32_t first, int32_t step) : next_(next), step_(step) {
     pending_ = _mm_unpacklo_epi64(cell(first - step), cell(first));
   }
   template <typename Outcome>
@@ -147,11 +138,11 @@ class VectorNextLine {
   }
   // The four bytes of a cell as 16-bit lanes 0..3.
   __m128i cell(int32_t x) const {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(loadCell(next_.cell(x)))), _mm_setzero_si128());
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(loadCell(next_ + 4 * x))), _mm_setzero_si128());
   }
   void store(int32_t x, __m128i lanes) {
     const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    std::memcpy(next_.cell(x), &bytes, sizeof bytes);
+    std::memcpy(next_ + 4 * x, &bytes, sizeof bytes);
   }
   // High half of a, low half of b.
   static __m128i halves(__m128i a, __m128i b) {
@@ -161,7 +152,7 @@ class VectorNextLine {
     return _mm_min_epi16(_mm_max_epi16(lanes, _mm_setzero_si128()), _mm_set1_epi16(255));
   }
 
-  LineCells next_;
+  uint8_t* next_;
   int32_t step_;
   __m128i pending_;  // cells x - step (lanes 0..3) and x (lanes 4..7)
 };
