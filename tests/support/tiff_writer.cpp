@@ -249,6 +249,9 @@ std::vector<uint8_t> CmykTiff::bytes() const {
   const std::vector<TiffEntry> entries = directory(imageSize);
 
   std::vector<uint8_t> out;
+  // Room for the image and a directory at once (which also spares GCC's
+  // -O3 a false bounds warning on the small first vector).
+  out.reserve(kImageDataOffset + image.size() + 12 * entries.size() + 4096);
   out.push_back(bigEndian_ ? 'M' : 'I');
   out.push_back(bigEndian_ ? 'M' : 'I');
   writer.put(out, 2, version_, 2);
