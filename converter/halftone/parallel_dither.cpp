@@ -320,8 +320,7 @@ ParallelDitherer::Values ParallelDitherer::guessedStart(const Stretch& stretch, 
   const uint8_t* const current = current_[row % 2].data();
   const int16_t* const noise = rowNoise(row);
   for (int32_t x = kReverse ? leadTo - 1 : leadFrom; x != first; x += step)
-    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level, outcome,
-                                    values);
+    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[visitOf(kReverse, x)], level, outcome, values);
   return values;
 }
 
@@ -332,7 +331,7 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values
   const int32_t visits = stretch.end - stretch.first;
   uint8_t* const next = Stretch::line(stretch.next);
   baseCells(row, stretch.cellFrom, stretch.cellTo, next);
-  const int16_t* const noise = rowNoise(row) + (kReverse ? width_ - 1 - first : first - 1);
+  const int16_t* const noise = rowNoise(row) + visitOf(kReverse, first);
   const uint8_t* const current = current_[row % 2].data();
   const PlaneBytes planeBytes(rows_[row % kDepth]);
   Values* const guess = stretch.guess.data();
@@ -397,8 +396,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   int32_t inStep = 0;  // the first visit whose values agree
   for (; inStep < stretch.kept; ++inStep) {
     const int32_t x = first + step * inStep;
-    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[kReverse ? width - 1 - x : x - 1], level, outcome,
-                                    values);
+    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[visitOf(kReverse, x)], level, outcome, values);
     if (values == stretch.guess[static_cast<size_t>(inStep)]) break;
   }
   if (inStep == stretch.kept) {
@@ -420,7 +418,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     const int32_t kept = stretch.kept;
     values = entered;
     runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(rows_[row % kDepth]), first,
-                                     first + step * last, noise + (kReverse ? width - 1 - first : first - 1), values,
+                                     first + step * last, noise + visitOf(kReverse, first), values,
                                      [&](int32_t k, intptr_t c, intptr_t m, intptr_t y, intptr_t black) {
                                        if (k <= kept) guess[k] = Values{c, m, y, black};
                                      });
