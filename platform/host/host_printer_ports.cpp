@@ -391,6 +391,7 @@ PrinterPort::Stall::~Stall() {
 
 void PrinterPort::Stall::progress() {
   sinceMs_ = nowMs();
+  idleBefore_ = false;
   if (!told_) return;
   told_ = false;
   if (port_.waiter_) port_.waiter_->stallEnded();
@@ -408,10 +409,15 @@ bool PrinterPort::Stall::beforeWait() {
   return goOn;
 }
 
-void PrinterPort::Stall::afterWait() {
+void PrinterPort::Stall::afterWait(bool somethingCame) {
   // A port that says it has room and then takes nothing is not polled in
-  // a tight loop.
-  if (nowMs() - lastWaitMs_ < 5) ::poll(nullptr, 0, 10);
+  // a tight loop: a wait that ends at once with nothing, the second time in
+  // a row with no data gone out between, is followed by a pause. The first
+  // is not: a full pipe whose reader makes room at once is the usual case,
+  // and a pause for each would hold a print program to a trickle.
+  const bool idle = !somethingCame && nowMs() - lastWaitMs_ < 5;
+  if (idle && idleBefore_) ::poll(nullptr, 0, 10);
+  idleBefore_ = idle;
 }
 
 std::unique_ptr<PrinterPort> openDirectOutput(const std::string& hostPath) {

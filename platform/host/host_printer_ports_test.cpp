@@ -274,6 +274,34 @@ TEST_F(PrinterPortTest, APortThatTakesNothingWaitsUntilTheWaiterStopsIt) {
   EXPECT_TRUE(fs::is_fifo(file("noreader")));
 }
 
+// A port's waits in steps: a wait that ends at once with nothing (a port
+// that says it has room) pauses only when it comes again with nothing sent
+// between, so that a busy reader making room at once is not slowed by a
+// pause at every full pipe, and a port that takes nothing is no tight loop.
+TEST(PrinterPortStall, AWaitThatEndsAtOncePausesOnlyWhenNothingWentOutSince) {
+  class WaitingPort final : public PrinterPort {
+   public:
+    PrintAnswer print(const uint8_t*, size_t) override { return {1, lpt::kReady}; }
+    uint8_t status() override { return lpt::kReady; }
+    bool close() override { return true; }
+    std::string describe() const override { return "waiting port"; }
+    // Milliseconds for `waits` waits that end at once.
+    double waitAtOnce(int waits, bool sendBetween) {
+      Stall stall(*this, PortStall::Kind::kWriting);
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < waits; ++i) {
+        EXPECT_TRUE(stall.wait([](int) { return false; }));
+        if (sendBetween) stall.progress();
+      }
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+  };
+  WaitingPort port;
+  const double stuck = port.waitAtOnce(20, false), flowing = port.waitAtOnce(20, true);
+  EXPECT_GE(stuck, 150.0);  // a pause of 10 ms from the second wait on
+  EXPECT_LT(flowing * 4, stuck);
+}
+
 // A named pipe whose reader comes late gets every byte once it is there.
 TEST_F(PrinterPortTest, ANamedPipeIsOpenedWhenItsReaderComes) {
   ::mkfifo(file("late").c_str(), 0600);

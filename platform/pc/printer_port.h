@@ -108,7 +108,7 @@ class PrinterPort {
     template <typename WaitFor>
     bool wait(WaitFor waitFor) {
       if (!beforeWait()) return false;
-      if (!waitFor(kStepMs)) afterWait();
+      afterWait(waitFor(kStepMs));
       return true;
     }
     void progress();
@@ -116,11 +116,12 @@ class PrinterPort {
    private:
     static constexpr int kStepMs = 100;
     bool beforeWait();
-    void afterWait();
+    void afterWait(bool somethingCame);
     PrinterPort& port_;
     PortStall::Kind kind_;
     int64_t sinceMs_;
     int64_t lastWaitMs_ = 0;
+    bool idleBefore_ = false;  // the last wait ended at once with nothing, and nothing went out since
     bool told_ = false;
   };
 
