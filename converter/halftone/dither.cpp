@@ -54,12 +54,8 @@ void Ditherer::ditherRow(CmykLine& current, CmykLine& next, PlaneRows& planes) {
   assert(current.width() == tables_.width() && next.width() == tables_.width());
   assert(planes.bytesPerPlane() == static_cast<size_t>((tables_.width() + 7) / 8));
 
-  bool reverse = false;
-  state_.rowCounter = static_cast<int16_t>(state_.rowCounter + 1);
-  if (state_.rowCounter == 3) {
-    reverse = true;
-    state_.rowCounter = 0;
-  }
+  const bool reverse = runsRightToLeft(static_cast<uint32_t>(state_.rowCounter));
+  state_.rowCounter = static_cast<int16_t>(reverse ? 0 : state_.rowCounter + 1);
   planes.clear();
   if (loop_ == Loop::kPortable) {
     scanRow<PortableNextLine>(reverse, current.data(), next.data(), planes);
@@ -90,19 +86,17 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
   const int32_t last = kReverse ? 1 : width - 1;
   const int32_t visits = width - 1;
 
-  // The noise of the k-th visited cell of this row, without a wrap test.
-  const int32_t noiseEntries = width + 21;
-  const int32_t noiseStart = (state_.noiseIndex % noiseEntries + noiseEntries) % noiseEntries;
+  const int32_t noiseStart = tables_.noiseEntry(state_.noiseIndex);
   const auto valueOf = DiffusionTables::valueOf;
   InkValues values{valueOf(state_.carried[0]), valueOf(state_.carried[1]), valueOf(state_.carried[2]),
                    valueOf(state_.carried[3])};
   NextLine nextLine(next, first, kStep);
   runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(planes), first, last,
-                                   tables_.noiseRun() + noiseStart, values,
+                                   tables_.rowNoise(noiseStart), values,
                                    [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) {});
   nextLine.finish(last);
 
-  state_.noiseIndex = static_cast<int16_t>((noiseStart + visits) % noiseEntries);
+  state_.noiseIndex = static_cast<int16_t>((noiseStart + visits) % tables_.noiseEntries());
   const int16_t* const errors = tables_.errors();
   state_.carried = {errors[values.c], errors[values.m], errors[values.y], errors[values.k]};
 }

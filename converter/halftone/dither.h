@@ -2,6 +2,7 @@
 // Serpentine error diffusion with noise: one scanline of CMYK bytes becomes
 // four one-bit ink planes. The row below receives its error shares straight
 // into its ink bytes, so no error buffer is needed.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,19 @@ class DiffusionTables {
   const int16_t* errors() const { return errors_.data() - kMinValue; }
   // Entries 0 .. 2 (W + 21) - 1: the noise table twice over.
   const int16_t* noiseRun() const { return noiseRun_.data(); }
+  // The noise table's entries, W + 21: the noise index wraps after W + 20.
+  int32_t noiseEntries() const { return width_ + 21; }
+  // A noise index (any value) as the entry it stands for, modulo the entries.
+  int32_t noiseEntry(int32_t index) const { return (index % noiseEntries() + noiseEntries()) % noiseEntries(); }
+  // The noise of a row whose first visit takes entry `index`: entry k is
+  // the noise of its k-th visit.
+  const int16_t* rowNoise(int32_t index) const { return noiseRun_.data() + noiseEntry(index); }
+  // The noise index at the first visit of a job's row `row` (0-based): each
+  // row before it moved it on by its W - 1 visits.
+  int32_t noiseIndexOfRow(uint32_t row) const {
+    return static_cast<int32_t>(static_cast<uint64_t>(row) * static_cast<uint64_t>(std::max(width_ - 1, 0)) %
+                                static_cast<uint64_t>(noiseEntries()));
+  }
   // Whether some level + share + noise can fall outside kMinValue..kMaxValue;
   // only with gamma below 0.49 does it, and then values are held at the ends.
   bool valuesCanLeaveTable() const { return valuesCanLeaveTable_; }
@@ -53,9 +67,13 @@ class DiffusionTables {
   std::vector<int16_t> noiseRun_;
 };
 
+// The serpentine: every third row of a job runs right to left, counting
+// the rows from the first (0-based: rows 2, 5, 8, ...).
+constexpr bool runsRightToLeft(uint32_t row) { return row % 3 == 2; }
+
 // Kept for the whole job, never reset between rows.
 struct DitherState {
-  int16_t rowCounter = 0;                    // every third row runs right to left
+  int16_t rowCounter = 0;                    // the rows dithered, modulo 3 (runsRightToLeft)
   std::array<int16_t, kInkCount> carried{};  // error of the last pixel visited, per ink
   int16_t noiseIndex = 0;                    // runs on across rows, wraps after W + 20
 };

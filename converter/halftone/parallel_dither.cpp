@@ -227,7 +227,7 @@ void ParallelDitherer::runStretch(Worker& worker, size_t index) {
         },
         kWorkerSpins);
     if (stopping()) return;
-    const bool reverse = row % 3 == 2;
+    const bool reverse = runsRightToLeft(row);
     const bool holdValues = tables_.valuesCanLeaveTable();
     if (reverse) {
       if (holdValues) scanStretch<true, true>(stretch, row, guessedStart<true, true>(stretch, row));
@@ -262,12 +262,7 @@ void ParallelDitherer::runStretch(Worker& worker, size_t index) {
   }
 }
 
-const int16_t* ParallelDitherer::rowNoise(uint32_t row) const {
-  const int32_t noiseEntries = width_ + 21;
-  const auto noiseStart = static_cast<int32_t>(static_cast<uint64_t>(row) * static_cast<uint64_t>(width_ - 1) %
-                                               static_cast<uint64_t>(noiseEntries));
-  return tables_.noiseRun() + noiseStart;
-}
+const int16_t* ParallelDitherer::rowNoise(uint32_t row) const { return tables_.rowNoise(tables_.noiseIndexOfRow(row)); }
 
 void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const {
   const uint8_t* line = lines_[row % kDepth].data();

@@ -172,7 +172,7 @@ class ParallelDitherer {
   // The true values where a settled stretch ended the row (its last visit).
   static const Values& endOf(const Stretch& stretch, uint32_t row) {
     const auto& handover = stretch.handover;
-    return row % 3 == 2 ? handover.low[row % 2][0] : handover.high[row % 2][1];
+    return runsRightToLeft(row) ? handover.low[row % 2][0] : handover.high[row % 2][1];
   }
   // The values a guessed run of the stretch starts from.
   template <bool kReverse, bool kHoldValues>
@@ -192,7 +192,9 @@ class ParallelDitherer {
   bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
   void fail(std::exception_ptr failure);
   // The stretch visited `order`-th in `row` (every third row right to left).
-  size_t stretchAt(uint32_t row, size_t order) const { return row % 3 == 2 ? stretches_.size() - 1 - order : order; }
+  size_t stretchAt(uint32_t row, size_t order) const {
+    return runsRightToLeft(row) ? stretches_.size() - 1 - order : order;
+  }
 
   const DiffusionTables tables_;
   const int32_t width_;
