@@ -98,8 +98,7 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       stretch.cellFrom = i == 0 ? 0 : stretch.first;
       stretch.cellTo = i + 1 == stretches_.size() ? width + 1 : stretch.end;
       stretch.next.assign(4 * (static_cast<size_t>(width) + 2), 0);
-      // Room after the kept visits for the runs' last plane bytes.
-      stretch.kept = std::min(kMostKept, stretch.end - stretch.first - 24);
+      stretch.kept = std::min(kMostKept, stretch.end - stretch.first - kTailRoom);
       stretch.guess.assign(static_cast<size_t>(stretch.kept) + 1, Values{});
       stretch.remade.assign(4 * (static_cast<size_t>(width) + 2), 0);
     }
@@ -398,27 +397,31 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     scanStretch<kReverse, kHoldValues>(stretch, row, entered);
     worker.corrected += static_cast<uint64_t>(visits);
   } else if (inStep > 0) {
-    // Again from the true values over visits 0 .. last, last closing a
-    // plane byte after the first visit in step: the dots, the kept values,
-    // and the cells that the corrected visits touched (cells of visits -1
-    // .. last - 1; the run leaves its last two unfinished), all but those
-    // at a border, into the stretch's next line.
-    int32_t last = inStep + 1;
-    while (((first + step * last) & 7) != (kReverse ? 0 : 7)) ++last;
-    const int32_t low = kReverse ? first - last - 1 : first - 1;
+    // Again from the true values over visits 0 .. rerunLast, the first
+    // visit after the first one in step that closes a plane byte: the dots,
+    // the kept values, and the cells that the corrected visits touched.
+    // The run adds shares to the cells of visits -1 .. rerunLast + 1
+    // (touchedLow .. touchedLow + touchedCount - 1 in cell order); the
+    // cells of visits -1 .. rerunLast - 1 have all theirs (the last two
+    // wait for visits not run again, which agree with the guessed run) and
+    // go into the stretch's next line, all but those at a border.
+    int32_t rerunLast = inStep + 1;
+    while (((first + step * rerunLast) & 7) != (kReverse ? 0 : 7)) ++rerunLast;
+    const int32_t touchedLow = kReverse ? first - rerunLast - 1 : first - 1;
+    const int32_t touchedCount = rerunLast + 3;
     uint8_t* const cells = Stretch::line(stretch.remade);
-    baseCells(row, low, low + last + 3, cells);
+    baseCells(row, touchedLow, touchedLow + touchedCount, cells);
     FastNextLine nextLine(cells, first, step);
     Values* const guess = stretch.guess.data();
     const int32_t kept = stretch.kept;
     values = entered;
     runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(rows_[row % kDepth]), first,
-                                     first + step * last, noise + visitOf(kReverse, first), values,
+                                     first + step * rerunLast, noise + visitOf(kReverse, first), values,
                                      [&](int32_t k, intptr_t c, intptr_t m, intptr_t y, intptr_t black) {
                                        if (k <= kept) guess[k] = Values{c, m, y, black};
                                      });
-    nextLine.finish(first + step * last);
-    for (int32_t k = -1; k < last; ++k) {
+    nextLine.finish(first + step * rerunLast);
+    for (int32_t k = -1; k < rerunLast; ++k) {
       const int32_t c = first + step * k;
       if (c < stretch.cellFrom + (hasLeft ? 1 : 0) || c >= stretch.cellTo - (hasRight ? 1 : 0)) continue;
       std::memcpy(next + 4 * static_cast<size_t>(c), cells + 4 * static_cast<size_t>(c), 4);

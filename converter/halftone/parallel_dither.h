@@ -76,17 +76,30 @@ class WaitPoint {
 
 class ParallelDitherer {
  public:
-  // Rows in flight at most: lines handed in and not yet taken back.
+  // The rings of lines and rows, by row mod kDepth.
   static constexpr uint32_t kDepth = 16;
+  // Rows in flight at most: lines handed in and not yet taken back. A row
+  // in flight holds two lines of the ring, its own and (on one thread, as
+  // its current line) the one before, so the oldest row's stays intact.
+  static constexpr uint32_t kMostInFlight = kDepth - 1;
   // The fewest pixels of a stretch: narrower rows get fewer threads.
   static constexpr int32_t kLeastStretch = 256;
+  // The shortest stretch once its borders are moved down to whole plane bytes.
+  static constexpr int32_t kShortestStretch = kLeastStretch - 8;
   // Pixels a guessed run starts before its stretch.
   static constexpr int32_t kLeadIn = 64;
+  // A lead-in and the border pixel lie inside the stretch before: a run
+  // reads no cell but those its two neighbours make.
+  static_assert(kShortestStretch > kLeadIn + 1);
   // The most pixels at the start of a guessed run kept to be settled (all
-  // but the last few of a shorter stretch): a run not in step with the
+  // but the last kTailRoom of a shorter stretch): a run not in step with the
   // true one by then is run again from the true values.
   static constexpr int32_t kMostKept = 512;
-  static_assert(kLeastStretch - 8 > kLeadIn + 1);
+  // The visits of a stretch after the kept ones: room for the head run's
+  // last plane byte (up to 7 visits more), the tail run's (its last 3
+  // visits and up to 7 before them) and a byte to spare.
+  static constexpr int32_t kTailRoom = 24;
+  static_assert(kShortestStretch > kTailRoom);
 
   // Pre: as for the Ditherer. `threads` threads (at least one), as many as
   // stretches of kLeastStretch pixels fit in the row. The tables
@@ -98,7 +111,7 @@ class ParallelDitherer {
   ParallelDitherer& operator=(const ParallelDitherer&) = delete;
 
   // Whether another line can be handed in.
-  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken_ < kDepth - 1; }
+  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken_ < kMostInFlight; }
   // The buffer of the next line to hand in (width W; swapping its content
   // with another line of the width is fine). Pre: hasRoom().
   CmykLine& lineToFill() { return lines_[fed_.load(std::memory_order_relaxed) % kDepth]; }
