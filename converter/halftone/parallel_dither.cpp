@@ -147,6 +147,11 @@ void ParallelDitherer::fail(std::exception_ptr failure) {
   callerWait_.wake();
 }
 
+bool ParallelDitherer::neighboursMade(size_t index, uint32_t rows) const {
+  const auto made = [&](size_t i) { return stretches_[i]->made.load(std::memory_order_seq_cst) >= rows; };
+  return (index == 0 || made(index - 1)) && (index + 1 == stretches_.size() || made(index + 1));
+}
+
 bool ParallelDitherer::rowDone(uint32_t row) const {
   if (whole_) return workers_.front()->done.load(std::memory_order_seq_cst) > row;
   // The last stretch visited is settled after all the others.
@@ -209,21 +214,12 @@ void ParallelDitherer::runWhole(Worker& worker) {
 void ParallelDitherer::runStretch(Worker& worker, size_t index) {
   const size_t count = stretches_.size();
   Stretch& stretch = *stretches_[index];
-  const Stretch* const left = index > 0 ? stretches_[index - 1].get() : nullptr;
-  const Stretch* const right = index + 1 < count ? stretches_[index + 1].get() : nullptr;
-  const auto made = [](const Stretch* s, uint32_t row) {
-    return s == nullptr || s->made.load(std::memory_order_seq_cst) > row;
-  };
   for (uint32_t row = 0;; ++row) {
     // The row's line is in, and the stretches beside this one have made
     // their part of its current line: its cells are all there, and the
     // threads beside it are done with the buffers this row now takes over.
     workersWait_.wait(
-        [&] {
-          return (fed_.load(std::memory_order_seq_cst) > row &&
-                  (row == 0 || (made(left, row - 1) && made(right, row - 1)))) ||
-                 stopping();
-        },
+        [&] { return (fed_.load(std::memory_order_seq_cst) > row && neighboursMade(index, row)) || stopping(); },
         kWorkerSpins);
     if (stopping()) return;
     const bool reverse = runsRightToLeft(row);
@@ -440,7 +436,10 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     return stretch.guess[static_cast<size_t>(k)];
   };
 
-  // Settled: the dots are the true ones; the next stretch may go on.
+  // Settled: the dots are the true ones; the next stretch may go on. The
+  // two-slot rings are written for this row: the neighbours must be done
+  // with the row before (the wait that starts each row), so with the slots.
+  assert(neighboursMade(index, row));
   Stretch::Handover& handover = stretch.handover;
   const size_t slot = row % 2;
   handover.low[slot] = {valuesAt(stretch.first), valuesAt(stretch.first + 1)};

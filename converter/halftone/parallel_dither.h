@@ -28,6 +28,28 @@
 //
 // The caller hands in the lines in order and takes the dithered rows back
 // in the same order.
+//
+// What the exactness rests on:
+// - Agreement is permanent. A row's run reads only the current line (the
+//   cell of each pixel it visits) and the noise of its visits, and writes
+//   only the next line. So two runs of one row over the same current line
+//   whose four values agree at a pixel take the same inputs from there on
+//   and agree at every later pixel, and add the same shares to the next
+//   line from there on: nothing either writes can change what the other
+//   reads.
+// - The rings of two slots (the current line of a row and the values a
+//   stretch hands over, both by row mod 2) are safe because each stretch
+//   takes a row only once both its neighbours have made the row before:
+//   when it writes slot r mod 2 for row r, they have finished row r - 1,
+//   and with it every read of what the slot held (row r - 2's values, row
+//   r - 1's current line, whose cells only they and it read: a lead-in lies
+//   inside the neighbour's stretch). The first stretch visited in a row
+//   reads the values the last one of the row before handed over; it does
+//   so before it settles, and the settling of row r + 1 cannot begin until
+//   the chain of row r has passed it. Settling asserts the neighbours'
+//   rows, so that relaxing the wait fails loudly.
+// - The border cells have one writer per row: the stretch settled second
+//   at that border, from the true values of both sides.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -200,6 +222,8 @@ class ParallelDitherer {
   template <bool kReverse, bool kHoldValues>
   void settleStretch(Worker& worker, Stretch& stretch, size_t index, uint32_t row, Values values);
 
+  // Whether the stretches beside stretch `index` have made `rows` rows.
+  bool neighboursMade(size_t index, uint32_t rows) const;
   // Whether the row is settled (finished, with one thread).
   bool rowDone(uint32_t row) const;
   bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
