@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/driver/helpers/printer_model.h"
+#include "helpers/printer_model.h"
 
 namespace printerapp {
 

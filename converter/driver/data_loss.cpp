@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "converter/driver/helpers/number_text.h"
 #include "converter/driver/processing_log.h"
+#include "helpers/number_text.h"
 
 namespace driver {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/dos_text.h"
-#include "converter/driver/helpers/number_text.h"
 #include "converter/driver/processing_log.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
 
 namespace driver {
 namespace {
@@ -92,7 +92,7 @@ void StatusScreen::drawOptions(const InkLevels& levels) {
   item(7, 48, "Copies      :" + helpers::printNumber(static_cast<int16_t>(options.copies >= 2 ? options.copies : 1)));
   item(8, 48, "Duplex      :");
   item(8, 62, options.duplex == 1 ? "ON" : "OFF");
-  item(9, 48, "Color Table : " + helpers::fileNameOnly(run_.colorTableName));
+  item(9, 48, "Color Table : " + platform::fileNameOnly(run_.colorTableName));
   drawToneGraph(levels);
   item(18, 41, "Press Escape to quit");
 }
@@ -130,7 +130,7 @@ void StatusScreen::showProgress(int32_t lineCounter, int32_t outputLength, int16
 bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor) {
   const auto key = run_.machine.pollKey();
   if (key && key->character == 27) return true;
-  const int32_t elapsed = helpers::secondsOfDay(helpers::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
+  const int32_t elapsed = helpers::secondsOfDay(platform::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
   readout(14, 44, "Time remaining");
   const float linesDone = sourceRowCursor * scaleFactor;
   const float total = static_cast<float>(static_cast<int64_t>(outputLength - 1) * elapsed);
@@ -143,7 +143,7 @@ void StatusScreen::penTestScreen() {
   item(21, 4, "Initializing HP650 Printer, Please Wait...");
   for (const char* pen : {"Testing Yellow Pen ", "Testing Cyan Pen   ", "Testing Magenta Pen", "Testing Black Pen  "}) {
     item(22, 4, pen);
-    helpers::waitTicks(run_.machine, 120);
+    platform::waitTicks(run_.machine, 120);
   }
   item(21, 4, std::string(43, ' '));
   item(22, 4, std::string(20, ' '));

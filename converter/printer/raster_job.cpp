@@ -59,7 +59,7 @@ std::unique_ptr<halftone::ParallelDitherer> parallelDitherer(const halftone::Ton
   // One of the threads reads; the others dither, as many as are of use.
   const int dithering = std::min(threads.count - 1, JobThreads::kMostDithering);
   try {
-    return std::make_unique<halftone::ParallelDitherer>(tables, width, dithering);
+    return std::make_unique<halftone::ParallelDitherer>(tables, width, dithering, threads.start);
   } catch (const std::system_error&) {
     return nullptr;
   }
@@ -71,7 +71,7 @@ RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tabl
                      OutputChannel& output, JobThreads threads)
     : plan_(plan),
       output_(output),
-      feed_(source, feedShape(plan), threads.count > 1),
+      feed_(source, feedShape(plan), threads.count > 1 ? threads.start : halftone::StartThread()),
       sent_(plan.quality, plan.scaleFactor, plan.size.outputLength),
       rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes),
       parallel_(parallelDitherer(tables, plan.size.outputWidth, threads)) {

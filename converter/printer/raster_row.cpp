@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "converter/driver/helpers/number_text.h"
 #include "converter/printer/pcl_commands.h"
+#include "helpers/number_text.h"
 
 namespace printer {
 namespace {

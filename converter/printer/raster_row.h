@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "converter/driver/helpers/printer_model.h"
 #include "converter/halftone/cmyk_line.h"
 #include "converter/printer/output_channel.h"
+#include "helpers/printer_model.h"
 
 namespace printer {
 

@@ -1,4 +1,4 @@
-#include "converter/driver/helpers/host_options.h"
+#include "helpers/host_options.h"
 
 namespace helpers {
 

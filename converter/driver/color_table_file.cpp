@@ -1,20 +1,20 @@
-// The colour-table loader on the machine's DOS drives.
+#include "converter/driver/color_table_file.h"
+
 #include <memory>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/halftone/color_table.h"
+#include "platform/dos/dos_services.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/machine.h"
 
-namespace halftone {
+namespace driver {
 namespace {
 
-class MachineColorTableFiles final : public ColorTableFiles {
+class MachineColorTableFiles final : public halftone::ColorTableFiles {
  public:
   explicit MachineColorTableFiles(platform::Machine& machine) : machine_(machine) {}
 
-  bool exists(std::string_view name) override { return helpers::fileExists(machine_, name) != 0; }
-  int32_t firstSize(std::string_view name) override { return helpers::firstFileSize(machine_, name); }
+  bool exists(std::string_view name) override { return platform::fileExists(machine_, name) != 0; }
+  int32_t firstSize(std::string_view name) override { return platform::firstFileSize(machine_, name); }
   size_t read(std::string_view name, std::span<uint8_t> destination) override {
     const std::unique_ptr<platform::File> file = machine_.drives().openRead(name);
     if (!file) return 0;
@@ -34,11 +34,11 @@ class MachineColorTableFiles final : public ColorTableFiles {
 
 }  // namespace
 
-ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name) {
+halftone::ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name) {
   MachineColorTableFiles files(machine);
   const std::string userDefault =
-      machine.configFolder.empty() ? std::string() : machine.configFolder + std::string(kDefaultColorTableName);
-  return loadColorTable(files, name, userDefault);
+      machine.configFolder.empty() ? std::string() : machine.configFolder + std::string(halftone::kDefaultColorTableName);
+  return halftone::loadColorTable(files, name, userDefault);
 }
 
-}  // namespace halftone
+}  // namespace driver
