@@ -19,6 +19,7 @@
 #include "converter/printer/dot_preview.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
+#include "converter/printer/printer_family.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
@@ -480,7 +481,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   job.raster->sendHeader();
   stopIfPortStopped(run, job);
-  if (options.printerModel == helpers::kHpDesignJet650C && job.port) screen.penTestScreen();
+  if (printer::printerFamily(options.printerModel)->penTest && job.port) screen.penTestScreen();
   job.losses->check(0);
   stopOnSignal(run, job);
 
@@ -511,7 +512,7 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   // Only the two families get printer data: any other printer is refused
   // before anything is opened, as a missing one is (the tag report needs
   // no printer).
-  if (!options.tagReport && !helpers::isPrinterFamily(options.printerModel))
+  if (!options.tagReport && !printer::printerFamily(options.printerModel))
     exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "converter/driver/processing_log.h"
+#include "converter/printer/printer_family.h"
 #include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
@@ -61,10 +62,8 @@ void StatusScreen::drawOutputData() {
   const auto& info = run_.info;
   canvas.box(kOutputDataFrame.x1, kOutputDataFrame.y1, kOutputDataFrame.x2, kOutputDataFrame.y2, kFrameColor);
   item(10, 14, "[Output Data]");
-  std::string target;
-  if (options.printerModel == helpers::kHpDesignJet650C) target = "Output to HP Design Jet on";
-  if (options.printerModel == helpers::kEncadNovaJet) target = "Output to Nova Jet on";
-  if (!target.empty()) {
+  if (const printer::PrinterFamily* family = printer::printerFamily(options.printerModel)) {
+    const std::string target = "Output to " + std::string(family->screenName) + " on";
     item(11, 4,
          options.outputFile.empty() ? target + " LPT" + helpers::trimmedNumberText(options.lptPort)
                                     : target + " " + options.outputFile);
