@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "converter/printer/hp_framing.h"
 #include "converter/printer/novajet_framing.h"
 
