@@ -155,7 +155,7 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
     // A signal ends the run when it returns; nothing is made yet.
     if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
-    if (key && key->character == 27)
+    if (key && key->character == platform::key::kEscape)
       exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"},
                  platform::status::kStopped);
     platform::waitTicks(run.machine, 2);
@@ -264,15 +264,17 @@ PortStallWatch::ShowLines messageBandLines(StatusScreen& screen) {
   return [&screen, saved](const std::string& first, const std::string& second) {
     if (first.empty() && second.empty()) {
       if (*saved) {
-        screen.showMessage(21, (*saved)->first);
-        screen.showMessage(22, (*saved)->second);
+        screen.showMessage(StatusScreen::kMessageRow, (*saved)->first);
+        screen.showMessage(StatusScreen::kSecondMessageRow, (*saved)->second);
         saved->reset();
       }
       return;
     }
-    if (!*saved) *saved = std::make_pair(screen.message(21), screen.message(22));
-    screen.showMessage(21, first);
-    screen.showMessage(22, second);
+    if (!*saved)
+      *saved =
+          std::make_pair(screen.message(StatusScreen::kMessageRow), screen.message(StatusScreen::kSecondMessageRow));
+    screen.showMessage(StatusScreen::kMessageRow, first);
+    screen.showMessage(StatusScreen::kSecondMessageRow, second);
   };
 }
 
