@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/dos_text.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
 #include "screenkit/dos_queries.h"
 #include "screenkit/line_editor.h"
 #include "screenkit/mouse.h"
@@ -158,7 +158,7 @@ class Picker {
   Area choose(const std::string& item) {
     if (item == kBlankItem) return Area::kFiles;  // an empty listing offers nothing
     target_ = listingPrefix() + "\\" + item;
-    if (colorTable_ && helpers::firstFileSize(machine_, target_) != kColorTableSize) {
+    if (colorTable_ && platform::firstFileSize(machine_, target_) != kColorTableSize) {
       showMessageBox(frontEnd_, {12, 24, 15, 55}, "Invalid ColorTable");
       target_.clear();
     }
@@ -229,7 +229,7 @@ class Picker {
   void enter(const std::string& item) {
     if (item == kParentEntry) {
       if (!listingPath_.empty())
-        listingPath_.resize(static_cast<size_t>(helpers::findLastPattern(-1, listingPath_, "\\") - 1));
+        listingPath_.resize(static_cast<size_t>(platform::findLastPattern(-1, listingPath_, "\\") - 1));
     } else if (item.find('[') != std::string::npos) {
       changeDrive(frontEnd_, item[item.find('[') + 1]);
       listingPath_.clear();

@@ -1,6 +1,6 @@
 #include "frontend/front_end.h"
 
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/pc/program_exit.h"
 #include "screenkit/delay.h"

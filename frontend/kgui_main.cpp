@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/driver/helpers/host_options.h"
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
+#include "helpers/host_options.h"
 #include "platform/display/text_video.h"
 #include "platform/display/text_video_view.h"
 #include "platform/host/host_pc.h"

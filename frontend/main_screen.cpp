@@ -4,11 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "converter/driver/helpers/dos_text.h"
-#include "converter/driver/helpers/number_text.h"
 #include "frontend/command_text.h"
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
+#include "helpers/number_text.h"
+#include "platform/dos/dos_text.h"
 #include "platform/pc/keyboard.h"
 #include "screenkit/delay.h"
 #include "screenkit/dos_queries.h"
@@ -193,7 +193,7 @@ class MainScreen {
       case Field::kBrightness: return helpers::numberText(s_.brightness);
       case Field::kCopies: return helpers::numberText(s_.copies);
       case Field::kGamma: return helpers::numberText(s_.gamma);
-      case Field::kColorTable: return helpers::fileNameOnly(s_.colorTablePath);
+      case Field::kColorTable: return platform::fileNameOnly(s_.colorTablePath);
       case Field::kDuplex: return itemText(kDuplexModes, s_.duplexChoice);
       case Field::kPrinter: return itemText(kPrinters, s_.printer);
       case Field::kFilename: return s_.outputFileName;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "converter/driver/helpers/dos_services.h"
 #include "frontend/command_text.h"
 #include "frontend/whole_file.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 #include "platform/pc/program_exit.h"
 
 namespace frontend {
@@ -39,7 +39,7 @@ void printSelections(FrontEnd& frontEnd) {
   // The hand-over runs this batch as written, never a DO_KOR.COM or another
   // do_kor found before it.
   machine.handOverBatch = platform::HandOverBatch{"do_kor.bat", *batchPath, batch};
-  helpers::stuffKeyboard(machine, "do_kor\r");
+  platform::stuffKeyboard(machine, "do_kor\r");
   platform::exitProgram(platform::status::kSuccess);
 }
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
 #include "frontend/command_text.h"
 #include "frontend/whole_file.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 #include "screenkit/strings.h"
 
 namespace frontend {
@@ -59,7 +59,7 @@ std::optional<float> singleOf(double value) {
   return static_cast<float>(value);
 }
 
-std::string settingsFileName(platform::Machine& machine) { return helpers::configFolder(machine) + "Kgui.dat"; }
+std::string settingsFileName(platform::Machine& machine) { return platform::configFolder(machine) + "Kgui.dat"; }
 
 std::string settingsFileText(const FrontEndSettings& s) {
   const std::vector<std::string> lines = {

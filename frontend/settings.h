@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/driver/helpers/printer_model.h"
+#include "helpers/printer_model.h"
 #include "platform/pc/machine.h"
 
 namespace frontend {

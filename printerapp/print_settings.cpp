@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "converter/driver/command_line.h"
-#include "converter/driver/helpers/number_text.h"
 #include "converter/halftone/scaling.h"
+#include "converter/rules/switch_limits.h"
+#include "helpers/number_text.h"
 
 namespace printerapp {
 
@@ -18,23 +18,13 @@ int16_t rowRepetitions(int printQuality) {
 
 namespace {
 
-// The converter's own limits on a job's gamma and brightness.
-driver::ConversionOptions limited(float gamma, float brightness) {
-  driver::ConversionOptions options;
-  options.gamma = gamma;
-  options.brightness = brightness;
-  options.quality = 1;
-  driver::applySwitchLimits(options);
-  return options;
-}
-
 float number(std::string_view text) { return static_cast<float>(helpers::numericValue(text)); }
 
 }  // namespace
 
-float gammaSetting(std::string_view text) { return limited(number(text), 1.0f).gamma; }
+float gammaSetting(std::string_view text) { return rules::limitedGamma(number(text)); }
 
-float brightnessSetting(std::string_view text) { return limited(1.0f, number(text)).brightness; }
+float brightnessSetting(std::string_view text) { return rules::limitedBrightness(number(text)); }
 
 bool isPrinterResolution(int across, int down) {
   return across == down && (across == 75 || across == 150 || across == 300);

@@ -1,8 +1,9 @@
 #include "converter/driver/command_line.h"
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
+#include "converter/rules/switch_limits.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 
 namespace driver {
 namespace {
@@ -71,9 +72,9 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
   for (int i = 1; i <= kFieldCount && result.imageFile.empty(); ++i) {
     const std::string& field = fields[static_cast<size_t>(i)];
     if (field.empty()) continue;  // nothing to search for
-    if (field.find(".TIF") == std::string::npos && helpers::fileExists(machine, field + ".TIF"))
+    if (field.find(".TIF") == std::string::npos && platform::fileExists(machine, field + ".TIF"))
       result.imageFile = field + ".TIF";
-    if (helpers::fileExists(machine, field)) result.imageFile = field;
+    if (platform::fileExists(machine, field)) result.imageFile = field;
     if (field == "?" || field == "H") helpAsked = true;
   }
 
@@ -81,7 +82,7 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
     const std::string field = fields[static_cast<size_t>(i)];
     if (field.empty() || field[0] != '@') continue;
     const std::string name = field.substr(1);
-    if (!helpers::fileExists(machine, name)) {
+    if (!platform::fileExists(machine, name)) {
       result.outcome = CommandLineOutcome::kParameterFileNotFound;
       return result;
     }
@@ -137,12 +138,11 @@ void readSwitches(const FieldTable& fields, ConversionOptions& options) {
 }
 
 void applySwitchLimits(ConversionOptions& options) {
-  if (options.quality < 1) options.quality = 1;
-  if (options.brightness <= 0.0f) options.brightness = 1.0f;
-  if (options.gamma == 0.0f) options.gamma = 1.0f;
-  if (options.gamma > 4.0f) options.gamma = 4.0f;
+  options.quality = rules::limitedQuality(options.quality);
+  options.brightness = rules::limitedBrightness(options.brightness);
+  options.gamma = rules::limitedGamma(options.gamma);
 }
 
-void startFrontEnd(platform::Machine& machine) { helpers::stuffKeyboard(machine, "Kgui\r"); }
+void startFrontEnd(platform::Machine& machine) { platform::stuffKeyboard(machine, "Kgui\r"); }
 
 }  // namespace driver

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/driver/helpers/host_options.h"
 #include "converter/driver/messages.h"
 #include "converter/driver/run_sequence.h"
+#include "helpers/host_options.h"
 #include "platform/display/canvas.h"
 #include "platform/display/canvas_view.h"
 #include "platform/host/host_pc.h"

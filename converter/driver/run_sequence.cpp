@@ -1,16 +1,14 @@
 #include "converter/driver/run_sequence.h"
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "converter/driver/color_table_file.h"
 #include "converter/driver/command_line.h"
 #include "converter/driver/copies.h"
 #include "converter/driver/data_loss.h"
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
 #include "converter/driver/messages.h"
 #include "converter/driver/port_wait.h"
 #include "converter/driver/processing_log.h"
@@ -21,11 +19,15 @@
 #include "converter/printer/dot_preview.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
+#include "converter/printer/printer_family.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
+#include "helpers/number_text.h"
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
 #include "platform/host/host_printer_ports.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/pc/program_exit.h"
@@ -103,8 +105,8 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
       exitToTextMode(run, platform::status::kSuccess);
     }
     case CommandLineOutcome::kHelp: showHelp(run);
-    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, ErrorCode::kParameterFileNotFound);
-    case CommandLineOutcome::kImageNotFound: errorExit(run, ErrorCode::kFileNotFound);
+    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, rules::ErrorCode::kParameterFileNotFound);
+    case CommandLineOutcome::kImageNotFound: errorExit(run, rules::ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
   }
   run.options.imageFile = parsed.imageFile;
@@ -153,10 +155,10 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
     // A signal ends the run when it returns; nothing is made yet.
     if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
-    if (key && key->character == 27)
+    if (key && key->character == platform::key::kEscape)
       exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"},
                  platform::status::kStopped);
-    helpers::waitTicks(run.machine, 2);
+    platform::waitTicks(run.machine, 2);
   }
   job.folderLock = std::move(lock);
 }
@@ -221,12 +223,9 @@ void openOutputChannel(KorvoRun& run, Job& job) {
 void readImage(KorvoRun& run, Job& job) {
   auto& options = run.options;
   job.image = run.machine.drives().openRead(options.imageFile);
-  if (!job.image) errorExit(run, ErrorCode::kFileNotFound);
+  if (!job.image) errorExit(run, rules::ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
-  if (read.outcome == tiff::TiffOutcome::NotTiff) {
-    exitAtOnce(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
-  }
-  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, ErrorCode::kCompressed);
+  if (const auto why = rules::readRefusal(read.outcome)) refuse(run, *why);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
 }
@@ -237,17 +236,10 @@ void readImage(KorvoRun& run, Job& job) {
 printer::RasterJobPlan planJob(KorvoRun& run) {
   const auto& options = run.options;
   const auto& info = run.info;
-  if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth)
-    exitWithPrompt(run, "   Image width must be 1 to 16382 pixels", platform::status::kNoJobRoom);
+  if (const auto why = rules::imageWidthRefusal(info.imageWidth)) refuse(run, *why);
   const auto plan = printer::planRasterJob(options.printerModel, options.resolution, options.quality,
                                            options.duplex != 0, info.imageWidth, info.imageLength, options.scaleFactor);
-  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0)
-    exitWithPrompt(run, "   Output size is zero: nothing to print", platform::status::kNoJobRoom);
-  if (plan.size.outputWidth > halftone::kMaxLineWidth)
-    exitWithPrompt(run, "   Output too wide: at most 16382 dots per line", platform::status::kNoJobRoom);
-  // The line counter runs on past the last line by up to one quality step.
-  if (plan.size.outputLength > INT32_MAX - options.quality)
-    exitWithPrompt(run, "   Output too long to count its lines", platform::status::kNoJobRoom);
+  if (const auto why = rules::outputRefusal(plan.size, options.quality)) refuse(run, *why);
   return plan;
 }
 
@@ -255,10 +247,10 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
 // program (code 13).
 halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   auto& options = run.options;
-  const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
+  const auto colorTable = loadColorTable(run.machine, options.colorTableFile);
   if (!colorTable.valid) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
-    errorExit(run, ErrorCode::kInvalidColorTable);
+    refuse(run, rules::Refusal::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
   writeLogRecord(run, LogRecordKind::kColorTable);
@@ -272,15 +264,17 @@ PortStallWatch::ShowLines messageBandLines(StatusScreen& screen) {
   return [&screen, saved](const std::string& first, const std::string& second) {
     if (first.empty() && second.empty()) {
       if (*saved) {
-        screen.showMessage(21, (*saved)->first);
-        screen.showMessage(22, (*saved)->second);
+        screen.showMessage(StatusScreen::kMessageRow, (*saved)->first);
+        screen.showMessage(StatusScreen::kSecondMessageRow, (*saved)->second);
         saved->reset();
       }
       return;
     }
-    if (!*saved) *saved = std::make_pair(screen.message(21), screen.message(22));
-    screen.showMessage(21, first);
-    screen.showMessage(22, second);
+    if (!*saved)
+      *saved =
+          std::make_pair(screen.message(StatusScreen::kMessageRow), screen.message(StatusScreen::kSecondMessageRow));
+    screen.showMessage(StatusScreen::kMessageRow, first);
+    screen.showMessage(StatusScreen::kSecondMessageRow, second);
   };
 }
 
@@ -461,7 +455,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   auto& options = run.options;
   job.screen = std::make_unique<StatusScreen>(run);
   StatusScreen& screen = *job.screen;
-  screen.drawImageData(helpers::firstFileSize(run.machine, options.imageFile));
+  screen.drawImageData(platform::firstFileSize(run.machine, options.imageFile));
 
   // From here on the run's image size is the output size.
   const auto plan = planJob(run);
@@ -474,9 +468,9 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   run.acrossCount = plan.layout.acrossCount;
   // Copies of an image wider than the paper would be blank sheets.
-  if (options.copies > 1 && plan.layout.acrossCount < 1) {
+  if (const auto why = rules::copiesRefusal(options.copies, plan.layout)) {
     job.newFile->discard();
-    exitWithPrompt(run, "   Image wider than the paper: no copy fits across", platform::status::kNoJobRoom);
+    refuse(run, *why);
   }
   stopOnSignal(run, job);
   openPortIfNeeded(run, job);
@@ -489,11 +483,11 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   job.raster->sendHeader();
   stopIfPortStopped(run, job);
-  if (options.printerModel == helpers::kHpDesignJet650C && job.port) screen.penTestScreen();
+  if (printer::printerFamily(options.printerModel)->penTest && job.port) screen.penTestScreen();
   job.losses->check(0);
   stopOnSignal(run, job);
 
-  run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
+  run.jobStartSeconds = helpers::secondsOfDay(platform::timeText(run.machine.clock().now()));
   while (job.raster->sendNextRow()) {
     run.lineCounter = job.raster->lineCounter();
     screen.showProgress(run.lineCounter, plan.size.outputLength, plan.size.planeRowBytes);
@@ -520,7 +514,7 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   // Only the two families get printer data: any other printer is refused
   // before anything is opened, as a missing one is (the tag report needs
   // no printer).
-  if (!options.tagReport && !helpers::isPrinterFamily(options.printerModel))
+  if (!options.tagReport && !printer::printerFamily(options.printerModel))
     exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;
@@ -528,8 +522,8 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   stopOnSignal(run, job);
 
   job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
-  if (tiff::isMultiChannel(run.info))
-    exitAtOnce(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
+  // More than four samples are refused at once, before the log's record.
+  if (const auto why = rules::layoutRefusal(run.info); why == rules::Refusal::kMultiChannel) refuse(run, *why);
 
   if (options.lptPort == 0) options.lptPort = 1;
   options.scaleFactor = options.scaleText.empty()
@@ -540,8 +534,8 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, ErrorCode::kIncorrectOutputSize);
-  if (!tiff::isCmykLayout(run.info)) errorExit(run, ErrorCode::kNotCmyk);
+  if (options.scaleFactor == 0.0f) errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  if (const auto why = rules::layoutRefusal(run.info)) refuse(run, *why);
   runJob(run, job);
 }
 

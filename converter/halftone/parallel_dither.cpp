@@ -10,7 +10,6 @@
 #endif
 
 #include "converter/halftone/pixel_step.h"
-#include "platform/pc/threads.h"
 
 namespace halftone {
 namespace {
@@ -71,7 +70,7 @@ void WaitPoint::wakeSleepers() {
   woken_.notify_all();
 }
 
-ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int threads)
+ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int threads, const StartThread& startThread)
     : tables_(tables, width),
       width_(width),
       lines_(kDepth, CmykLine(width)),
@@ -110,7 +109,7 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
   }
   try {
     for (size_t i = 0; i < workers_.size(); ++i)
-      workers_[i]->thread = platform::startWorkerThread([this, i] {
+      workers_[i]->thread = startThread([this, i] {
         try {
           if (whole_) {
             runWhole(*workers_[i]);

@@ -66,6 +66,7 @@
 #include "converter/halftone/dither.h"
 #include "converter/halftone/pixel_step.h"
 #include "converter/halftone/tone_tables.h"
+#include "converter/halftone/worker_thread.h"
 
 namespace halftone {
 
@@ -127,7 +128,7 @@ class ParallelDitherer {
   // stretches of kLeastStretch pixels fit in the row. The tables
   // must outlive this. Throws std::system_error when a thread cannot be
   // started (none is left running then).
-  ParallelDitherer(const ToneTables& tables, int32_t width, int threads);
+  ParallelDitherer(const ToneTables& tables, int32_t width, int threads, const StartThread& startThread = plainThread);
   ~ParallelDitherer();
   ParallelDitherer(const ParallelDitherer&) = delete;
   ParallelDitherer& operator=(const ParallelDitherer&) = delete;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 
 namespace halftone {
 namespace {

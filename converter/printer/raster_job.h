@@ -11,7 +11,6 @@
 #include <exception>
 #include <memory>
 
-#include "converter/driver/helpers/printer_model.h"
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/dither.h"
 #include "converter/halftone/line_source.h"
@@ -21,6 +20,8 @@
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/raster_row.h"
+#include "helpers/printer_model.h"
+#include "platform/pc/threads.h"
 
 namespace printer {
 
@@ -55,6 +56,8 @@ int32_t rowsSent(const RasterJobPlan& plan);
 struct JobThreads {
   static constexpr int kMostDithering = 8;
   int count = 1;
+  // How they are started: the program's worker threads.
+  halftone::StartThread start = platform::startWorkerThread;
 };
 
 class RasterJob {

@@ -1,10 +1,10 @@
-#include "converter/driver/helpers/dos_services.h"
+#include "platform/dos/dos_services.h"
 
-#include "converter/driver/helpers/dos_text.h"
+#include "platform/dos/dos_text.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/console.h"
 
-namespace helpers {
+namespace platform {
 namespace {
 constexpr uint8_t kSearchAttributes = 0x27;  // read-only, hidden, system, archive
 constexpr size_t kMaxFileSpec = 64;
@@ -65,4 +65,4 @@ void waitTicks(platform::Machine& machine, int16_t n) {
   }
 }
 
-}  // namespace helpers
+}  // namespace platform

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/clock.h"
-
 namespace helpers {
 
 // Standard number text: a blank before a value that is not negative, a
@@ -44,9 +42,6 @@ int32_t roundToInt32(double value);
 // the result does not fit (the rightmost characters are kept).
 std::string formatPicture(std::string_view numberTextOfValue, std::string_view picture);
 
-// "MM-DD-YYYY" of a date, "HH:MM:SS" of a time rounded to the nearest second.
-std::string dateText(const platform::DosDateTime& now);
-std::string timeText(const platform::DosDateTime& now);
 // 3600 x hours + 60 x minutes + seconds of a "HH:MM:SS" text.
 int32_t secondsOfDay(std::string_view time);
 // A count of seconds as "HH:MM:SS"; a negative count shows like the positive one.

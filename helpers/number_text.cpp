@@ -1,4 +1,4 @@
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 
 #include <cfloat>
 #include <cmath>
@@ -233,28 +233,6 @@ std::string formatPicture(std::string_view numberTextOfValue, std::string_view p
   result = result.substr(result.size() - picture.size());
   result[0] = '%';
   return result;
-}
-
-std::string dateText(const platform::DosDateTime& now) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", now.month % 100, now.day % 100, now.year % 10000);
-  return buffer;
-}
-
-std::string timeText(const platform::DosDateTime& now) {
-  int hour = now.hour, minute = now.minute, second = now.second;
-  if (now.hundredths >= 50) {
-    if (++second == 60) {
-      second = 0;
-      if (++minute == 60) {
-        minute = 0;
-        ++hour;
-      }
-    }
-  }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hour % 100, minute, second);
-  return buffer;
 }
 
 int32_t secondsOfDay(std::string_view time) {

@@ -1,0 +1,45 @@
+#include "converter/driver/color_table_file.h"
+
+#include <memory>
+
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
+#include "platform/pc/machine.h"
+
+namespace driver {
+namespace {
+
+class MachineColorTableFiles final : public halftone::ColorTableFiles {
+ public:
+  explicit MachineColorTableFiles(platform::Machine& machine) : machine_(machine) {}
+
+  bool exists(std::string_view name) override { return platform::fileExists(machine_, name) != 0; }
+  int32_t firstSize(std::string_view name) override { return platform::firstFileSize(machine_, name); }
+  size_t read(std::string_view name, std::span<uint8_t> destination) override {
+    const std::unique_ptr<platform::File> file = machine_.drives().openRead(name);
+    if (!file) return 0;
+    size_t done = 0;
+    while (done < destination.size()) {
+      const int32_t got = file->read(destination.data() + done, static_cast<int32_t>(destination.size() - done));
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    file->close();
+    return done;
+  }
+
+ private:
+  platform::Machine& machine_;
+};
+
+}  // namespace
+
+halftone::ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name) {
+  MachineColorTableFiles files(machine);
+  const std::string userDefault = machine.configFolder.empty()
+                                      ? std::string()
+                                      : machine.configFolder + std::string(halftone::kDefaultColorTableName);
+  return halftone::loadColorTable(files, name, userDefault);
+}
+
+}  // namespace driver

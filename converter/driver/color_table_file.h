@@ -1,0 +1,15 @@
+#pragma once
+// The colour table of a job, read from the machine's DOS drives.
+#include <string_view>
+
+#include "converter/halftone/color_table.h"
+#include "platform/pc/machine.h"
+
+namespace driver {
+
+// Settles the table for a /T name as halftone::loadColorTable does, on the
+// machine's drives; the user's default is the "Korvo.Tbl" of an installed
+// program's configuration folder.
+halftone::ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name);
+
+}  // namespace driver
