@@ -193,7 +193,7 @@ class ParallelDitherer {
   void runWhole(Worker& worker);
   void runStretch(Worker& worker, size_t index);
   // The row's noise: entry k is the noise of the row's k-th visit.
-  const int16_t* rowNoise(uint32_t row) const;
+  const int32_t* rowNoise(uint32_t row) const;
   // Which visit of its row pixel x is (every third row right to left).
   int32_t visitOf(bool reverse, int32_t x) const { return reverse ? width_ - 1 - x : x - 1; }
   // The next line's cells from .. to - 1 before any share: the line handed
