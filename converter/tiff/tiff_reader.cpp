@@ -19,18 +19,19 @@ constexpr int16_t kEndOfWalkTag = 17001;
 
 constexpr int64_t kLargestOffset = std::numeric_limits<int32_t>::max();
 
-// Seeks to an absolute offset; false when the offset lies outside the
-// 32-bit file range or the seek is refused, so the read must be skipped.
-bool seekTo(File& file, int64_t offset) {
-  if (offset < 0 || offset > kLargestOffset) return false;
-  return file.seek(static_cast<int32_t>(offset));
+// Reads up to n bytes at an absolute offset (one seek and read); nothing
+// when the offset lies outside the 32-bit file range or the host refuses
+// it. Returns the bytes read.
+int32_t readAt(File& file, int64_t offset, void* destination, int32_t n) {
+  if (offset < 0 || offset > kLargestOffset) return 0;
+  return std::max(file.readAt(static_cast<int32_t>(offset), destination, n), int32_t{0});
 }
 
 // N bytes from an absolute offset; what cannot be read stays zero.
 template <size_t N>
 std::array<uint8_t, N> bytesAt(File& file, int64_t offset) {
   std::array<uint8_t, N> bytes{};
-  if (seekTo(file, offset)) file.read(bytes.data(), static_cast<int32_t>(N));
+  readAt(file, offset, bytes.data(), static_cast<int32_t>(N));
   return bytes;
 }
 
@@ -77,8 +78,7 @@ std::string softwareText(File& file, const DirectoryEntry& e) {
   if (e.count <= 0) return {};
   if (e.count <= 4) return std::string(e.field.begin(), e.field.begin() + e.count);
   std::string text(static_cast<size_t>(std::min(e.count, kMaxSoftwareTextBytes)), '\0');
-  int32_t delivered = 0;
-  if (seekTo(file, e.value)) delivered = std::max(0, file.read(text.data(), static_cast<int32_t>(text.size())));
+  const int32_t delivered = readAt(file, e.value, text.data(), static_cast<int32_t>(text.size()));
   text.resize(static_cast<size_t>(delivered));
   return text;
 }
@@ -179,8 +179,7 @@ bool isCmykLayout(const TiffImageInfo& info) {
 int32_t readSourceLine(File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row, uint8_t* buffer) {
   if (sourceWidth <= 0) return 0;
   const int32_t lineBytes = int32_t{sourceWidth} * 4;
-  if (!seekTo(image, int64_t{firstStripOffset} + int64_t{row} * lineBytes)) return 0;
-  return std::max(image.read(buffer, lineBytes), int32_t{0});
+  return readAt(image, int64_t{firstStripOffset} + int64_t{row} * lineBytes, buffer, lineBytes);
 }
 
 }  // namespace tiff
