@@ -44,14 +44,15 @@ struct PreviewFile final : printer::PictureRows {
 
 // The job's threads: KORVO_THREADS when it is a count of 1 or more (as
 // given, so that every count can be run on any machine; the job starts no
-// more than it can use), else as many as the cores the program may use.
-printer::JobThreads jobThreads(platform::Machine& machine) {
+// more than it can use), else as many as the cores the program may use,
+// or none for a small job.
+printer::JobThreads jobThreads(platform::Machine& machine, const printer::RasterJobPlan& plan) {
   if (const auto text = machine.environment("KORVO_THREADS");
       text && !text->empty() && text->size() <= 4 && text->find_first_not_of("0123456789") == std::string::npos) {
     const int count = std::stoi(*text);
     if (count >= 1) return {count};
   }
-  return {platform::usableCores()};
+  return {printer::JobThreads::byDefault(plan, platform::usableCores())};
 }
 
 // Everything one job needs, from the image file to the output channel.
@@ -477,7 +478,8 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   job.losses = std::make_unique<DataLossWatch>(run, screen, *job.output, job.port);
   job.lines =
       std::make_unique<tiff::TiffLines>(*job.image, job.firstStripOffset, static_cast<int16_t>(plan.sourceWidth));
-  job.raster = std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output, jobThreads(run.machine));
+  job.raster =
+      std::make_unique<printer::RasterJob>(plan, tables, *job.lines, *job.output, jobThreads(run.machine, plan));
   startPreview(run, job);
 
   job.raster->sendHeader();

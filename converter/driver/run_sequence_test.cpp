@@ -111,7 +111,7 @@ TEST(RunSequence, PrinterDataMatchTheModelAcrossSwitches) {
 TEST(RunSequence, WideJobsMatchTheModelAtEveryThreadCount) {
   std::mt19937 random(77);
   for (int round = 0; round < 12; ++round) {
-    const int width = 520 + static_cast<int>(random() % 1600u), length = 2 + static_cast<int>(random() % 14u);
+    const int width = 1200 + static_cast<int>(random() % 3000u), length = 2 + static_cast<int>(random() % 14u);
     const RandomJob job = randomJob(random, round, width, length, false);
     const auto expected = reference::printerData(job.tiff, job.settings);
     for (const char* threads : {"1", "2", "3", "4", "8"}) expectTheModelsBytes(job, expected, threads);
@@ -126,7 +126,7 @@ TEST(RunSequence, EscapeAtAGivenLineSendsTheSameBytesOnEveryThreadCount) {
   for (const char* threads : {"1", "2", "5", "9"}) {
     KorvoHarness h;
     h.machine.setEnvironment("KORVO_THREADS", threads);
-    CmykTiff{1800, 400}
+    CmykTiff{2600, 400}
         .cmykPixels([](int x, int y) {
           return std::array<uint8_t, 4>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 128,
                                         static_cast<uint8_t>(x ^ y)};

@@ -103,7 +103,7 @@ void Ditherer::scanRow(const uint8_t* __restrict current, uint8_t* __restrict ne
   const auto valueOf = [this](int16_t carried) { return tables_.valueOf(carried); };
   InkValues values{valueOf(state_.carried[0]), valueOf(state_.carried[1]), valueOf(state_.carried[2]),
                    valueOf(state_.carried[3])};
-  std::conditional_t<kFast, FastNextLine<kReverse>, PortableNextLine<kReverse>> nextLine(next, first);
+  std::conditional_t<kFast, FastNextLine<kReverse>, PortableNextLine<kReverse>> nextLine(next, next, first);
   runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(planes), first, last,
                                    tables_.rowNoise(noiseStart), values,
                                    [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) {});

@@ -3,6 +3,13 @@
 #include <cassert>
 
 namespace halftone {
+namespace {
+
+// Looks before a side sleeps: some tens of microseconds, longer than a read
+// of a row or the dithering of one takes.
+constexpr int kSpins = 4000;
+
+}  // namespace
 
 LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes, const StartThread& startThread)
     : source_(source), rowBytes_(rowBytes) {
@@ -12,70 +19,56 @@ LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes, const StartThr
 LineReadAhead::~LineReadAhead() { stop(); }
 
 void LineReadAhead::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  workerWake_.notify_all();
+  stopping_.store(true, std::memory_order_seq_cst);
+  readerWait_.wake();
   if (thread_.joinable()) thread_.join();
-  std::lock_guard lock(mutex_);
   stopped_ = true;
 }
 
 void LineReadAhead::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    while (done_ == submitted_ && !stopping_) {
-      workerSleeping_ = true;
-      workerWake_.wait(lock);
-      workerSleeping_ = false;
-    }
-    if (done_ == submitted_ || failure_) return;  // stopping, nothing left; or a read failed
-    Request& request = requests_[done_ % kDepth];
-    lock.unlock();
+  for (size_t next = 0;; ++next) {
+    readerWait_.wait(
+        [&] { return submitted_.load(std::memory_order_seq_cst) > next || stopping_.load(std::memory_order_seq_cst); },
+        kSpins);
+    if (submitted_.load(std::memory_order_seq_cst) == next) return;  // stopping, nothing left
+    Request& request = requests_[next % kDepth];
     try {
       request.bytes = source_.readRow(request.row, request.buffer, rowBytes_);
-      lock.lock();
-      ++done_;
     } catch (...) {
-      lock.lock();
       failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_seq_cst);
+      callerWait_.wake();
+      return;
     }
-    if (jobWaiting_) jobWake_.notify_one();
+    done_.store(next + 1, std::memory_order_seq_cst);
+    callerWait_.wake();
   }
 }
 
 void LineReadAhead::submit(int32_t row, uint8_t* buffer) {
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    assert(submitted_ - collected_ < kDepth);
-    Request& request = requests_[submitted_ % kDepth];
-    request.row = row;
-    request.buffer = buffer;
-    request.bytes = 0;
-    ++submitted_;
-    if (stopped_) {
-      // No thread any more: read here.
-      request.bytes = source_.readRow(row, buffer, rowBytes_);
-      ++done_;
-      return;
-    }
-    wake = workerSleeping_ && submitted_ - done_ >= kDepth / 2;
+  const size_t number = submitted_.load(std::memory_order_relaxed);
+  assert(number - collected_ < kDepth);
+  Request& request = requests_[number % kDepth];
+  request.row = row;
+  request.buffer = buffer;
+  request.bytes = 0;
+  if (stopped_) {
+    // No thread any more: read here.
+    request.bytes = source_.readRow(row, buffer, rowBytes_);
+    submitted_.store(number + 1, std::memory_order_seq_cst);
+    done_.store(number + 1, std::memory_order_seq_cst);
+    return;
   }
-  if (wake) workerWake_.notify_one();
+  submitted_.store(number + 1, std::memory_order_seq_cst);
+  readerWait_.wake();
 }
 
 size_t LineReadAhead::collect() {
-  std::unique_lock lock(mutex_);
-  if (collected_ == submitted_) return 0;
-  if (done_ == collected_ && !failure_) {
-    if (workerSleeping_) workerWake_.notify_one();
-    jobWaiting_ = true;
-    jobWake_.wait(lock, [&] { return done_ > collected_ || failure_; });
-    jobWaiting_ = false;
-  }
-  if (done_ == collected_) std::rethrow_exception(failure_);
+  if (collected_ == submitted_.load(std::memory_order_relaxed)) return 0;
+  callerWait_.wait(
+      [&] { return done_.load(std::memory_order_seq_cst) > collected_ || failed_.load(std::memory_order_seq_cst); },
+      kSpins);
+  if (done_.load(std::memory_order_seq_cst) == collected_) std::rethrow_exception(failure_);
   return requests_[collected_++ % kDepth].bytes;
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 // Reading a job's source rows on a thread of their own, ahead of the
-// dithering, straight into line buffers the job hands over. The two
-// threads wake each other once per half queue, not once per row.
+// dithering, straight into line buffers the job hands over. The job and
+// the reading thread pass the reads through a ring, each side waiting for
+// the other at a WaitPoint (a short spin, then asleep).
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "converter/halftone/line_source.h"
+#include "converter/halftone/wait_point.h"
 #include "converter/halftone/worker_thread.h"
 
 namespace halftone {
@@ -33,7 +34,7 @@ class LineReadAhead {
   // (the rest of its buffer is as it was). What a read threw is thrown
   // here, and the reads after it are not made.
   size_t collect();
-  size_t outstanding() const { return submitted_ - collected_; }
+  size_t outstanding() const { return submitted_.load(std::memory_order_relaxed) - collected_; }
   // Ends the thread after the read in progress; the source is free then.
   // Later submissions are read at once on the caller's thread.
   void stop();
@@ -49,11 +50,15 @@ class LineReadAhead {
   LineSource& source_;
   const size_t rowBytes_;
   std::array<Request, kDepth> requests_{};
-  size_t submitted_ = 0, done_ = 0, collected_ = 0;
-  bool workerSleeping_ = false, jobWaiting_ = false, stopping_ = false, stopped_ = false;
-  std::exception_ptr failure_;  // of the read after the last one done
-  std::mutex mutex_;
-  std::condition_variable workerWake_, jobWake_;
+  // Requests by number mod kDepth: submitted and collected by the caller,
+  // done by the reading thread (or by the caller once it has stopped).
+  alignas(64) std::atomic<size_t> submitted_{0};
+  alignas(64) std::atomic<size_t> done_{0};
+  alignas(64) size_t collected_ = 0;
+  std::atomic<bool> stopping_{false}, failed_{false};
+  bool stopped_ = false;        // the thread is gone (the caller's)
+  std::exception_ptr failure_;  // of the read after the last one done, before failed_
+  WaitPoint readerWait_, callerWait_;
   std::thread thread_;
 };
 

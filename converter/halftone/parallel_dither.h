@@ -1,55 +1,76 @@
 #pragma once
 // The dithering of a job's rows on threads of their own. Each row is cut
 // into stretches of pixels, one thread to each, all four inks of a pixel
-// in the same stretch (white pixels reset all four inks' errors); a thread
-// takes its stretch of the next row as soon as the stretches beside it
-// have made their part of that row's line.
+// in the same stretch (white pixels reset all four inks' errors); a row
+// too narrow for two stretches of kLeastStretch runs whole on one thread.
 //
 // The diffusion runs along a row: each pixel's values depend on those of
-// the pixel visited before it. A stretch other than the first visited
-// starts from a guess a little way back in the stretch before it; two runs
-// of the diffusion from different values fall into step within a few
-// pixels (the shares are rounded, the dead zone and white pixels reset),
-// and once a pixel's four values agree the two runs are the same for good.
-// So the stretches are settled in the order of the visits: the true values
-// at the end of one stretch are carried into the next and stepped on
-// through its first pixels until they agree with its guessed run; the run
-// is made again from them up to there (or over the whole stretch, should
-// they not agree soon), and the true values at its end are then its own
-// run's. Each thread settles its own stretch, on its own data, once the
-// stretch visited before it has handed over its true values.
+// the pixel visited before it, and the first pixel of a row on the last of
+// the row before. So each thread runs its stretch of a row from a guess (a
+// guessed run): a stretch other than the first visited starts kLeadIn
+// pixels back in the stretch before it, the first from what the last
+// stretch of the row before ended with; two runs of the diffusion from
+// different values fall into step within a few pixels as a rule (the
+// shares are rounded, the dead zone and white pixels reset; near gamma 0.4
+// and in flat mid-tones it takes hundreds).
 //
-// Each run adds its shares straight into the stretch's own copy of the
-// next line, as the Ditherer does; a run made again makes the cells that
-// its corrected pixels touched. The two cells at a border between two
-// stretches take shares from both: the stretch settled second makes them,
-// from the values at the ends of both. The bytes are the Ditherer's, row by
-// row, however soon the runs fall into step.
+// A guessed run takes the row once its own run and the run of the stretch
+// visited before it (whose cells its lead-in reads) are done with the row
+// before, on the line those runs made: rows flow through the threads
+// without waiting for settling, up to kMostInFlight rows in flight, each
+// thread at most a row ahead of the one it follows. Where the rows run the
+// same way, its last visit's cell is the next stretch's, so its last plane
+// byte waits for that stretch's run. Cells that settling corrects in its
+// reach after it read them (it reads those corrected so far) it learns
+// once the stretches beside it are settled, and it runs again from the
+// first of them, on the true line, until it agrees with its first run
+// past the last: so a guessed run, when it is handed on, is the run on the
+// true line from its start.
+//
+// Settling trails behind, on whichever thread finds the next stretch in the
+// order of the visits run (the chain): most often the true values entering
+// a stretch are those its run started from, and there is nothing to do.
+// Else it steps the true values through the stretch's first pixels until
+// they agree with the guessed run's (or to the end of the stretch, should
+// they not); those pixels whose true values differ get their dots again,
+// and the cells of the next line they touch are made again from the true
+// values (those that then differ from the guessed line are corrections).
+// The two cells at a border between two stretches take shares from both:
+// the stretch visited second makes them, with the values its lead-in
+// guessed for the other side, and settling makes them again should those
+// differ from the true ones.
+//
+// What the exactness rests on:
+// - Agreement is permanent while the inputs agree. A row's run reads only
+//   the current line (the cell of each pixel it visits) and the noise of
+//   its visits, and writes only the next line. So two runs of one row whose
+//   four values agree at a pixel agree at every later pixel up to the next
+//   one whose cell differs between the lines they read, and add the same
+//   shares to the next line from there: nothing either writes can change
+//   what the other reads.
+// - A guessed run's inputs are its line, its noise, its base line (the line
+//   handed in) and its start. Its line is made true where it was not
+//   (running again), its base is exact (a line read short takes its missing
+//   bytes from the true current line: such a row waits for the row before
+//   to settle), and settling checks its start and the values at its first
+//   border against the true ones.
+// - The rings of kDepth slots (lines handed in, guessed lines, guesses,
+//   rows) are safe because a row is taken only once it is settled and a
+//   line is handed in only while fewer than kMostInFlight rows are in
+//   flight: when a thread takes row r, every row up to r + 1 - kDepth has
+//   been taken, and with it every read of what the slots of row r held.
+//   A guessed run asserts it. The chain's own two-slot rings (the true
+//   cells and the corrections of a row) are written by settling only, read
+//   by settling and by the guessed runs of the next row: row r + 2's
+//   settling begins after every stretch of row r + 1 is settled, and with
+//   them every guessed run of row r + 1 is done.
+// - Each plane byte and each cell of a guessed line has one writer per
+//   row: the stretch borders lie on whole plane bytes, and each stretch
+//   makes the cells between its borders and the two at the border it
+//   enters.
 //
 // The caller hands in the lines in order and takes the dithered rows back
 // in the same order.
-//
-// What the exactness rests on:
-// - Agreement is permanent. A row's run reads only the current line (the
-//   cell of each pixel it visits) and the noise of its visits, and writes
-//   only the next line. So two runs of one row over the same current line
-//   whose four values agree at a pixel take the same inputs from there on
-//   and agree at every later pixel, and add the same shares to the next
-//   line from there on: nothing either writes can change what the other
-//   reads.
-// - The rings of two slots (the current line of a row and the values a
-//   stretch hands over, both by row mod 2) are safe because each stretch
-//   takes a row only once both its neighbours have made the row before:
-//   when it writes slot r mod 2 for row r, they have finished row r - 1,
-//   and with it every read of what the slot held (row r - 2's values, row
-//   r - 1's current line, whose cells only they and it read: a lead-in lies
-//   inside the neighbour's stretch). The first stretch visited in a row
-//   reads the values the last one of the row before handed over; it does
-//   so before it settles, and the settling of row r + 1 cannot begin until
-//   the chain of row r has passed it. Settling asserts the neighbours'
-//   rows, so that relaxing the wait fails loudly.
-// - The border cells have one writer per row: the stretch settled second
-//   at that border, from the true values of both sides.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -58,74 +79,44 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/dither.h"
 #include "converter/halftone/pixel_step.h"
 #include "converter/halftone/tone_tables.h"
+#include "converter/halftone/wait_point.h"
 #include "converter/halftone/worker_thread.h"
 
 namespace halftone {
-
-// Threads wait for one another here: a spin first (most waits between the
-// threads of a row are short), then asleep until woken. Whatever a ready()
-// reads is stored with sequential consistency before wake(), and read so:
-// a waiter counts itself in before its last look, so that either it sees
-// the change or the waker sees it and wakes it. Waking costs one load
-// while nobody sleeps.
-class WaitPoint {
- public:
-  // Up to `spins` looks, no sleep: whether ready() holds.
-  template <typename Ready>
-  bool spin(Ready ready, int spins);
-  // Returns once ready() holds: up to `spins` looks, then asleep.
-  template <typename Ready>
-  void wait(Ready ready, int spins);
-  // After a change that may make some ready() hold.
-  void wake() {
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeSleepers();
-  }
-
- private:
-  void wakeSleepers();
-
-  std::atomic<uint32_t> sleepers_{0};
-  std::mutex mutex_;
-  std::condition_variable woken_;
-};
 
 class ParallelDitherer {
  public:
   // The rings of lines and rows, by row mod kDepth.
   static constexpr uint32_t kDepth = 16;
-  // Rows in flight at most: lines handed in and not yet taken back. A row
-  // in flight holds two lines of the ring, its own and (on one thread, as
-  // its current line) the one before, so the oldest row's stays intact.
+  // Rows in flight at most: lines handed in and not yet taken back.
   static constexpr uint32_t kMostInFlight = kDepth - 1;
-  // The fewest pixels of a stretch: narrower rows get fewer threads.
-  static constexpr int32_t kLeastStretch = 256;
+  // The fewest pixels of a stretch: narrower rows get fewer stretches, so
+  // that a lead-in and a settling stay a small part of a stretch's run.
+  static constexpr int32_t kLeastStretch = 1250;
   // The shortest stretch once its borders are moved down to whole plane bytes.
   static constexpr int32_t kShortestStretch = kLeastStretch - 8;
   // Pixels a guessed run starts before its stretch.
-  static constexpr int32_t kLeadIn = 64;
-  // A lead-in and the border pixel lie inside the stretch before: a run
+  static constexpr int32_t kLeadIn = 256;
+  // A lead-in and the border pixels lie inside the stretch before: a run
   // reads no cell but those its two neighbours make.
-  static_assert(kShortestStretch > kLeadIn + 1);
-  // The most pixels at the start of a guessed run kept to be settled (all
-  // but the last kTailRoom of a shorter stretch): a run not in step with the
-  // true one by then is run again from the true values.
-  static constexpr int32_t kMostKept = 512;
-  // The visits of a stretch after the kept ones: room for the head run's
-  // last plane byte (up to 7 visits more), the tail run's (its last 3
-  // visits and up to 7 before them) and a byte to spare.
-  static constexpr int32_t kTailRoom = 24;
-  static_assert(kShortestStretch > kTailRoom);
+  static_assert(kShortestStretch > kLeadIn + 2);
+  // The guessed values kept of a stretch's run: its first kHeadKept visits
+  // (where it falls into step with the true values) and its last
+  // kTailKept (where the true line of the row before may differ, near the
+  // border beside it).
+  static constexpr int32_t kHeadKept = 256, kTailKept = 64;
+  static_assert(kShortestStretch >= kHeadKept + kTailKept);
 
-  // Pre: as for the Ditherer. `threads` threads (at least one), as many as
-  // stretches of kLeastStretch pixels fit in the row. The tables
+  // Pre: as for the Ditherer. Up to `threads` threads (at least one), as
+  // many as stretches of kLeastStretch pixels fit in the row. The tables
   // must outlive this. Throws std::system_error when a thread cannot be
   // started (none is left running then).
   ParallelDitherer(const ToneTables& tables, int32_t width, int threads, const StartThread& startThread = plainThread);
@@ -133,8 +124,12 @@ class ParallelDitherer {
   ParallelDitherer(const ParallelDitherer&) = delete;
   ParallelDitherer& operator=(const ParallelDitherer&) = delete;
 
+  // The stretches a row of this width is cut into with this many threads
+  // (1: the row runs whole on one thread).
+  static int stretchesFor(int32_t width, int threads);
+
   // Whether another line can be handed in.
-  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken_ < kMostInFlight; }
+  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken() < kMostInFlight; }
   // The buffer of the next line to hand in (width W; swapping its content
   // with another line of the width is fine). Pre: hasRoom().
   CmykLine& lineToFill() { return lines_[fed_.load(std::memory_order_relaxed) % kDepth]; }
@@ -143,12 +138,12 @@ class ParallelDitherer {
   // on (a short read) are taken from the line being dithered.
   void submitLine(size_t delivered);
   // Rows handed in and not yet taken back.
-  uint32_t inFlight() const { return fed_.load(std::memory_order_relaxed) - taken_; }
+  uint32_t inFlight() const { return fed_.load(std::memory_order_relaxed) - taken(); }
   // Waits for the oldest row in flight and returns its planes, valid until
   // releaseOldest(). Pre: inFlight() > 0. What failed on a dithering
   // thread is thrown here, after all of them have stopped.
   const PlaneRows& oldestRow();
-  void releaseOldest() { ++taken_; }
+  void releaseOldest();
   // Ends the threads after the stretches in progress; also the
   // destructor's. No row is taken after this.
   void stop();
@@ -157,98 +152,175 @@ class ParallelDitherer {
 
   // How many pixels of guessed runs were corrected (for the benchmarks;
   // read once the rows are taken).
-  uint64_t correctedPixels() const;
+  uint64_t correctedPixels() const { return corrected_.load(std::memory_order_relaxed); }
 
  private:
   using Values = InkValues;
+  // The visits of a stretch in a row: pixel first + step k is its k-th
+  // visit, k = 0 .. count - 1; the cells it makes of the next line are
+  // those of its visits -1 .. count - 2 (and count - 1, count when it is
+  // the last visited, up to the row's end).
+  struct Visits {
+    int32_t first = 0, step = 1, count = 0;
+    bool last = false;
+    int32_t at(int32_t k) const { return first + step * k; }
+    int32_t madeTo() const { return last ? count : count - 2; }
+  };
+  // Values kept by visit, each ink's in a block of its own and as its
+  // offset in the outcome table: stores the compiler leaves as they are
+  // (values stored side by side turn the run's chains into vector code; as
+  // 64-bit numbers they could be the shares it loads), through one pointer
+  // (the run needs its registers), at twice the time otherwise.
+  template <size_t kCount>
+  class KeptValues {
+   public:
+    // `lowest`: the value of offset 0.
+    void assign(intptr_t lowest, const Values& v) {
+      lowest_ = lowest;
+      for (size_t i = 0; i < kCount; ++i) writer().set(i, v.c, v.m, v.y, v.k);
+    }
+    Values operator[](size_t i) const {
+      return {lowest_ + offsets_[i], lowest_ + offsets_[kCount + i], lowest_ + offsets_[2 * kCount + i],
+              lowest_ + offsets_[3 * kCount + i]};
+    }
+    struct Writer {
+      uint16_t* offsets;
+      intptr_t lowest;
+      void set(size_t i, intptr_t c, intptr_t m, intptr_t y, intptr_t k) const {
+        offsets[i] = static_cast<uint16_t>(c - lowest), offsets[kCount + i] = static_cast<uint16_t>(m - lowest);
+        offsets[2 * kCount + i] = static_cast<uint16_t>(y - lowest);
+        offsets[3 * kCount + i] = static_cast<uint16_t>(k - lowest);
+      }
+    };
+    Writer writer() { return {offsets_.data(), lowest_}; }
+
+   private:
+    intptr_t lowest_ = 0;
+    std::array<uint16_t, 4 * kCount> offsets_{};
+  };
+  // What a stretch's guessed run of a row leaves for settling: in one
+  // place what settling looks at first (most stretches need nothing more:
+  // the true values they start from are those the run started from), then
+  // the values it needs to step through the run.
+  struct Guess {
+    struct alignas(64) {
+      Values start;                // entering its first visit
+      std::array<Values, 2> lead;  // the lead-in's values at visits -2 and -1 (white: none)
+      std::array<Values, 2> end;   // its values at its last two visits
+      // Whether its line had the settled cells of the stretches index - 1,
+      // index and index + 1 of the row before, and the visit from which it
+      // ran again on the settled line (count: not at all).
+      std::array<bool, 3> saw{};
+      int32_t rerunFrom = 0;
+    } first;
+    KeptValues<kHeadKept> head;  // visits 0 .. kHeadKept - 1
+    KeptValues<kTailKept> tail;  // visits count - kTailKept .. count - 1
+  };
   struct alignas(64) Stretch {
-    int32_t first = 0, end = 0;        // its pixels, first .. end - 1
-    int32_t cellFrom = 0, cellTo = 0;  // the cells of the next line it makes, cellFrom .. cellTo - 1
-    // Whole lines of cells -1 .. W, so that cell x is at line(...) + 4x:
-    std::vector<uint8_t> next;    // its next line (its own cells and their neighbours)
-    int32_t kept = 0;             // the visits of a guessed run kept
-    std::vector<Values> guess;    // its run's values of visits 0 .. kept
-    std::vector<uint8_t> remade;  // its run made again over its first visits; a border cell's scratch
-    static uint8_t* line(std::vector<uint8_t>& cells) { return cells.data() + 4; }
-    Values beforeLast, endValues;  // its run's values of the last two visits
-    // Handed over to the stretches beside it (its own cache line): the
-    // rows settled; by row mod 2, stored before the count, the true values
-    // of its two pixels at either end (first, first + 1; end - 2, end - 1),
-    // its last visit among them.
-    struct alignas(64) Handover {
-      std::atomic<uint32_t> settled{0};
-      std::array<std::array<Values, 2>, 2> low{}, high{};
-    } handover;
-    // The rows whose next line has its part from the stretch (after they
-    // are settled): the cells between its borders, and the two at the
-    // border with the stretch settled before it.
-    alignas(64) std::atomic<uint32_t> made{0};
+    int32_t first = 0, end = 0;    // its pixels, first .. end - 1
+    std::vector<uint8_t> next;     // its run's next line, cells 0 .. W
+    std::vector<uint8_t> current;  // its line with the settled cells where they differ, cells 0 .. W
+    std::vector<uint8_t> base;     // a base line read short, with the bytes it left out, cells 0 .. W
+    std::vector<Guess> guesses;    // by row mod kDepth
+    std::vector<int32_t> places;   // scratch: visits whose cell settling corrected
+    // Rows whose guessed run is done: its dots in the row's planes, its
+    // cells in the row's guessed line, its guess kept.
+    alignas(64) std::atomic<uint32_t> scanned{0};
+    // Rows settled (the chain's).
+    alignas(64) std::atomic<uint32_t> settled{0};
   };
   struct alignas(64) Worker {
-    uint64_t corrected = 0;         // pixels it corrected
-    std::atomic<uint32_t> done{0};  // rows finished (one thread, whole rows)
     std::thread thread;
   };
+  // Settling's own state, held by the thread that has the chain.
+  struct Chain {
+    std::array<Values, 2> before;     // true values of visits -2 and -1 of the next stretch
+    Values entering;                  // true values entering its first visit
+    std::vector<Values> truth;        // true values of the visits stepped, by visit
+    std::vector<uint32_t> steppedIn;  // by visit: the task that stepped it
+    std::vector<int32_t> changed;     // visits whose true values differ from the guess
+    // By stretch and row mod 2: the cells settling found differing, from .. to - 1.
+    std::vector<std::array<std::pair<int32_t, int32_t>, 2>> differing;
+  };
 
-  void runWhole(Worker& worker);
-  void runStretch(Worker& worker, size_t index);
+  void runWhole();
+  void runStretch(size_t index);
+  bool scanReady(size_t index, uint32_t row) const;
+  // Whether settling has passed stretch `index` of the row.
+  bool settledThrough(size_t index, uint32_t row) const;
+  // The cells of the row's next line that stretch `index` makes, from .. to - 1.
+  std::pair<int32_t, int32_t> madeCells(size_t index, uint32_t row) const;
+  // Appends the visits (of `visits`, below `limit`) whose cell of the row's
+  // current line settling corrected among cells from .. to - 1, in the
+  // order of the visits.
+  void findPlaces(uint32_t row, const Visits& visits, int32_t limit, std::pair<int32_t, int32_t> cells,
+                  std::vector<int32_t>& places) const;
+  bool differs(uint32_t row, int32_t c) const;
+  // Whether any of the row's next line's cells from .. to - 1 differ.
+  bool anyDiffers(uint32_t row, int32_t from, int32_t to) const;
+  Visits visitsOf(size_t index, uint32_t row) const;
   // The row's noise: entry k is the noise of the row's k-th visit.
-  const int32_t* rowNoise(uint32_t row) const;
+  const int32_t* rowNoise(uint32_t row) const { return tables_.rowNoise(tables_.noiseIndexOfRow(row)); }
   // Which visit of its row pixel x is (every third row right to left).
   int32_t visitOf(bool reverse, int32_t x) const { return reverse ? width_ - 1 - x : x - 1; }
-  // The next line's cells from .. to - 1 before any share: the line handed
-  // in with the row, the bytes a short read left out taken from the row's
-  // current line; into `into`, indexed by cell.
-  void baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
-  // Cell c of the row's next line into `into` (indexed by cell), from its
-  // base and the values of the pixel visited before c, of c and of the
-  // pixel visited after it, made in `scratch` (a line, indexed by cell).
-  void makeCell(uint32_t row, bool reverse, int32_t c, const Values& before, const Values& below, const Values& after,
-                uint8_t* scratch, uint8_t* into) const;
-  // The true values where a settled stretch ended the row (its last visit).
-  static const Values& endOf(const Stretch& stretch, uint32_t row) {
-    const auto& handover = stretch.handover;
-    return runsRightToLeft(row) ? handover.low[row % 2][0] : handover.high[row % 2][1];
-  }
-  // The values a guessed run of the stretch starts from.
-  template <bool kReverse, bool kHoldValues>
-  Values guessedStart(const Stretch& stretch, uint32_t row) const;
-  // A run over the stretch from `values`: its dots, its next line's cells,
-  // the values kept for settling.
-  template <bool kReverse, bool kHoldValues>
-  void scanStretch(Stretch& stretch, uint32_t row, Values values);
-  // The true values entering the row's first pixel, once the row before
-  // is settled; nullopt before.
-  std::optional<Values> entering(uint32_t row) const;
-  template <bool kReverse, bool kHoldValues>
-  void settleStretch(Worker& worker, Stretch& stretch, size_t index, uint32_t row, Values values);
-
-  // Whether the stretches beside stretch `index` have made `rows` rows.
-  bool neighboursMade(size_t index, uint32_t rows) const;
-  // Whether the row is settled (finished, with one thread).
-  bool rowDone(uint32_t row) const;
-  bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
-  void fail(std::exception_ptr failure);
-  // The stretch visited `order`-th in `row` (every third row right to left).
+  // The stretch visited `order`-th in `row`.
   size_t stretchAt(uint32_t row, size_t order) const {
     return runsRightToLeft(row) ? stretches_.size() - 1 - order : order;
   }
+  // Cell c of the row's current line as the guessed runs read it, and as
+  // it truly is (the row's first: blank).
+  const uint8_t* guessedCurrent(uint32_t row) const;
+  uint32_t trueCurrentCell(uint32_t row, int32_t c) const;
+  // The next line's cells from .. to - 1 before any share: the line handed
+  // in with the row, the bytes a short read left out taken from the row's
+  // true current line; into `into`, indexed by cell.
+  void baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const;
+  // The guessed values the stretch start from in the row: from the lead-in
+  // (whose last two values go into `lead`), or for the first stretch
+  // visited what the row before guessed it ended with.
+  template <bool kHoldValues>
+  Values guessedStart(size_t index, uint32_t row, const Visits& visits, const uint8_t* current,
+                      std::array<Values, 2>& lead) const;
+  template <bool kReverse, bool kHoldValues>
+  void scanStretch(size_t index, uint32_t row);
+
+  // Settles the stretches whose guessed runs are done, in the order of the
+  // visits, on whichever thread gets the chain; returns at once when
+  // another thread has it.
+  void advanceChain();
+  bool taskReady(uint64_t task) const;
+  template <bool kHoldValues>
+  void settle(uint32_t row, size_t order);
+
+  uint32_t taken() const { return taken_.load(std::memory_order_relaxed); }
+  bool rowDone(uint32_t row) const;
+  bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
+  void fail(std::exception_ptr failure);
 
   const DiffusionTables tables_;
   const int32_t width_;
-  std::vector<CmykLine> lines_;                      // by row mod kDepth
-  std::vector<size_t> delivered_;                    // by row mod kDepth
-  std::vector<PlaneRows> rows_;                      // by row mod kDepth
-  CmykLine blank_;                                   // the current line of the first row (one thread)
+  const Values white_;
+  std::vector<CmykLine> lines_;    // handed in, by row mod kDepth
+  std::vector<size_t> delivered_;  // by row mod kDepth
+  std::vector<PlaneRows> rows_;    // by row mod kDepth
+  std::vector<CmykLine> guessed_;  // the guessed runs' next lines, by row mod kDepth
+  CmykLine blank_;                 // the current line of the first row
+  std::array<CmykLine, 2> truth_;  // by row mod 2: the true next line where it differs from the guessed one
+  // By row mod 2: the cells that differ, one bit each (settling writes
+  // them, guessed runs read those of stretches settled).
+  std::array<std::unique_ptr<std::atomic<uint64_t>[]>, 2> differs_;
+  size_t differsWords_ = 0;
   std::vector<std::unique_ptr<Stretch>> stretches_;  // from left to right
   std::vector<std::unique_ptr<Worker>> workers_;
-  // By row mod 2: the current line of the row. The stretches make the
-  // next row's while they settle a row; the row after reads it.
-  std::array<CmykLine, 2> current_;
-  std::unique_ptr<Ditherer> whole_;  // one thread: the Ditherer on the lines in place
+  std::unique_ptr<Ditherer> whole_;  // one stretch: the Ditherer on the lines in place, on one thread
+  Chain chain_;
 
-  alignas(64) std::atomic<uint32_t> fed_{0};  // lines handed in
-  alignas(64) uint32_t taken_ = 0;            // rows taken back (the caller's own)
+  alignas(64) std::atomic<uint32_t> fed_{0};      // lines handed in
+  alignas(64) std::atomic<uint32_t> taken_{0};    // rows taken back (the caller's)
+  alignas(64) std::atomic<uint64_t> chainAt_{0};  // stretches settled (row x stretches + order)
+  std::atomic<bool> chainHeld_{false};
+  std::atomic<uint32_t> settled_{0};  // rows settled, every stretch
+  std::atomic<uint64_t> corrected_{0};
   // The rows the caller waits for while asleep, else UINT32_MAX.
   alignas(64) std::atomic<uint32_t> wantedRows_{UINT32_MAX};
   std::atomic<bool> stopping_{false};

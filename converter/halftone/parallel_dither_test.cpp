@@ -2,24 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace halftone {
 namespace {
 
-// Gradients with grain, white patches and full-ink patches.
-void busyLine(std::mt19937& random, int row, CmykLine& line) {
+enum class Content {
+  kBusy,    // gradients with grain, white patches and full-ink patches
+  kFlat,    // every pixel the same mid-tone, no white: slow to fall into step
+  kRandom,  // every byte drawn at random
+  kSparse,  // mostly white, a dot of ink here and there
+};
+
+void fillLine(std::mt19937& random, Content content, int row, CmykLine& line) {
   std::uniform_int_distribution<int> grain(-12, 12);
   const int32_t width = line.width();
   for (int32_t x = 0; x < width; ++x) {
     const auto channel = [&](int base) { return static_cast<uint8_t>(std::clamp(base + grain(random), 0, 255)); };
-    if ((x / 97 + row / 3) % 7 == 0) {
-      line.setCell(x, 0, 0, 0, 0);
-    } else if ((x / 131 + row) % 9 == 0) {
-      line.setCell(x, 255, 0, 255, channel(0));
-    } else {
-      line.setCell(x, channel((x * 255) / width), channel(128 + (row * 7) % 120 - 60), channel(255 - (x * 200) / width),
-                   channel((x + row) % 90));
+    const auto any = [&] { return static_cast<uint8_t>(random()); };
+    switch (content) {
+      case Content::kBusy:
+        if ((x / 97 + row / 3) % 7 == 0) {
+          line.setCell(x, 0, 0, 0, 0);
+        } else if ((x / 131 + row) % 9 == 0) {
+          line.setCell(x, 255, 0, 255, channel(0));
+        } else {
+          line.setCell(x, channel((x * 255) / width), channel(128 + (row * 7) % 120 - 60),
+                       channel(255 - (x * 200) / width), channel((x + row) % 90));
+        }
+        break;
+      case Content::kFlat: line.setCell(x, 128, 188, 200, 30); break;
+      case Content::kRandom: line.setCell(x, any(), any(), any(), any()); break;
+      case Content::kSparse:
+        if (random() % 50 == 0) {
+          line.setCell(x, channel(100), channel(20), 0, 0);
+        } else {
+          line.setCell(x, 0, 0, 0, 0);
+        }
+        break;
     }
   }
 }
@@ -30,15 +51,14 @@ struct Job {
   int32_t width;
   int threads;
   float gamma;
+  Content content = Content::kBusy;
   bool shortReads = false;
-  bool flat = false;  // every pixel the same mid-tone, no white: slow to fall into step
 };
 
 // Rows through the threads, lines handed in as far ahead as the queue
 // goes, against the Ditherer row by row; returns the pixels corrected.
 uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = ColorTable::identity()) {
-  SCOPED_TRACE("width " + std::to_string(run.width) + " threads " + std::to_string(run.threads));
-  const int rows = 40;
+  const int rows = 60;
   const ToneTables tables = buildToneTables(run.gamma, 1.0f, run.width, table);
   std::mt19937 random(static_cast<unsigned>(run.width * 31 + run.threads));
   std::vector<CmykLine> lines;
@@ -46,14 +66,10 @@ uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = Color
   const size_t lineBytes = 4 * static_cast<size_t>(run.width);
   for (int row = 0; row < rows; ++row) {
     CmykLine line(run.width);
-    if (run.flat) {
-      for (int32_t x = 0; x < run.width; ++x) line.setCell(x, 128, 188, 200, 30);
-    } else {
-      busyLine(random, row, line);
-    }
+    fillLine(random, run.content, row, line);
     lines.push_back(line);
-    // Every fifth row read short, somewhere inside a cell or at its start.
-    delivered.push_back(run.shortReads && row % 5 == 3 ? random() % lineBytes : lineBytes);
+    // Every seventh row read short, somewhere inside a cell or at its start.
+    delivered.push_back(run.shortReads && row % 7 == 3 ? random() % lineBytes : lineBytes);
   }
 
   Ditherer serial(tables, run.width);
@@ -81,25 +97,28 @@ uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = Color
     const PlaneRows& got2 = parallel.oldestRow();
     for (int ink = 0; ink < kInkCount; ++ink)
       EXPECT_EQ(bytesOf(got2.plane(ink)), bytesOf(planes.plane(ink)))
-          << "width " << run.width << " threads " << run.threads << " gamma " << run.gamma << " row " << row << " ink "
-          << ink;
+          << "width " << run.width << " threads " << run.threads << " (" << parallel.stretches() << " stretches) gamma "
+          << run.gamma << " content " << static_cast<int>(run.content) << " row " << row << " ink " << ink;
     parallel.releaseOldest();
     if (testing::Test::HasFailure()) break;
   }
   return parallel.correctedPixels();
 }
 
-// Narrow rows run on one thread, wider ones in stretches of a thread
-// each; every third row the other way. The guessed runs fall into step
-// within a few pixels at ordinary gammas, much later at small ones, and
-// with errors held at the table's ends below 0.49; a colour table; lines
-// read short.
+// Narrow rows run whole on one thread, wider ones in stretches of a thread
+// each; every third row the other way. The guessed runs fall into step at
+// once at ordinary gammas, later at small ones (where a run also reads
+// many cells settling corrects after it, and runs again), with errors held
+// at the table's ends below 0.49; a colour table; lines read short (rows
+// that wait for the row before to settle).
 TEST(ParallelDitherer, GivesTheDitherersBytesRowByRow) {
   // clang-format off
   const Job runs[] = {
-      {1, 4, 1.0f},    {2, 4, 1.0f},     {300, 4, 1.0f},   {600, 2, 1.0f},  {1203, 3, 1.0f},
-      {1203, 4, 2.5f}, {2200, 8, 1.0f},  {1100, 4, 0.3f},  {1100, 4, 0.05f}, {1100, 4, -1.0f},
-      {900, 3, 1.0f, true}, {2100, 8, 0.5f, true},
+      {1, 4, 1.0f},     {2, 4, 1.0f},       {600, 2, 1.0f},     {1300, 8, 1.0f},
+      {2600, 2, 1.0f},  {3001, 4, 2.5f},    {7200, 8, 1.0f},    {4100, 3, 1.0f, Content::kSparse},
+      {3800, 3, 0.42f, Content::kFlat},     {4000, 5, 0.3f, Content::kRandom},
+      {3500, 3, 0.05f}, {2600, 3, -1.0f},   {5100, 4, 1.0f, Content::kBusy, true},
+      {3000, 2, 0.5f, Content::kRandom, true},
   };
   // clang-format on
   for (const auto& run : runs) expectTheDitherersBytes(run);
@@ -107,16 +126,24 @@ TEST(ParallelDitherer, GivesTheDitherersBytesRowByRow) {
   for (int ink = 0; ink < kInkCount; ++ink)
     for (int input = 0; input < 256; ++input)
       table.setLevel(ink, input, static_cast<int16_t>((input * 7 + ink * 40) % 256));
-  expectTheDitherersBytes({1500, 4, 1.0f}, table);
+  expectTheDitherersBytes({2700, 4, 1.0f}, table);
 }
 
 // Near gamma 0.4 the errors hardly shrink from pixel to pixel and the
 // runs take long to fall into step: corrections run on through whole
 // stretches into the ones after, and the bytes still hold.
 TEST(ParallelDitherer, CorrectionsRunThroughWholeStretches) {
-  const Job job{2100, 8, 0.4f, false, true};
-  const uint64_t corrected = expectTheDitherersBytes(job);
-  EXPECT_GT(corrected, 40u * 2100 / 4);
+  const uint64_t corrected = expectTheDitherersBytes({5100, 4, 0.4f, Content::kFlat});
+  EXPECT_GT(corrected, 60u * 5100 / 8);
+}
+
+// The row is cut into as many stretches as the threads and its width allow.
+TEST(ParallelDitherer, StretchesFromTheWidth) {
+  EXPECT_EQ(ParallelDitherer::stretchesFor(2 * ParallelDitherer::kLeastStretch, 8), 1);
+  EXPECT_EQ(ParallelDitherer::stretchesFor(2 * ParallelDitherer::kLeastStretch + 1, 8), 2);
+  EXPECT_EQ(ParallelDitherer::stretchesFor(7200, 8), 5);
+  EXPECT_EQ(ParallelDitherer::stretchesFor(7200, 3), 3);
+  EXPECT_EQ(ParallelDitherer::stretchesFor(16382, 64), 13);
 }
 
 }  // namespace

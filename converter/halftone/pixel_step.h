@@ -78,58 +78,73 @@ class PlaneBytes {
 };
 
 // The next line's side of the diffusion, in the visiting order of a row
-// (step -1 when kReverse): each visited pixel adds shares to the cells behind, below
-// and ahead of it (each sum held in 0..255); a white pixel adds nothing.
-// Before pixel x, take(x); then add(x, ...) when it is not white; then
-// pass(x), after which the cell behind x is final; after the last pixel
-// x, finish(x) stores the two cells still held.
+// (step -1 when kReverse): each visited pixel adds shares to the cells
+// behind, below and ahead of it (each sum held in 0..255); a white pixel
+// adds nothing. The cells behind, below and ahead of the pixel are held
+// from the time the pixel takes the one ahead until no later pixel can
+// touch them: a cell not yet reached is read from `base`, a finished one
+// written to `out` (the same line, in place, for the serial loop), and
+// nothing else of `out` is written. Made at pixel `first`, a line takes
+// the cells before it and at it from `out`. Before pixel x, take(x); then
+// add(x, ...) when it is not white; then pass(x), after which the cell
+// behind x is in `out`; after the last pixel x, finish(x) writes the two
+// cells still held (x and x + step), or finishInto() hands them over.
 
-// Straight on the bytes of the line.
+// Byte by byte.
 template <bool kReverse>
 class PortableNextLine {
  public:
   using Shares = DiffusionTables::Shares;
-  PortableNextLine(uint8_t* next, int32_t /*first*/) : next_(next) {}
-  void take(int32_t) {}
+  static constexpr int32_t kStep = kReverse ? -1 : 1;
+  PortableNextLine(uint8_t* out, const uint8_t* base, int32_t first) : out_(out), base_(base) {
+    std::memcpy(held_[1], out + 4 * (first - kStep), 4);
+    std::memcpy(held_[2], out + 4 * first, 4);
+  }
+  void take(int32_t x) { std::memcpy(held_[3], base_ + 4 * (x + kStep), 4); }
   // Returns the pixel's dot flags, ink k in byte k.
-  uint32_t add(int32_t x, const Shares& c, const Shares& m, const Shares& y, const Shares& k) {
-    constexpr int32_t kStep = kReverse ? -1 : 1;
+  uint32_t add(int32_t, const Shares& c, const Shares& m, const Shares& y, const Shares& k) {
     const Shares* const shares[4] = {&c, &m, &y, &k};
-    uint8_t* const cells[3] = {next_ + 4 * (x - kStep), next_ + 4 * x, next_ + 4 * (x + kStep)};
     uint32_t dots = 0;
     for (size_t ink = 0; ink < 4; ++ink) {
       const Shares& s = *shares[ink];
-      for (size_t n = 0; n < 3; ++n) {
-        uint8_t& b = cells[n][ink];
-        b = static_cast<uint8_t>(std::clamp(b + s.up[n + 1] - s.down[n + 1], 0, 255));
+      for (size_t n = 1; n <= 3; ++n) {
+        uint8_t& b = held_[n][ink];
+        b = static_cast<uint8_t>(std::clamp(b + s.up[n] - s.down[n], 0, 255));
       }
       dots |= uint32_t{s.up[0]} << (8 * ink);
     }
     return dots;
   }
-  void pass(int32_t) {}
-  void finish(int32_t) {}
+  void pass(int32_t x) {
+    std::memcpy(out_ + 4 * (x - kStep), held_[1], 4);
+    std::memmove(held_[1], held_[2], 8);
+  }
+  void finish(int32_t x) {
+    std::memcpy(out_ + 4 * x, held_[1], 4);
+    std::memcpy(out_ + 4 * (x + kStep), held_[2], 4);
+  }
+  void finishInto(uint8_t* into) const { std::memcpy(into, held_[1], 8); }
 
  private:
-  uint8_t* next_;
+  uint8_t* out_;
+  const uint8_t* base_;
+  uint8_t held_[4][4] = {};  // the cells behind, below and ahead (1 .. 3)
 };
 
 #if defined(__SSE2__)
-// The cells behind, below and ahead of the pixel are held in a register,
-// lanes 1, 2 and 3 (lane 0 is spare), from the time the pixel takes the
-// one ahead until no later pixel can touch them; each cell is loaded and
-// stored once. A pixel's four outcomes, turned from rows of inks into
-// columns of cells, give the bytes to add and to take in the same lanes,
-// and the dot flags of the four inks in the spare lane.
+// The held cells in a register, lanes 1, 2 and 3 (lane 0 is spare). A
+// pixel's four outcomes, turned from rows of inks into columns of cells,
+// give the bytes to add and to take in the same lanes, and the dot flags of
+// the four inks in the spare lane.
 template <bool kReverse>
 class VectorNextLine {
  public:
   using Shares = DiffusionTables::Shares;
   static constexpr ptrdiff_t kStep = kReverse ? -1 : 1;
-  VectorNextLine(uint8_t* next, int32_t first) : next_(next) {
-    held_ = _mm_slli_si128(_mm_unpacklo_epi32(cell(first - kStep), cell(first)), 4);
+  VectorNextLine(uint8_t* out, const uint8_t* base, int32_t first) : out_(out), base_(base) {
+    held_ = _mm_slli_si128(_mm_unpacklo_epi32(cell(out, first - kStep), cell(out, first)), 4);
   }
-  void take(ptrdiff_t x) { held_ = _mm_or_si128(held_, _mm_slli_si128(cell(x + kStep), 12)); }
+  void take(ptrdiff_t x) { held_ = _mm_or_si128(held_, _mm_slli_si128(cell(base_, x + kStep), 12)); }
   uint32_t add(ptrdiff_t, const Shares& c, const Shares& m, const Shares& y, const Shares& k) {
     const __m128i cm = _mm_unpacklo_epi8(half(c), whole(m));
     const __m128i yk = _mm_unpacklo_epi8(half(y), whole(k));
@@ -139,25 +154,31 @@ class VectorNextLine {
   }
   void pass(ptrdiff_t x) {
     held_ = _mm_srli_si128(held_, 4);
-    store(x - kStep, held_);
+    store(out_ + 4 * (x - kStep), held_);
   }
-  // After pass(x) of the last pixel x: the cells x and x + step are held.
   void finish(ptrdiff_t x) {
-    store(x, _mm_srli_si128(held_, 4));
-    store(x + kStep, _mm_srli_si128(held_, 8));
+    store(out_ + 4 * x, _mm_srli_si128(held_, 4));
+    store(out_ + 4 * (x + kStep), _mm_srli_si128(held_, 8));
+  }
+  void finishInto(uint8_t* into) const {
+    store(into, _mm_srli_si128(held_, 4));
+    store(into + 4, _mm_srli_si128(held_, 8));
   }
 
  private:
   // Shares are 16-byte aligned (outcomes are 32 bytes, aligned on 32).
   static __m128i half(const Shares& s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s)); }
   static __m128i whole(const Shares& s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&s)); }
-  __m128i cell(ptrdiff_t x) const { return _mm_cvtsi32_si128(static_cast<int>(loadCell(next_ + 4 * x))); }
-  void store(ptrdiff_t x, __m128i lanes) {
+  static __m128i cell(const uint8_t* line, ptrdiff_t x) {
+    return _mm_cvtsi32_si128(static_cast<int>(loadCell(line + 4 * x)));
+  }
+  static void store(uint8_t* at, __m128i lanes) {
     const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
-    std::memcpy(next_ + 4 * x, &bytes, sizeof bytes);
+    std::memcpy(at, &bytes, sizeof bytes);
   }
 
-  uint8_t* next_;
+  uint8_t* out_;
+  const uint8_t* base_;
   __m128i held_;
 };
 template <bool kReverse>
@@ -184,8 +205,11 @@ template <bool kReverse, bool kHoldValues, typename NextLine, typename Visited>
                                              int32_t last, const int32_t* __restrict noise, InkValues& values,
                                              Visited&& visited) {
   constexpr int32_t kStep = kReverse ? -1 : 1;
-  // Locals, so that the byte stores below cannot be taken to change them.
+  // Locals, so that the byte stores below cannot be taken to change them
+  // (a copy of the callback keeps what it holds in registers too).
   const intptr_t* const __restrict level = tables.levels();
+  auto see = visited;
+  const PlaneBytes planes = planeBytes;
   const auto shares = [](intptr_t v) -> const DiffusionTables::Shares& {
     return DiffusionTables::outcome(v)->template shares<kReverse>();
   };
@@ -209,7 +233,7 @@ template <bool kReverse, bool kHoldValues, typename NextLine, typename Visited>
       dots = nextLine.add(x, shares(valueC), shares(valueM), shares(valueY), shares(valueK));
     }
     nextLine.pass(x);
-    visited(k, valueC, valueM, valueY, valueK);
+    see(k, valueC, valueM, valueY, valueK);
     if constexpr (kReverse) {
       bits = bits >> 1 | dots;
     } else {
@@ -227,15 +251,15 @@ template <bool kReverse, bool kHoldValues, typename NextLine, typename Visited>
     if (count == 8) {
 #pragma GCC unroll 8
       for (int32_t j = 0; j < 8; ++j) visit(x + kStep * j, p + 4 * kStep * j, n[j], k + j);
-      planeBytes.store(end, bits);
+      planes.store(end, bits);
     } else {
       for (int32_t j = 0; j < count; ++j) visit(x + kStep * j, p + 4 * kStep * j, n[j], k + j);
       // The bits moved to the places of their pixels.
       if constexpr (kReverse) {
         const auto shift = static_cast<unsigned>(end & 7);
-        planeBytes.store(end, bits >> shift & (0xFFu >> shift) * 0x01010101u);
+        planes.store(end, bits >> shift & (0xFFu >> shift) * 0x01010101u);
       } else {
-        planeBytes.store(end, bits << (7 - (end & 7)));
+        planes.store(end, bits << (7 - (end & 7)));
       }
     }
     bits = 0;

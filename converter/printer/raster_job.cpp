@@ -25,6 +25,12 @@ RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resoluti
   return plan;
 }
 
+int JobThreads::byDefault(const RasterJobPlan& plan, int cores) {
+  const int64_t dots =
+      int64_t{std::max<int32_t>(plan.size.outputWidth, 0)} * std::max<int32_t>(plan.size.outputLength, 0);
+  return dots < kLeastDots ? 1 : std::max(cores, 1);
+}
+
 int32_t headerBlankRows(const RasterJobPlan& plan) {
   const PrinterFamily* family = printerFamily(plan.printerModel);
   return family ? family->headerBlankRows : 0;

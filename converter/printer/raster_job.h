@@ -49,15 +49,22 @@ int32_t rowsSent(const RasterJobPlan& plan);
 
 // The threads of a job besides the calling thread. 1: none, everything
 // on the calling thread (the serial path). More: one reads the source rows
-// and the others dither, each a stretch of every row (at most
-// kMostDithering: beyond them the rows gain nothing but waits); the
-// calling thread scales, frames and sends the rows. Where threads cannot
-// be started the job runs serially. Every count gives the same bytes.
+// and the others dither, each a stretch of every row as wide rows have
+// room for (at most kMostDithering; a narrower row runs whole on one of
+// them); the calling thread scales, frames and sends the rows. Where
+// threads cannot be started the job runs serially. Every count gives the
+// same bytes.
 struct JobThreads {
   static constexpr int kMostDithering = 8;
+  // The fewest dots of a job that threads speed up: below them starting
+  // the threads costs more than they save.
+  static constexpr int64_t kLeastDots = 4'000'000;
   int count = 1;
   // How they are started: the program's worker threads.
   halftone::StartThread start = platform::startWorkerThread;
+  // The threads a job of this plan gets when nobody says how many: the
+  // cores, or none for a job too small to gain from them.
+  static int byDefault(const RasterJobPlan& plan, int cores);
 };
 
 class RasterJob {

@@ -81,12 +81,13 @@ TEST(RasterJob, EveryThreadCountSendsTheSameWrites) {
   };
   // clang-format off
   const Case cases[] = {
-      {helpers::kHpDesignJet650C, 1, false, 1500, 24, 1.0f, 1.0f},
-      {helpers::kEncadNovaJet, 3, false, 1500, 24, 1.0f, 1.0f},
-      {helpers::kHpDesignJet650C, 2, false, 700, 12, 2.0f, 1.0f},   // enlarged: rows read once, taken twice
-      {helpers::kEncadNovaJet, 1, true, 3000, 30, 0.5f, 0.3f},      // reduced, side by side
-      {helpers::kHpDesignJet650C, 1, false, 1100, 20, 1.0f, 0.05f}, // errors held at the table's ends
-      {helpers::kEncadNovaJet, 1, false, 40, 9, 1.0f, 1.0f},        // too narrow for stretches
+      {helpers::kHpDesignJet650C, 1, false, 2600, 24, 1.0f, 1.0f},
+      {helpers::kEncadNovaJet, 3, false, 3900, 24, 1.0f, 1.0f},
+      {helpers::kHpDesignJet650C, 2, false, 1400, 12, 2.0f, 1.0f},  // enlarged: rows read once, taken twice
+      {helpers::kEncadNovaJet, 1, true, 6000, 30, 0.5f, 0.3f},      // reduced, side by side
+      {helpers::kHpDesignJet650C, 1, false, 2600, 20, 1.0f, 0.05f}, // errors held at the table's ends
+      {helpers::kEncadNovaJet, 1, false, 1500, 20, 1.0f, 1.0f},     // too narrow for stretches: whole rows
+      {helpers::kEncadNovaJet, 1, false, 40, 9, 1.0f, 1.0f},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -127,7 +128,7 @@ TEST(RasterJob, AFailingSourceEndsTheJobOnTheCallingThread) {
 // Stopped between rows (Escape, a signal), the job reads no more of its
 // source and its threads end with it.
 TEST(RasterJob, StopReadingEndsTheThreadsBetweenRows) {
-  const RasterJobPlan plan = planRasterJob(helpers::kEncadNovaJet, 300, 1, false, 2000, 400, 1.0f);
+  const RasterJobPlan plan = planRasterJob(helpers::kEncadNovaJet, 300, 1, false, 2600, 400, 1.0f);
   const halftone::ToneTables tables =
       halftone::buildToneTables(1.0f, 1.0f, plan.size.outputWidth, halftone::ColorTable::identity());
   for (const int threads : {1, 2, 5}) {
@@ -141,7 +142,7 @@ TEST(RasterJob, StopReadingEndsTheThreadsBetweenRows) {
       job.sendTrailer();
       job.stopReading();
       source.closed = true;
-      EXPECT_EQ(job.ditheringThreads(), threads == 1 ? 0 : threads == 2 ? 1 : 4);
+      EXPECT_EQ(job.ditheringThreads(), threads == 1 ? 0 : threads == 2 ? 1 : 2);  // 2 stretches fit
     }
     EXPECT_EQ(source.readsAfterClose, 0) << threads << " threads";
   }
