@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/dos/dos_path.h"
 #include "screenkit/mouse.h"
 #include "screenkit/video.h"
 
@@ -14,7 +15,7 @@ constexpr uint8_t kBackspace = 8, kEscape = 27;
 constexpr std::string_view kDigitModeCharacters = "-+.Ee0123456789";
 
 uint8_t upperCased(uint8_t c, bool upperCase) {
-  return upperCase && c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+  return upperCase ? static_cast<uint8_t>(platform::upperCaseLetter(static_cast<char>(c))) : c;
 }
 
 // One input event of the editor's wait: a key, a mouse button, or the end

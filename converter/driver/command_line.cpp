@@ -3,6 +3,7 @@
 #include "converter/rules/switch_limits.h"
 #include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_services.h"
 
 namespace driver {
@@ -59,9 +60,7 @@ std::string commandLineText(const std::vector<std::string>& arguments) {
     text += arguments[i];
   }
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
+  return platform::upperCase(text);
 }
 
 ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view text, FieldTable& fields) {

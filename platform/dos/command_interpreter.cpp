@@ -18,6 +18,7 @@
 
 #include "platform/dos/dos_command.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pc/program_exit.h"
 
 namespace platform {
@@ -28,14 +29,6 @@ constexpr size_t kMaxLine = 1024;  // batch lines are cut there, lines shown on 
 constexpr int32_t kCopyChunk = 32768;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -62,21 +55,6 @@ std::vector<std::string> namesOf(std::string_view text) {
   return names;
 }
 
-// The part of a DOS fileSpec before its last name: "C:\ART\" of
-// "C:\ART\*.TIF", "C:" of "C:*.TIF", "" of "*.TIF".
-std::string folderPrefix(std::string_view fileSpec) {
-  const size_t slash = fileSpec.rfind('\\');
-  if (slash != std::string_view::npos) return std::string(fileSpec.substr(0, slash + 1));
-  if (fileSpec.size() >= 2 && fileSpec[1] == ':') return std::string(fileSpec.substr(0, 2));
-  return "";
-}
-
-std::string joinDos(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  if (folder.back() == '\\' || folder.back() == ':') return folder + std::string(name);
-  return folder + "\\" + std::string(name);
-}
-
 // A pattern that every name matches ("*.*", "????????.???").
 bool matchesEverything(std::string_view pattern) {
   return matchesPattern("A", pattern) && matchesPattern("ZZZZZZZZ.ZZZ", pattern);
@@ -92,8 +70,7 @@ struct Device {
 Device deviceOf(std::string_view name) {
   name = trimmed(name);
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  const size_t slash = name.find_last_of("\\:");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  name = namePart(name);
   const std::string base = upperCase(name.substr(0, name.find('.')));
   if (base == "NUL") return {Device::kNul, 0};
   if (base == "CON") return {Device::kCon, 0};
@@ -233,20 +210,15 @@ CommandInterpreter::Outcome CommandInterpreter::executeCommand(const DosCommand&
 
   // Where to look: the folder that the name gives, or the search folders.
   DosDrives& drives = machine_.drives();
-  const std::string prefix = folderPrefix(name);
-  std::string base(name.substr(prefix.size()));
+  std::string base(namePart(name));
   std::vector<std::string> folders;
-  if (!prefix.empty()) {
-    std::string folder = prefix;
-    if (folder.size() > 1 && folder.back() == '\\' && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
-    if (auto host = drives.hostPath(folder)) folders.push_back(*host);
+  if (!folderPart(name).empty()) {
+    if (auto host = drives.hostPath(folderPath(name))) folders.push_back(*host);
   } else {
     const auto here = drives.hostPath(std::string(1, drives.currentDrive()) + ":");
     std::string besideProgram;
     if (!machine_.programPath.empty()) {
-      std::string folder = folderPrefix(machine_.programPath);
-      if (folder.size() > 1 && folder.back() == '\\' && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
-      if (auto host = drives.hostPath(folder)) besideProgram = *host;
+      if (auto host = drives.hostPath(folderPath(machine_.programPath))) besideProgram = *host;
     }
     if (besideProgram.empty()) besideProgram = std::filesystem::path(runningProgramHostPath()).parent_path().string();
     if (search_ == Search::kBesideProgramFirst && !besideProgram.empty()) folders.push_back(besideProgram);
@@ -445,7 +417,7 @@ int CommandInterpreter::changeDirectory(std::string_view afterName) {
   DosDrives& drives = machine_.drives();
   const std::string_view target = trimmed(afterName);
   if (target.empty() || (target.size() == 2 && target[1] == ':')) {
-    const char drive = target.empty() ? drives.currentDrive() : upper(target[0]);
+    const char drive = target.empty() ? drives.currentDrive() : upperCaseLetter(target[0]);
     if (!drives.driveIsValid(drive)) {
       say("Invalid drive fileSpec");
       return kFailed;
@@ -472,7 +444,7 @@ bool CommandInterpreter::confirm() {
   std::optional<char> answer;
   while (auto key = machine_.waitKey()) {
     if (key->character == '\r') break;
-    if (key->character >= ' ' && !answer) answer = upper(static_cast<char>(key->character));
+    if (key->character >= ' ' && !answer) answer = upperCaseLetter(static_cast<char>(key->character));
   }
   return answer == 'Y';
 }
@@ -489,8 +461,8 @@ int CommandInterpreter::del(std::string_view afterName) {
   }
   DosDrives& drives = machine_.drives();
   std::string fileSpec = names[0];
-  if (isFolder(fileSpec)) fileSpec = joinDos(fileSpec, "*.*");
-  const std::string prefix = folderPrefix(fileSpec);
+  if (isFolder(fileSpec)) fileSpec = joinPath(fileSpec, "*.*");
+  const std::string prefix(folderPart(fileSpec));
   if (matchesEverything(std::string_view(fileSpec).substr(prefix.size())) && !confirm()) return 0;
   const auto matches = drives.find(fileSpec, 0);
   if (matches.empty()) {
@@ -547,8 +519,8 @@ int CommandInterpreter::copy(std::string_view afterName) {
   }
   DosDrives& drives = machine_.drives();
   std::string source = names[0];
-  if (isFolder(source)) source = joinDos(source, "*.*");
-  const std::string sourcePrefix = folderPrefix(source);
+  if (isFolder(source)) source = joinPath(source, "*.*");
+  const std::string sourcePrefix(folderPart(source));
   const auto matches = drives.find(source, 0);
   if (matches.empty()) {
     say("File not found - " + names[0]);
@@ -600,7 +572,7 @@ int CommandInterpreter::copy(std::string_view afterName) {
     }
   } else if (isFolder(destination)) {
     for (const auto& match : matches) {
-      if (copyFileTo(sourcePrefix + match.name, joinDos(destination, match.name))) ++copied;
+      if (copyFileTo(sourcePrefix + match.name, joinPath(destination, match.name))) ++copied;
       else failed = true;
     }
   } else if (matches.size() == 1) {
