@@ -9,10 +9,13 @@
 namespace printerapp {
 namespace {
 
-const PrinterFamily kFamilies[] = {
-    {"hp_designjet_650c", "HP DesignJet 650C", helpers::kHpDesignJet650C},
-    {"encad_novajet", "Encad NovaJet", helpers::kEncadNovaJet},
-};
+// The family of a driver name (nullptr for none of ours).
+const printer::PrinterFamily* familyNamed(const char* driverName) {
+  if (!driverName) return nullptr;
+  for (const auto& family : printer::printerFamilies())
+    if (!std::strcmp(family.driverName, driverName)) return &family;
+  return nullptr;
+}
 
 // Sheets of both printers (up to the 36-inch paper width) and roll paper
 // of any size from 2 x 2 inches up to 36 inches wide and 150 feet long.
@@ -66,32 +69,32 @@ std::string defaultName(const char* attribute) { return std::string(attribute) +
 
 }  // namespace
 
-pappl_pr_driver_t kPrinterDrivers[] = {
-    {kFamilies[0].driverName, kFamilies[0].makeAndModel, "MFG:HP;MDL:DesignJet 650C;CMD:PCL,HPGL2;", nullptr},
-    {kFamilies[1].driverName, kFamilies[1].makeAndModel, "MFG:Encad;MDL:NovaJet;CMD:PCL;", nullptr},
-};
+namespace {
+
+pappl_pr_driver_t driverOf(const printer::PrinterFamily& family) {
+  return {family.driverName, family.makeAndModel, family.deviceId, nullptr};
+}
+
+}  // namespace
+
+pappl_pr_driver_t kPrinterDrivers[] = {driverOf(printer::printerFamilies()[0]),
+                                       driverOf(printer::printerFamilies()[1])};
 const int kPrinterDriverCount = static_cast<int>(sizeof kPrinterDrivers / sizeof kPrinterDrivers[0]);
 
-const PrinterFamily* familyOf(pappl_printer_t* printer) {
-  const char* name = papplPrinterGetDriverName(printer);
-  if (!name) return nullptr;
-  for (const auto& family : kFamilies)
-    if (!std::strcmp(family.driverName, name)) return &family;
-  return nullptr;
+const printer::PrinterFamily* familyOf(pappl_printer_t* printer) {
+  return familyNamed(papplPrinterGetDriverName(printer));
 }
 
 bool fillDriverData(pappl_system_t* system, const char* driverName, const char* deviceUri, const char* deviceId,
                     pappl_pr_driver_data_t* data, ipp_t** attributes, void* context) {
   (void)system, (void)deviceUri, (void)deviceId, (void)context;
-  const PrinterFamily* family = nullptr;
-  for (const auto& candidate : kFamilies)
-    if (driverName && !std::strcmp(candidate.driverName, driverName)) family = &candidate;
+  const printer::PrinterFamily* family = familyNamed(driverName);
   if (!family) return false;
 
   // PAPPL hands the data initialised (its dither matrices included); every
   // other field is set here, so none is left to chance when a job's
   // options are worked out.
-  data->extension = const_cast<PrinterFamily*>(family);
+  data->extension = const_cast<printer::PrinterFamily*>(family);
   data->delete_cb = nullptr;
   data->identify_cb = identifyPrinter;
   data->printfile_cb = printRawFile;
@@ -188,8 +191,8 @@ const char* driverForDevice(const char* deviceInfo, const char* deviceUri, const
   const char* model = cupsGetOption("MODEL", count, pairs);
   if (!model) model = cupsGetOption("MDL", count, pairs);
   const char* driver = nullptr;
-  if (model && strcasestr(model, "DesignJet 650C")) driver = kFamilies[0].driverName;
-  if (model && strcasestr(model, "NovaJet")) driver = kFamilies[1].driverName;
+  for (const auto& family : printer::printerFamilies())
+    if (model && strcasestr(model, family.deviceModel)) driver = family.driverName;
   cupsFreeOptions(count, pairs);
   return driver;
 }

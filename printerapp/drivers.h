@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "helpers/printer_model.h"
+#include "converter/printer/printer_family.h"
 
 namespace printerapp {
-
-// A printer family: the converter's printer model and its IPP identity.
-struct PrinterFamily {
-  const char* driverName;
-  const char* makeAndModel;
-  helpers::PrinterModel printerModel;
-};
 
 // The drivers, in the order `korvo-printer drivers` lists them.
 extern pappl_pr_driver_t kPrinterDrivers[];
@@ -38,7 +31,7 @@ bool fillDriverData(pappl_system_t* system, const char* driverName, const char* 
 const char* driverForDevice(const char* deviceInfo, const char* deviceUri, const char* deviceId, void* context);
 
 // The family a printer was made with (nullptr for none of ours).
-const PrinterFamily* familyOf(pappl_printer_t* printer);
+const printer::PrinterFamily* familyOf(pappl_printer_t* printer);
 
 // The vendor attributes the printer has now, with `tables` as the colour
 // tables to offer (the -default values kept), for papplPrinterSetDriverData.

@@ -88,7 +88,7 @@ struct JobContext {
 // set) when its colour table cannot be had.
 std::optional<JobContext> jobContext(pappl_job_t* job, pappl_pr_options_t* options) {
   JobContext context;
-  const PrinterFamily* family = familyOf(papplJobGetPrinter(job));
+  const printer::PrinterFamily* family = familyOf(papplJobGetPrinter(job));
   context.settings.printerModel = family ? family->printerModel : helpers::kNoPrinter;
   context.settings.resolution = static_cast<int16_t>(options->printer_resolution[0]);
   context.settings.quality = rowRepetitions(options->print_quality);

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/dos/dos_services.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 #include "platform/pc/machine.h"
 
 namespace driver {
@@ -36,8 +36,9 @@ class MachineColorTableFiles final : public halftone::ColorTableFiles {
 
 halftone::ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name) {
   MachineColorTableFiles files(machine);
-  const std::string userDefault =
-      machine.configFolder.empty() ? std::string() : machine.configFolder + std::string(halftone::kDefaultColorTableName);
+  const std::string userDefault = machine.configFolder.empty()
+                                      ? std::string()
+                                      : machine.configFolder + std::string(halftone::kDefaultColorTableName);
   return halftone::loadColorTable(files, name, userDefault);
 }
 

@@ -19,6 +19,7 @@
 #include "converter/printer/dot_preview.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
+#include "converter/printer/printer_family.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
@@ -154,7 +155,7 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
     // A signal ends the run when it returns; nothing is made yet.
     if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
-    if (key && key->character == 27)
+    if (key && key->character == platform::key::kEscape)
       exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"},
                  platform::status::kStopped);
     platform::waitTicks(run.machine, 2);
@@ -263,15 +264,17 @@ PortStallWatch::ShowLines messageBandLines(StatusScreen& screen) {
   return [&screen, saved](const std::string& first, const std::string& second) {
     if (first.empty() && second.empty()) {
       if (*saved) {
-        screen.showMessage(21, (*saved)->first);
-        screen.showMessage(22, (*saved)->second);
+        screen.showMessage(StatusScreen::kMessageRow, (*saved)->first);
+        screen.showMessage(StatusScreen::kSecondMessageRow, (*saved)->second);
         saved->reset();
       }
       return;
     }
-    if (!*saved) *saved = std::make_pair(screen.message(21), screen.message(22));
-    screen.showMessage(21, first);
-    screen.showMessage(22, second);
+    if (!*saved)
+      *saved =
+          std::make_pair(screen.message(StatusScreen::kMessageRow), screen.message(StatusScreen::kSecondMessageRow));
+    screen.showMessage(StatusScreen::kMessageRow, first);
+    screen.showMessage(StatusScreen::kSecondMessageRow, second);
   };
 }
 
@@ -480,7 +483,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   job.raster->sendHeader();
   stopIfPortStopped(run, job);
-  if (options.printerModel == helpers::kHpDesignJet650C && job.port) screen.penTestScreen();
+  if (printer::printerFamily(options.printerModel)->penTest && job.port) screen.penTestScreen();
   job.losses->check(0);
   stopOnSignal(run, job);
 
@@ -511,7 +514,7 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   // Only the two families get printer data: any other printer is refused
   // before anything is opened, as a missing one is (the tag report needs
   // no printer).
-  if (!options.tagReport && !helpers::isPrinterFamily(options.printerModel))
+  if (!options.tagReport && !printer::printerFamily(options.printerModel))
     exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;

@@ -7,8 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "converter/printer/hp_framing.h"
-#include "converter/printer/novajet_framing.h"
+#include "converter/printer/printer_family.h"
 
 namespace printer {
 
@@ -27,7 +26,8 @@ RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resoluti
 }
 
 int32_t headerBlankRows(const RasterJobPlan& plan) {
-  return plan.printerModel == helpers::kHpDesignJet650C ? kHpHeaderBlankRows : 0;
+  const PrinterFamily* family = printerFamily(plan.printerModel);
+  return family ? family->headerBlankRows : 0;
 }
 
 int32_t rowsSent(const RasterJobPlan& plan) {
@@ -92,9 +92,8 @@ void RasterJob::stopReading() {
 int RasterJob::ditheringThreads() const { return parallel_ ? parallel_->threads() : 0; }
 
 void RasterJob::sendHeader() {
-  const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;
-  if (plan_.printerModel == helpers::kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
-  if (plan_.printerModel == helpers::kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
+  if (const PrinterFamily* family = printerFamily(plan_.printerModel))
+    family->beginJob(output_, plan_.layout.rasterWidth, plan_.size.outputLength, plan_.resolution);
 }
 
 bool RasterJob::sendNextRow() {
@@ -141,8 +140,7 @@ bool RasterJob::sendNextRowAhead() {
 }
 
 void RasterJob::sendTrailer() {
-  if (plan_.printerModel == helpers::kHpDesignJet650C) endHpJob(output_);
-  if (plan_.printerModel == helpers::kEncadNovaJet) endNovaJetJob(output_);
+  if (const PrinterFamily* family = printerFamily(plan_.printerModel)) family->endJob(output_);
 }
 
 }  // namespace printer

@@ -33,9 +33,9 @@ std::optional<int> runHandOver(Machine& machine, CommandInterpreter& interpreter
   std::string line;
   for (size_t i = 0; i < enter; ++i) {
     const uint8_t c = keys[i].character;
-    if (c == 8) {
+    if (c == key::kBackspace) {
       if (!line.empty()) line.pop_back();
-    } else if (c == 27) {
+    } else if (c == key::kEscape) {
       line.clear();
     } else if (c != 0 && !(c == 0xE0 && keys[i].scan != 0)) {
       line += static_cast<char>(c);

@@ -67,7 +67,7 @@ constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 // A device, a named pipe or a plain file. Written without blocking: while
 // it takes nothing the port waits in steps, with the program alive. A named
 // pipe without a reader yet is opened when its reader comes.
-class FilePort final : public PrinterPort {
+class FilePort final : public HostPrinterPort {
  public:
   FilePort(int fd, std::string path, int flags) : fd_(fd), path_(std::move(path)), flags_(flags) {
     if (fd_ >= 0) learnKind();
@@ -160,7 +160,7 @@ class FilePort final : public PrinterPort {
 // is left unread counts as lost. The program's own output (it must not
 // draw over the screen) comes back through a pipe of its own, of which the
 // last few lines are kept: they explain a failure.
-class ProgramPort final : public PrinterPort {
+class ProgramPort final : public HostPrinterPort {
  public:
   ProgramPort(pid_t pid, int fd, int readerFd, int outputFd, std::string command)
       : pid_(pid), fd_(fd), readerFd_(readerFd), outputFd_(outputFd), command_(std::move(command)) {
@@ -383,13 +383,14 @@ std::unique_ptr<PrinterPort> openFilePort(const std::string& path, int flags) {
 
 }  // namespace
 
-PrinterPort::Stall::Stall(PrinterPort& port, PortStall::Kind kind) : port_(port), kind_(kind), sinceMs_(nowMs()) {}
+HostPrinterPort::Stall::Stall(HostPrinterPort& port, PortStall::Kind kind)
+    : port_(port), kind_(kind), sinceMs_(nowMs()) {}
 
-PrinterPort::Stall::~Stall() {
+HostPrinterPort::Stall::~Stall() {
   if (told_ && !port_.stopped_ && port_.waiter_) port_.waiter_->stallEnded();
 }
 
-void PrinterPort::Stall::progress() {
+void HostPrinterPort::Stall::progress() {
   sinceMs_ = nowMs();
   idleBefore_ = false;
   if (!told_) return;
@@ -397,7 +398,7 @@ void PrinterPort::Stall::progress() {
   if (port_.waiter_) port_.waiter_->stallEnded();
 }
 
-bool PrinterPort::Stall::beforeWait() {
+bool HostPrinterPort::Stall::beforeWait() {
   const int64_t now = nowMs();
   bool goOn = endingSignal() == 0;
   if (goOn && port_.waiter_) {
@@ -409,7 +410,7 @@ bool PrinterPort::Stall::beforeWait() {
   return goOn;
 }
 
-void PrinterPort::Stall::afterWait(bool somethingCame) {
+void HostPrinterPort::Stall::afterWait(bool somethingCame) {
   // A port that says it has room and then takes nothing is not polled in
   // a tight loop: a wait that ends at once with nothing, the second time in
   // a row with no data gone out between, is followed by a pause. The first
