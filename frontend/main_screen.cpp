@@ -8,6 +8,7 @@
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "helpers/number_text.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_text.h"
 #include "platform/pc/keyboard.h"
 #include "screenkit/delay.h"
@@ -392,7 +393,9 @@ void startKgui(FrontEnd& frontEnd) {
   platform::Machine& machine = frontEnd.machine();
   frontEnd.calibration = calibrateDelay(machine);
   frontEnd.startDrive = static_cast<char>(currentDriveLetter(machine));
-  frontEnd.settings = loadSettings(machine);
+  std::string readFailure;
+  frontEnd.settings = loadSettings(machine, &readFailure);
+  if (!readFailure.empty()) frontEnd.settingsUnread = readFailure;
   clearArea(kit, {1, 1, 25, 80}, 0x07);
   // Outside the editors the text cursor stays hidden, as the BASIC run-time
   // keeps it; the editors show their own and put this one back.
@@ -403,6 +406,9 @@ void startKgui(FrontEnd& frontEnd) {
   fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
   clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
+  if (frontEnd.settingsUnread)
+    showInBand(frontEnd, machine.drives().shownName(settingsFileName(machine)) + " could not be read (" +
+                             *frontEnd.settingsUnread + "): the defaults are shown");
 }
 
 void runKgui(FrontEnd& frontEnd) {

@@ -105,6 +105,10 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
       exitToTextMode(run, platform::status::kSuccess);
     }
     case CommandLineOutcome::kHelp: showHelp(run);
+    case CommandLineOutcome::kParameterFileUnreadable:
+      run.farewell.push_back("Korvo: the parameter file " + parsed.unreadable + " could not be read" +
+                             (parsed.failure.empty() ? "" : ": " + parsed.failure));
+      errorExit(run, rules::ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kParameterFileNotFound: errorExit(run, rules::ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kImageNotFound: errorExit(run, rules::ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
@@ -225,6 +229,7 @@ void readImage(KorvoRun& run, Job& job) {
   job.image = run.machine.drives().openRead(options.imageFile);
   if (!job.image) errorExit(run, rules::ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
+  if (read.outcome == tiff::TiffOutcome::ReadFailed) refuseUnreadableImage(run, read.failure);
   if (const auto why = rules::readRefusal(read.outcome)) refuse(run, *why);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
@@ -247,9 +252,14 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
 // program (code 13).
 halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   auto& options = run.options;
-  const auto colorTable = loadColorTable(run.machine, options.colorTableFile);
-  if (!colorTable.valid) {
+  std::string readFailure;
+  const auto colorTable = loadColorTable(run.machine, options.colorTableFile, &readFailure);
+  if (!colorTable.valid || colorTable.readFailed) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
+    // A table that could not be read whole would print with levels of 0.
+    if (colorTable.valid)
+      run.farewell.push_back("Korvo: the colour table " + run.machine.drives().shownName(colorTable.name) +
+                             " could not be read" + (readFailure.empty() ? "" : ": " + readFailure));
     refuse(run, rules::Refusal::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
@@ -349,13 +359,16 @@ int32_t percentOf(const KorvoRun& run) {
   return static_cast<int32_t>(std::min<int64_t>(100, int64_t{100} * run.lineCounter / length));
 }
 
-// The job ends before its last row: Escape (signal 0) or an ending signal.
-// The rows sent so far stay where they went and get the trailer (a printer
-// port, a port file, a device); a print program is ended before its input
-// closes, and a file that would only hold part of the job is removed, so
-// that nothing takes the part for a whole job. The log says why.
-[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal) {
-  const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";
+// The job ends before its last row: Escape (signal 0), an ending signal,
+// or an image row that could not be read (readFailure). The rows sent so
+// far stay where they went and get the trailer (a printer port, a port
+// file, a device); a print program is ended before its input closes, and a
+// file that would only hold part of the job is removed, so that nothing
+// takes the part for a whole job. The log says why.
+[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal, const std::string* readFailure = nullptr) {
+  const std::string by = signal        ? "by " + platform::signalName(signal)
+                         : readFailure ? "by a read error"
+                                       : "with Escape";
   if (job.raster) job.raster->stopReading();
   if (job.image) job.image->close();
   if (job.stalls && !job.stalls->stoppedWait().empty())
@@ -376,6 +389,10 @@ int32_t percentOf(const KorvoRun& run) {
   if (port && job.output && job.output->stopped()) port->abandon();
   if (job.newFile) job.newFile->discard();
   if (job.losses) job.losses->finish();
+  if (readFailure) {
+    if (run.logOpened) writeLogRecord(run, LogRecordKind::kOutcome, "Processing Stopped: " + *readFailure);
+    exitWithPrompt(run, "   " + *readFailure, platform::status::kInputFailed, /*logged=*/true);
+  }
   if (run.logOpened) {
     if (signal) {
       writeLogRecord(run, LogRecordKind::kOutcome,
@@ -394,6 +411,17 @@ void stopOnSignal(KorvoRun& run, Job& job) {
   if (const int signal = platform::endingSignal()) stopJob(run, job, signal);
 }
 
+// An image row could not be read: the job cannot be printed.
+void stopOnReadFailure(KorvoRun& run, Job& job) {
+  if (!job.lines) return;
+  if (const auto failure = job.lines->failure()) {
+    const std::string why = "Cannot read the image file " + run.options.imageFile + " at row " +
+                            helpers::trimmedNumberText(failure->row + 1) +
+                            (failure->why.empty() ? "" : ": " + failure->why);
+    stopJob(run, job, 0, &why);
+  }
+}
+
 // A port that took no data was waited for, and the wait was stopped.
 void stopIfPortStopped(KorvoRun& run, Job& job) {
   if (job.output && job.output->stopped()) stopJob(run, job, platform::endingSignal());
@@ -404,6 +432,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   const int32_t outputLength = job.raster->plan().size.outputLength;
   if (run.lineCounter < outputLength) stopJob(run, job, 0);
+  stopOnReadFailure(run, job);
   job.raster->sendTrailer();
   finishPreview(run, job);
   job.losses->check(run.lineCounter);
@@ -492,6 +521,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
     run.lineCounter = job.raster->lineCounter();
     screen.showProgress(run.lineCounter, plan.size.outputLength, plan.size.planeRowBytes);
     job.losses->check(run.lineCounter);
+    stopOnReadFailure(run, job);
     stopIfPortStopped(run, job);
     stopOnSignal(run, job);
     if (run.lineCounter % 5 == 0 &&
@@ -521,7 +551,9 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   readImage(run, job);
   stopOnSignal(run, job);
 
-  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
+  bool offsetUnread = false;
+  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info, &offsetUnread);
+  if (offsetUnread) refuseUnreadableImage(run, job.image->failure());
   // More than four samples are refused at once, before the log's record.
   if (const auto why = rules::layoutRefusal(run.info); why == rules::Refusal::kMultiChannel) refuse(run, *why);
 

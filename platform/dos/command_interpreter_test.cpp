@@ -359,6 +359,29 @@ TEST_F(InterpreterTest, CopyBetweenFiles) {
   EXPECT_NE(interpreter.run("copy"), 0);
 }
 
+// A source the host fails to read is a failed copy, whatever it goes to:
+// /proc/self is drive E:, where MEM fails its reads with EIO and MAPS reads.
+TEST_F(InterpreterTest, ACopyThatCannotReadItsSourceFails) {
+  DosDrives withProc({{'C', (temp.path() / "c").string()}, {'E', "/proc/self"}}, 'C', "\\");
+  Machine proc(clock, withProc, console);
+  RecordingPorts ports;
+  proc.printerPorts = &ports;
+  CommandInterpreter copier(proc);
+  copier.setOutput([this](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_NE(copier.run("copy E:\\MEM C:\\ONE.TXT"), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Read fault error reading E:\\MEM", "        0 file(s) copied"}));
+  EXPECT_FALSE(temp.exists("c/ONE.TXT"));
+  // Joined with a file that reads: the joined file would lack it.
+  lines.clear();
+  EXPECT_NE(copier.run("copy E:\\M?????.* C:\\JOINED.TXT"), 0);
+  EXPECT_EQ(lines.back(), "        0 file(s) copied");
+  EXPECT_FALSE(temp.exists("c/JOINED.TXT"));
+  lines.clear();
+  EXPECT_NE(copier.run("copy /b E:\\MEM lpt1:"), 0);
+  EXPECT_EQ(lines.front(), "Read fault error reading E:\\MEM");
+  EXPECT_EQ(ports.ended[1], 1);  // the port's job ends all the same
+}
+
 TEST_F(InterpreterTest, ChangeDirectory) {
   fs::create_directories(temp.path() / "c/jobs/Art Work");
   EXPECT_EQ(interpreter.run("cd ART~Y9TV"), 0);
