@@ -28,6 +28,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/dos_text.h"
+#include "platform/dos/host_arguments.h"
 #include "platform/host/host_printer_ports.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/pc/program_exit.h"
@@ -96,7 +97,18 @@ void showStartScreen(KorvoRun& run) {
 
 // The command line and the parameter files; ends the program unless a job
 // is to run.
-void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
+void readCommandLine(KorvoRun& run, const std::vector<std::string>& shellArguments) {
+  // A host path as the shell wrote it names its file by its DOS path, or
+  // the run ends as for a file that is not found, saying why.
+  std::vector<std::string> arguments;
+  for (const auto& argument : shellArguments) {
+    auto read = platform::readHostPathArgument(run.machine, argument);
+    if (read.kind == platform::HostPathArgument::Kind::kRefused) {
+      run.farewell.push_back("Korvo: " + read.reason);
+      errorExit(run, rules::ErrorCode::kFileNotFound);
+    }
+    arguments.push_back(read.kind == platform::HostPathArgument::Kind::kDosPath ? read.dosPath : argument);
+  }
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
   switch (parsed.outcome) {
