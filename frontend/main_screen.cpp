@@ -8,6 +8,7 @@
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_text.h"
 #include "platform/pc/keyboard.h"
@@ -383,7 +384,10 @@ bool isValidSizeText(std::string_view text) {
       pieces[piece] += c;
     }
   }
-  return helpers::numericValue(pieces[0]) > 0 && helpers::numericValue(pieces[1]) > 0;
+  // Korvo reads the text without its blanks: every part must be a length
+  // it knows (inches, or cm or mm after the number).
+  return helpers::numericValue(pieces[0]) > 0 && helpers::numericValue(pieces[1]) > 0 &&
+         helpers::readSizeText("S" + removeUnquotedBlanks(text)).valid();
 }
 
 void runMainScreen(FrontEnd& frontEnd) { MainScreen(frontEnd).run(); }

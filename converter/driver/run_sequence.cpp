@@ -24,6 +24,7 @@
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
@@ -578,7 +579,13 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  if (options.scaleFactor == 0.0f) {
+    // The numbered text names inches; a unit it does not know is said.
+    if (const auto reading = helpers::readSizeText(options.scaleText); !reading.readable)
+      run.farewell.push_back("Korvo: the size /" + options.scaleText + " has " + reading.unreadablePart +
+                             ", which is no length: give inches, or cm or mm after each number (/S24x36, /S60cmx90cm)");
+    errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  }
   if (const auto why = rules::layoutRefusal(run.info)) refuse(run, *why);
   runJob(run, job);
 }
