@@ -157,6 +157,14 @@ std::string inputItIs(KorvoRun& run, const std::optional<platform::FileIdentity>
   return {};
 }
 
+// "Cannot open the printer port LPT1 (/dev/usb/lp0): No such file or
+// directory": the port, its target and the host's reason.
+std::string cannotOpenPortText(KorvoRun& run, int16_t lpt) {
+  const std::string why = platform::printerPortProblem(run.machine, lpt);
+  return "Cannot open the printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
+         platform::printerPortTarget(run.machine, lpt) + ")" + (why.empty() ? "" : ": " + why);
+}
+
 // A copies job holds the folder's temporary job file: a second one in the
 // same folder waits until the first has deleted it (Escape stops the wait).
 void holdTemporaryJobFile(KorvoRun& run, Job& job) {
@@ -202,6 +210,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
             run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
             platform::status::kOutputFailed);
     }
+    // The copies go to the port after the whole job: a port that cannot
+    // take them is found before the job, not after it.
+    if (options.copies > 1 && !platform::printerPortProblem(run.machine, lpt).empty())
+      exitAtOnce(run, {cannotOpenPortText(run, lpt)}, platform::status::kOutputFailed);
   }
   const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
   options.outputFile = target.fileName;
@@ -317,11 +329,7 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
-    if (!port) {
-      exitWithPrompt(
-          run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
-          platform::status::kOutputFailed);
-    }
+    if (!port) exitWithPrompt(run, "   " + cannotOpenPortText(run, lpt), platform::status::kOutputFailed);
   }
   job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
   port->setWaiter(job.stalls.get());
