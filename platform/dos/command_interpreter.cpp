@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -143,7 +146,7 @@ int CommandInterpreter::runBatchFile(const std::string& hostPath) {
     say("Batch file missing");
     return kFailed;
   }
-  return runBatch(std::move(file));
+  return runBatch(std::move(file), hostPath);
 }
 
 namespace {
@@ -171,24 +174,28 @@ int CommandInterpreter::runWrittenBatch(const std::string& hostPath, std::string
     say("Batch file missing");
     return kFailed;
   }
-  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary), hostPath);
   // Cut off by a signal before its end, which would have deleted it: the
   // batch does not stay behind to be run again by mistake.
   if (endingSignal_ != 0 && holdsExactly(hostPath, text)) ::unlink(hostPath.c_str());
   return status;
 }
 
-int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
+int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch, const std::string& hostPath) {
   const bool wasInBatch = inBatch_;
   const bool echoBefore = builtIns_.echoIsOn();
   inBatch_ = true;
   int status = 0;
+  // The batches that took over from one another: one that comes again
+  // would run for ever (no line can tell a later run from the first).
+  std::vector<std::string> chain = {hostPath};
+  bool interrupted = false;
   // A file stays open while it runs, so a batch that deletes itself goes on
   // to its end; a batch that starts another one ends there.
-  while (batch && endingSignal_ == 0) {
+  while (batch && endingSignal_ == 0 && !interrupted) {
     std::string line;
     bool ended = false;
-    while (!ended && endingSignal_ == 0) {
+    while (!ended && endingSignal_ == 0 && !interrupted) {
       line.clear();
       int c;
       while ((c = batch->get()) != EOF && c != '\n' && c != 0x1A)
@@ -202,10 +209,17 @@ int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
       if (builtIns_.echoIsOn() && !shown.empty() && shown.front() != '@') say(prompt() + line);
       const Outcome outcome = execute(line);
       if (outcome.program || outcome.status != 0) status = outcome.status;
+      // Ctrl+C or Ctrl+\ ended the program: the batch ends with it.
+      interrupted = outcome.program &&
+                    (outcome.status == status::ofSignal(SIGINT) || outcome.status == status::ofSignal(SIGQUIT));
       if (nextBatch_) break;
     }
     batch.reset();
-    if (nextBatch_ && endingSignal_ == 0) {
+    if (nextBatch_ && std::find(chain.begin(), chain.end(), *nextBatch_) != chain.end()) {
+      say("Batch file " + std::filesystem::path(*nextBatch_).filename().string() + " runs itself: ended");
+      status = kFailed;
+    } else if (nextBatch_ && endingSignal_ == 0 && !interrupted) {
+      chain.push_back(*nextBatch_);
       auto next = std::make_unique<std::ifstream>(*nextBatch_, std::ios::binary);
       if (*next) {
         batch = std::move(next);

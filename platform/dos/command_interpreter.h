@@ -21,7 +21,10 @@
 // nothing more runs (endingSignal() tells which signal came). SIGINT and
 // SIGQUIT are ignored meanwhile: the terminal sends them to the program too.
 //
-// Batch lines are not expanded (no %1 or %NAME%).
+// Batch lines are not expanded (no %1 or %NAME%). A batch that comes
+// again in the chain of batches that took over from one another ends it
+// (it would run for ever), and a program that Ctrl+C or Ctrl+\ ended ends
+// its batch.
 #include <functional>
 #include <istream>
 #include <memory>
@@ -83,7 +86,7 @@ class CommandInterpreter {
   Outcome execute(std::string_view line);
   Outcome executeCommand(const DosCommand& command, const Redirection& redirection);
   int runBatchFile(const std::string& hostPath);
-  int runBatch(std::unique_ptr<std::istream> batch);
+  int runBatch(std::unique_ptr<std::istream> batch, const std::string& hostPath);
   int startProgram(const std::string& hostPath, std::string_view tail, const Redirection& redirection);
   std::string prompt() const;
   void say(std::string_view line);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -168,6 +169,26 @@ TEST_F(InterpreterTest, BatchStartedFromABatchTakesOver) {
   temp.write("c/jobs/SECOND.BAT", "echo in second\r\n");
   EXPECT_EQ(interpreter.run("first"), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"in second"});
+}
+
+// A batch that comes again in its chain would run for ever: it ends, and a
+// program that Ctrl+C ended ends its batch as well.
+TEST_F(InterpreterTest, ABatchThatRunsItselfEndsAndCtrlCEndsABatch) {
+  temp.write("c/jobs/LOOP.BAT", "@echo off\r\necho once\r\nloop\r\n");
+  EXPECT_EQ(interpreter.run("loop"), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"once", "Batch file LOOP.BAT runs itself: ended"}));
+  temp.write("c/jobs/PING.BAT", "@echo off\r\necho ping\r\npong\r\n");
+  temp.write("c/jobs/PONG.BAT", "@echo off\r\necho pong\r\nping\r\n");
+  lines.clear();
+  EXPECT_EQ(interpreter.run("ping"), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ping", "pong", "Batch file PING.BAT runs itself: ended"}));
+
+  temp.write("c/jobs/Stop", "#!/bin/sh\nkill -INT $$\n");
+  fs::permissions(temp.path() / "c/jobs/Stop", fs::perms::owner_all);
+  temp.write("c/jobs/TWO.BAT", "@echo off\r\nstop\r\necho after\r\n");
+  lines.clear();
+  EXPECT_EQ(interpreter.run("two"), 128 + SIGINT);
+  EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 TEST_F(InterpreterTest, ProgramSearchOrder) {
@@ -473,6 +494,24 @@ TEST_F(InterpreterTest, HandOverIsNotTakenOverByPlantedFiles) {
     EXPECT_EQ(lines, std::vector<std::string>{"Batch file missing"}) << content;
     EXPECT_EQ(whoRan(), "(nothing)") << content;
   }
+
+  // Planted beside the programs themselves (the drive folder that holds
+  // Korvo and Kgui): the real programs still come first.
+  for (const auto& p : planted) {
+    const std::string beside = std::string("c/prog/") + (std::strrchr(p.file, '/') + 1);
+    if (p.batch) temp.write(beside, "@echo off\r\necho planted\r\n");
+    else if (!std::string(p.file).ends_with("kgui") && !std::string(p.file).ends_with("korvo"))
+      writeTool(beside, "planted");
+  }
+  stuff("Kgui\r");
+  EXPECT_EQ(runHandOver(machine, interpreter), 0);
+  EXPECT_EQ(whoRan(), "kgui");
+  fs::remove(temp.path() / "c/jobs/do_kor.bat");
+  temp.write("c/jobs/do_kor.bat", text);
+  stuff("do_kor\r");
+  EXPECT_EQ(runHandOver(machine, interpreter), 0);
+  EXPECT_EQ(whoRan(), "korvo");
+  for (const auto& p : planted) fs::remove(temp.path() / "c/prog" / (std::strrchr(p.file, '/') + 1));
 
   // Without the programs beside it, the usual order again.
   fs::remove(temp.path() / "c/prog/Kgui");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dos/dos_drives.h"
@@ -71,8 +72,14 @@ std::vector<std::string> programFolders(const Machine& machine, std::string_view
 
 std::optional<ProgramFile> findProgram(const Machine& machine, std::string_view name, ProgramSearch search) {
   const auto candidates = candidateNames(namePart(name));
+  // The hand-over: the real program beside the running one comes before a
+  // batch, COM or EXE of its name there, which could have been planted.
+  std::vector<std::string> realFirst = candidates;
+  if (!realFirst.empty() && realFirst.back().find('.') == std::string::npos)
+    std::rotate(realFirst.begin(), realFirst.end() - 1, realFirst.end());
+  const std::string beside = search == ProgramSearch::kBesideProgramFirst ? besideProgram(machine) : std::string();
   for (const auto& folder : programFolders(machine, name, search)) {
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : folder == beside && folderPart(name).empty() ? realFirst : candidates) {
       const auto host = hostNameIn(folder, candidate);
       if (!host) continue;
       const bool batch = upperCase(candidate).ends_with(".BAT");

@@ -5,7 +5,9 @@
 // PATH folders (for the hand-over between the two programs, beside the
 // running program first). In each folder NAME.COM, NAME.EXE, NAME.BAT and
 // then a host executable named NAME in any case; a name with one of those
-// extensions is looked for as it is, any other extension never runs.
+// extensions is looked for as it is, any other extension never runs. For
+// the hand-over, beside the running program the host executable comes
+// first: the real program, not a batch, COM or EXE of its name.
 #include <optional>
 #include <string>
 #include <string_view>
