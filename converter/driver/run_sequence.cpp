@@ -353,7 +353,8 @@ void startPreview(KorvoRun& run, Job& job) {
   // Stored without compression: a picture of dots compresses little, and
   // compressing it would cost the job more than making it.
   if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
-    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    const std::string& why = job.previewFile->png.openFailure();
+    run.farewell.push_back("Korvo: cannot write the preview " + *path + (why.empty() ? "" : ": " + why));
     job.previewFile.reset();
     return;
   }
