@@ -58,7 +58,7 @@ void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message);
 // Kgui's message band, the top row of the screen (white on blue): what the
 // dialogs' own texts do not say (the host name of a listed file, a file
 // that could not be read). The text is UTF-8 as the host gives it, shown in
-// code page 437 ("?" where it has no character); "" clears the band.
+// code page 437 (an arrow where it has no character); "" clears the band.
 void showInBand(FrontEnd& frontEnd, std::string_view utf8Text);
 // Makes the drive the current one through the command interpreter ("C:").
 void changeDrive(FrontEnd& frontEnd, char letter);

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
                                 "): the defaults were shown and it was not written");
     if (status == platform::status::kSuccess) status = platform::status::kFailure;
   }
+  // The lines are host text (UTF-8), as the names in them are.
   for (const auto& line : frontEnd.farewell) std::fprintf(stderr, "%s\n", line.c_str());
   return pc.handOver(status);
 }

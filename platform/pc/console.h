@@ -29,8 +29,9 @@ class TerminalView {
   // what changed since the last call (everything when full is set), and
   // leave the terminal cursor where and as the view wants it.
   virtual std::string update(bool full) = 0;
-  // Plain lines for standard output when it is not a terminal (messages);
-  // views that have none return an empty list.
+  // Plain lines for standard output when it is not a terminal (messages),
+  // in code page 437 as the screen holds them; views that have none return
+  // an empty list.
   virtual std::vector<std::string> takePlainLines() { return {}; }
 };
 

@@ -57,6 +57,16 @@ done
 HOME=$home
 rm -rf sub logo.tif ./*.PRN
 
+# An output name that is no DOS name is refused with the reason, and a name
+# typed in UTF-8 shows as it was typed.
+"$MAKE_CHART" IMG.TIF 32 24 >/dev/null
+run_korvo out.txt IMG.TIF /P1 /Fcafé.prn
+check "a name with é: status 3" test "$status" -eq 3
+check "a name with é: shown right, with the reason" grep -q "^Cannot write the output file CAFé.PRN: it is no DOS name" out.txt
+run_korvo out.txt IMG.TIF /P1 /Flogo_hp_24x18_300.prn
+check "a long name: the reason" grep -q "^Cannot write the output file LOGO_HP_24X18_300.PRN: it is no DOS name: at most 8" out.txt
+rm -f IMG.TIF
+
 run_korvo e12.txt /@MISSING
 check "code 12 status" test "$status" -eq 12
 check "code 12 message" grep -qx "   Errcode 12: Parameter file not found" e12.txt
