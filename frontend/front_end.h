@@ -51,6 +51,8 @@ void pause(FrontEnd& frontEnd, int16_t units);
 // shadow, the double frame and the title in square brackets on the top
 // border, at the column nearest to (78 - length) / 2.
 void drawDialog(screenkit::Toolkit& kit, std::string_view title);
+// The dialog's double frame and its title alone.
+void drawDialogFrame(screenkit::Toolkit& kit, std::string_view title);
 // A message box: the box cleared and framed (double line), the message at
 // (13, 30) and "Press any key to Continue..." at (14, 26) in blue; waits for
 // a key, takes it out and clears the box again.

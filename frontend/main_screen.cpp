@@ -307,7 +307,8 @@ class MainScreen {
       case AfterList::kRedrawBox: drawBox(kit_, f.box, styleOf(f.field)); return PassEnd::kDone;
       case AfterList::kRestartPass: return PassEnd::kRestart;
       case AfterList::kRestoreFrame:
-        drawFrame(kit_, {4, 2, 23, 77}, 2, kDialog);
+        // The frame's top border holds the title: it comes back with it.
+        drawDialogFrame(kit_, "Current Selections");
         drawFooter(kit_);
         return PassEnd::kRestart;
     }

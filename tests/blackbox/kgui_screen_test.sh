@@ -29,6 +29,7 @@ check "Up wraps to Resolution: its list" wait_row 22 "│ 75 "
 keys Down Enter
 check "150 dots per inch" wait_row 21 "Resolution  ║ 150          ║"
 check "footer whole after the list" wait_row 23 "Press Escape to <Print>════╝"
+check "title whole after the list" wait_row 4 "[Current Selections]"
 keys Up Enter
 check "Quality list opens" wait_row 17 "╔═══╗"
 keys Up Enter
@@ -75,5 +76,11 @@ start_pane "$KGUI </dev/null"
 check "input redirected: said on the terminal" wait_for "Kgui: needs a terminal"
 check "input redirected: status 1" test "$(exit_status)" = 1
 check "input redirected: the line stays at the top of the pane" wait_row 1 "Kgui: needs a terminal"
+# A terminal that takes no sequences (TERM=dumb) is no terminal for the
+# dialog: one line, status 1, nothing else sent to it.
+start_pane "TERM=dumb $KGUI"
+check "TERM=dumb: said on the terminal" wait_row 1 "Kgui: needs a terminal that takes cursor and colour sequences"
+check "TERM=dumb: status 1" test "$(exit_status)" = 1
+check "TERM=dumb: no dialog drawn" test -z "$(screen | grep 'Current Selections')"
 
 finish
