@@ -16,6 +16,7 @@ struct MouseState {
   bool present = false;
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
+  int16_t wheel = 0;      // notches since the driver last gave them: down +, up -
   int visibleCount = -1;  // shown while >= 0 (functions 1 and 2)
 };
 
@@ -87,12 +88,13 @@ class ScriptedConsole final : public Console {
 
   void key(uint8_t character, uint8_t scanCode = 0) { events.push_back({true, {character, scanCode}, {}}); }
   void extended(uint8_t scanCode) { key(0, scanCode); }
-  void mouseAt(int16_t x, int16_t y, uint16_t buttons) {
+  void mouseAt(int16_t x, int16_t y, uint16_t buttons, int16_t wheel = 0) {
     Event e;
     e.isKey = false;
     e.mouse.x = x;
     e.mouse.y = y;
     e.mouse.buttons = buttons;
+    e.mouse.wheel = wheel;
     events.push_back(e);
   }
 

@@ -61,6 +61,33 @@ check "mono: dialog shown" wait_for "[Current Selections]"
 keys M-q
 check "mono: quit" test "$(exit_status)" = 0
 
+# The file picker in a folder of 70 files: End, Home, type-ahead and the
+# wheel move far at once; the message band shows the highlighted file's host
+# name (UTF-8 as the folder has it).
+mkdir many
+for i in $(seq -w 1 70); do : >"many/F$i.TIF"; done
+: >"many/café.tif"
+start_pane "cd many && KORVO_DRIVES=C=$work/many KORVO_HOME=$work/many $KGUI"
+check "picker: dialog" wait_for "[Current Selections]"
+keys Enter
+check "picker: open" wait_for "[Select Tif File]"
+check "picker: the first file's host name in the band" wait_row 1 " café.tif"
+keys End
+check "picker: End shows the last page" wait_row 20 "F46.TIF          F58.TIF          F70.TIF"
+check "picker: End's file in the band" wait_row 1 " F70.TIF"
+keys Home
+check "picker: Home the first page" wait_row 10 "CAF~"
+keys F 5
+check "picker: type-ahead" wait_row 1 " F50.TIF"
+T send-keys -t t -l $'\e[<65;30;15M'
+check "picker: a notch of the wheel, a column on" wait_row 1 " F62.TIF"
+keys Escape
+check "picker: cancelled" wait_for "[Current Selections]"
+check "picker: the band cleared" test -z "$(row 1 | tr -d ' ')"
+keys M-q
+check "picker: quit" test "$(exit_status)" = 0
+rm -rf many
+
 # Without a terminal on both sides: one line on standard error, status 1,
 # nothing else written, no settings or batch touched.
 "$KGUI" </dev/null >kgui.out 2>kgui.err
