@@ -88,6 +88,23 @@ keys M-q
 check "picker: quit" test "$(exit_status)" = 0
 rm -rf many
 
+# Kgui.dat that the disk fails to read (a library makes its reads fail):
+# the message band says so, the defaults are shown, a quit ends with status
+# 1 and the file is not written over, not even by a print.
+if [ -n "$FAIL_READS" ] && [ -e "$FAIL_READS" ]; then
+  mkdir unread
+  printf 'C:\\X.TIF\r\n' >unread/Kgui.dat
+  unread="cd unread && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$FAIL_READS KORVO_FAIL_READS=Kgui.dat"
+  start_pane "$unread KORVO_DRIVES=C=$work/unread KORVO_HOME=$work/unread $KGUI 2>../unread.err"
+  check "unreadable settings: said in the band" wait_row 1 "Kgui.dat could not be read (Input/output error): the defaults are shown"
+  check "unreadable settings: the defaults" test -z "$(row 6 | grep X.TIF)"
+  keys M-q
+  check "unreadable settings: status 1" test "$(exit_status)" = 1
+  check "unreadable settings: said on standard error" grep -q "Kgui.dat could not be read (Input/output error)" unread.err
+  check "unreadable settings: the file as it was" test "$(cat unread/Kgui.dat)" = "$(printf 'C:\\X.TIF\r\n')"
+  rm -rf unread unread.err
+fi
+
 # Without a terminal on both sides: one line on standard error, status 1,
 # nothing else written, no settings or batch touched.
 "$KGUI" </dev/null >kgui.out 2>kgui.err
