@@ -457,7 +457,8 @@ std::string printerPortProblem(const Machine& machine, int port) {
     if (!(words >> program)) return "no print program is named";
     const auto runnable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
     if (program.find('/') != std::string::npos) return runnable(program) ? "" : program + ": " + std::strerror(errno);
-    std::string_view folders = machine.environment("PATH").value_or("");
+    const std::string path = machine.environment("PATH").value_or("");
+    std::string_view folders = path;
     while (!folders.empty()) {
       const size_t colon = folders.find(':');
       const std::string folder(folders.substr(0, colon));
