@@ -44,5 +44,26 @@ TEST(PrintSettings, ResolutionsAndPageSizes) {
   EXPECT_FALSE(pageSizeRefusal(10, 2147483647, 1).empty());
 }
 
+TEST(PrintSettings, MarginsAndPaperWidths) {
+  // 35.6 of 36 inches are printable, exactly as Korvo's paper.
+  EXPECT_EQ(printableInches(36 * kHundredthsPerInch), 35.6f);
+  EXPECT_EQ(printableInches(60 * kHundredthsPerInch), 59.6f);
+  // 0.2 inch margins: 15, 30 and 60 dots.
+  for (const int16_t dpi : {int16_t{75}, int16_t{150}, int16_t{300}}) {
+    const PageArea area = printedArea(dpi * 6, dpi * 4, dpi);
+    EXPECT_EQ(area.left, dpi / 5);
+    EXPECT_EQ(area.top, dpi / 5);
+    EXPECT_EQ(area.width, dpi * 6 - 2 * (dpi / 5));
+    EXPECT_EQ(area.height, dpi * 4 - 2 * (dpi / 5));
+  }
+  EXPECT_EQ(printedArea(100, 100, 300).width, 0);
+  EXPECT_EQ(paperWidthRefusal(10680, 300, 36 * kHundredthsPerInch), "");
+  EXPECT_NE(paperWidthRefusal(10681, 300, 36 * kHundredthsPerInch), "");
+  EXPECT_EQ(paperWidthRefusal(14880, 300, 50 * kHundredthsPerInch), "");
+  EXPECT_EQ(paperWidthRefusal(12000, 300, 36 * kHundredthsPerInch),
+            "The page is 40 inches wide once its margins are off: the paper prints 35.6 inches (10680 dots at 300 "
+            "dpi)");
+}
+
 }  // namespace
 }  // namespace printerapp

@@ -13,6 +13,7 @@
 #include "converter/printer/output_channel.h"
 #include "platform/dos/host_file.h"
 #include "printerapp/drivers.h"
+#include "printerapp/job_options.h"
 #include "printerapp/page_job.h"
 #include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
@@ -90,7 +91,8 @@ std::optional<JobContext> jobContext(pappl_job_t* job, pappl_pr_options_t* optio
   JobContext context;
   const printer::PrinterFamily* family = familyOf(papplJobGetPrinter(job));
   context.settings.printerModel = family ? family->printerModel : helpers::kNoPrinter;
-  context.settings.resolution = static_cast<int16_t>(options->printer_resolution[0]);
+  context.settings.resolution = jobResolution(job, options);
+  context.settings.paperWidth = jobPaperWidth(job, options);
   context.settings.quality = rowRepetitions(options->print_quality);
   context.settings.monochrome = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
                                 options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
@@ -155,13 +157,17 @@ bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   const auto& header = options->header;
   PrintSettings settings = state->context.settings;
   PageShape shape;
-  if (const auto why = checkRasterPage(header, settings.quality, shape); !why.empty())
+  if (isFrameworkRasterHeader(job, options))
+    return refusePage(job, *state,
+                      "Page " + std::to_string(page) +
+                          ": the page has pixels of fewer than 8 bits: the printer "
+                          "takes 8-bit CMYK, RGB and gray");
+  if (const auto why = checkRasterPage(header, settings.quality, settings.paperWidth, shape); !why.empty())
     return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
   settings.resolution = shape.resolution;
 
   state->sink = std::make_unique<DeviceSink>(device, *state->writes);
-  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format, state->context.colorTable,
-                                          *state->sink);
+  state->page = std::make_unique<PageJob>(settings, shape.area, shape.format, state->context.colorTable, *state->sink);
   papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
                      header.HWResolution[0]);
   state->page->sendHeader();

@@ -42,7 +42,7 @@ for printer in hp nova; do
   echo "$printer: $summary"
   check "$printer: a whole, valid job" whole_job "$(job_file "pdf-$printer")"
   family=$([ $printer = hp ] && echo hp || echo novajet)
-  check "$printer: the page's raster" grep -Eq "^job 1: $family raster 25[5-6][0-9]x3300 at 300 dpi" <<<"$summary"
+  check "$printer: the page's raster" grep -Eq "^job 1: $family raster 243[0-9]x3180 at 300 dpi" <<<"$summary"
   check "$printer: dots where the PDF has ink" bash -c "[[ '$summary' =~ dots\ [1-9][0-9]*\ in ]]"
 done
 

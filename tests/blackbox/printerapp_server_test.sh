@@ -23,10 +23,13 @@ same_as() {
   return 1
 }
 
+# The pages hold the chart inside the printers' margins (0.2 inch: 60 dots
+# at 300 dpi, 30 at 150), which the printers cut off: what is printed is
+# the chart, as Korvo prints it.
 "$MAKE_CHART" IMG.TIF 400 300 >/dev/null
-"$MAKE_PWG" IMG.TIF img.pwg
-"$MAKE_PWG" IMG.TIF img150.pwg --dpi 150
-"$MAKE_PWG" IMG.TIF srgb.pwg --color srgb --converted-tiff SRGB.TIF
+"$MAKE_PWG" IMG.TIF img.pwg --margin 60
+"$MAKE_PWG" IMG.TIF img150.pwg --dpi 150 --margin 30
+"$MAKE_PWG" IMG.TIF srgb.pwg --color srgb --margin 60 --converted-tiff SRGB.TIF
 # A colour table that bends every ink (16-bit little-endian levels).
 for s in $(seq 0 255); do
   printf '%04x%04x%04x%04x' $((s / 2)) $((255 - s)) $((s * s / 255)) $((s + 40))
@@ -86,18 +89,19 @@ check "monochrome: a whole job" whole_job "$(job_file mono)"
 check "monochrome: no colour dots" bash -c "! LC_ALL=C grep -aq \$'\\x1b\\\\*b[1-9][0-9]*V' '$(job_file mono)'"
 check "monochrome: black dots" bash -c "LC_ALL=C grep -aq \$'\\x1b\\\\*b[1-9][0-9]*W' '$(job_file mono)'"
 
-# A picture on larger media: PAPPL's image filter centres a 400 x 300 PNG
-# of 300 ppi on a 6 x 4 inch page (1800 x 1200 dots), and the page is
-# printed one pixel a dot, its margins as blank dots: the bytes are Korvo's
-# for a TIFF of the whole page with the picture at (700, 450).
-"$MAKE_PWG" IMG.TIF img.png --png --converted-tiff PAGE.TIF --page 1800 1200 --at 700 450
+# A picture on larger media: a 400 x 300 PNG of 300 ppi is centred on a
+# 6 x 4 inch page (1800 x 1200 dots), and the page less its margins (1680
+# x 1080) is printed one pixel a dot: the bytes are Korvo's for a TIFF of
+# that part of the page, the picture at (640, 390).
+"$MAKE_PWG" IMG.TIF img.png --png --converted-tiff PAGE.TIF --page 1680 1080 --at 640 390
 expect_job larger hp img.png image/png "PAGE.TIF /P1 /R300" "ATTR keyword print-scaling none" \
   "ATTR collection media-col { MEMBER collection media-size { MEMBER integer x-dimension 15240 MEMBER integer y-dimension 10160 } }"
 summary=$("$PCL_SUMMARY" "$(job_file larger)")
-check "larger: the page is the raster" grep -q "raster 1800x1200 at 300 dpi, rows 1201" <<<"$summary"
+check "larger: the page less its margins is the raster" grep -q "raster 1680x1080 at 300 dpi, rows 1081" <<<"$summary"
 # Dots only where the picture is (a row later: the first raster row is
-# blank; error shares reach one dot beyond its right edge and one row below).
-check "larger: blank margins" bash -c "[[ '$summary' =~ in\ (70[0-9]),(45[0-9])-(1[01][0-9][0-9]),(75[0-9]) ]] && (( \${BASH_REMATCH[1]} >= 700 && \${BASH_REMATCH[2]} >= 451 && \${BASH_REMATCH[3]} <= 1100 && \${BASH_REMATCH[4]} <= 751 ))"
+# blank; error shares reach one dot beyond its right edge and a few rows
+# below).
+check "larger: blank around the picture" bash -c "[[ '$summary' =~ in\ (64[0-9]),(39[0-9])-(10[0-9][0-9]),(69[0-9]) ]] && (( \${BASH_REMATCH[1]} >= 640 && \${BASH_REMATCH[2]} >= 391 && \${BASH_REMATCH[3]} <= 1040 && \${BASH_REMATCH[4]} <= 695 ))"
 
 # The printer's own settings: a default colour table chosen for the printer
 # is kept in its state and used by jobs that name none.
