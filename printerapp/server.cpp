@@ -9,6 +9,7 @@
 
 #include "platform/dos/host_file.h"
 #include "printerapp/color_tables_page.h"
+#include "printerapp/document_filters.h"
 #include "printerapp/drivers.h"
 #include "printerapp/printer_app.h"
 #include "printerapp/printing.h"
@@ -167,6 +168,8 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
                                fillDriverData, &app);
   papplSystemSetMIMECallback(system, documentFormat, nullptr);
   papplSystemAddMIMEFilter(system, "image/tiff", "application/vnd.hp-pcl", printTiffDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "application/pdf", "application/vnd.hp-pcl", printPdfDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "application/postscript", "application/vnd.hp-pcl", printPdfDocument, nullptr);
   // The labels are read into the system's localization and the resource
   // goes again: with a strings resource PAPPL 1.3.1 adds its language to
   // the printer's attributes once more on every request.

@@ -15,20 +15,6 @@ namespace {
 
 using Outcome = TiffJobResult::Outcome;
 
-// The TIFF's rows in black ink only (print-color-mode=monochrome).
-class MonochromeLines final : public halftone::LineSource {
- public:
-  explicit MonochromeLines(halftone::LineSource& lines) : lines_(lines) {}
-  size_t readRow(int32_t row, uint8_t* into, size_t bytes) override {
-    const size_t got = lines_.readRow(row, into, bytes);
-    toCmykCells(PixelFormat::kCmyk, true, into, got / 4, into);
-    return got;
-  }
-
- private:
-  halftone::LineSource& lines_;
-};
-
 TiffJobResult refused(std::string message) {
   TiffJobResult result;
   result.outcome = Outcome::kRefused;

@@ -9,7 +9,9 @@
 //            [--pages N] [--space N] [--junk] [--margin N] [--converted-tiff OUT.tif [--page W H --at X Y]]
 //
 // --margin puts N blank pixels around the image on every side of the
-// raster page, where the printers' margins cut them off again.
+// raster page, where the printers' margins cut them off again. --crop N
+// writes OUT as the CMYK TIFF of the image less N pixels on every side
+// (what the printers print of a page that size), and nothing else.
 // --page and --at put the converted image on a blank page of W x H pixels
 // with its top left corner at (X, Y), as a page on larger media holds it.
 #include <cups/raster.h>
@@ -143,7 +145,7 @@ int main(int argc, char* argv[]) {
   int dpi = 300, pages = 1, bits = 8;
   long lines = -1, claimWidth = -1, claimHeight = -1;
   bool png = false, junk = false;
-  long space = -1, margin = 0;
+  long space = -1, margin = 0, crop = -1;
   const char* convertedTiff = nullptr;
   long pageWidth = 0, pageHeight = 0, atX = 0, atY = 0;
   for (int i = 3; i < argc; ++i) {
@@ -167,6 +169,7 @@ int main(int argc, char* argv[]) {
     else if (arg == "--pages") pages = std::atoi(value);
     else if (arg == "--space") space = std::atol(value);
     else if (arg == "--margin") margin = std::atol(value);
+    else if (arg == "--crop") crop = std::atol(value);
     else if (arg == "--converted-tiff") convertedTiff = value;
     else if (arg == "--page" && i + 1 < argc) pageWidth = std::atol(value), pageHeight = std::atol(argv[++i]);
     else if (arg == "--at" && i + 1 < argc) atX = std::atol(value), atY = std::atol(argv[++i]);
@@ -179,6 +182,16 @@ int main(int argc, char* argv[]) {
   if (!readImage(argv[1], image)) {
     std::fprintf(stderr, "make_pwg: %s is not an uncompressed CMYK TIFF\n", argv[1]);
     return 1;
+  }
+  if (crop >= 0) {
+    const long width = image.width - 2 * crop, length = image.length - 2 * crop;
+    if (width < 1 || length < 1) return 1;
+    std::vector<uint8_t> inside;
+    for (long y = crop; y < crop + length; ++y) {
+      const auto* row = image.cmyk.data() + 4 * static_cast<size_t>(y * image.width + crop);
+      inside.insert(inside.end(), row, row + 4 * width);
+    }
+    return writeTiff(argv[2], static_cast<int32_t>(width), static_cast<int32_t>(length), inside) ? 0 : 1;
   }
   // The sRGB pixels are made only for the documents that need them.
   const bool needsRgb = png || convertedTiff || color != "cmyk";
