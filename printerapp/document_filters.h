@@ -10,4 +10,10 @@ namespace printerapp {
 // application/pdf and application/postscript.
 bool printPdfDocument(pappl_job_t* job, pappl_device_t* device, void* context);
 
+// image/png and image/jpeg: the picture read and checked here, then placed
+// on the page by PAPPL (papplJobFilterImage), which prints its copies. On
+// the roll, a job that names no page size gets a page as long as the
+// picture it prints.
+bool printImageDocument(pappl_job_t* job, pappl_device_t* device, void* context);
+
 }  // namespace printerapp

@@ -170,6 +170,9 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   papplSystemAddMIMEFilter(system, "image/tiff", "application/vnd.hp-pcl", printTiffDocument, nullptr);
   papplSystemAddMIMEFilter(system, "application/pdf", "application/vnd.hp-pcl", printPdfDocument, nullptr);
   papplSystemAddMIMEFilter(system, "application/postscript", "application/vnd.hp-pcl", printPdfDocument, nullptr);
+  // Found before PAPPL's own filters of these, which never end on a damaged file.
+  papplSystemAddMIMEFilter(system, "image/png", "application/vnd.hp-pcl", printImageDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "image/jpeg", "application/vnd.hp-pcl", printImageDocument, nullptr);
   // The labels are read into the system's localization and the resource
   // goes again: with a strings resource PAPPL 1.3.1 adds its language to
   // the printer's attributes once more on every request.
