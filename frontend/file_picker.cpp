@@ -67,8 +67,8 @@ class Picker {
     rebuild();
     for (Area area = Area::kFiles; area != Area::kDone;) {
       switch (area) {
-        case Area::kFiles: area = inFiles(); break;
-        case Area::kDirectories: area = inDirectories(); break;
+        case Area::kFiles:
+        case Area::kDirectories: area = inList(area); break;
         case Area::kFileSpec: area = inFileSpec(); break;
         case Area::kDone: break;
       }
@@ -125,27 +125,41 @@ class Picker {
     sortStrings(files_, 0, countOf(files_), 0);
   }
 
-  Area inFiles() {
-    drawAreas(Area::kFiles);
-    mouseShow(kit_);
-    const int16_t m = countOf(files_);
+  // The file list and the directory list, worked in the same way; the
+  // directory list is cleared first, and a key that leaves it sets the
+  // selection back to 1.
+  Area inList(Area area) {
+    const bool files = area == Area::kFiles;
+    std::vector<std::string>& items = files ? files_ : directories_;
+    int16_t& top = files ? fileTop_ : directoryTop_;
+    drawAreas(area);
+    if (!files) clearArea(kit_, {10, 60, 21, 73}, kDialog);
+    const int16_t count = countOf(items);
     if (selection_ == 0) selection_ = 1;
-    if (selection_ > m) selection_ = fileTop_ = 1;
-    PickListState list{selection_, fileTop_};
-    pickList(kit_, files_, m, {10, 8, kListRows, 3, 5, kDialog, kHighlight}, list);
+    if (selection_ > count) selection_ = top = 1;
+    mouseShow(kit_);
+    PickListState list{selection_, top};
+    const PickListLook look = files ? PickListLook{10, 8, kListRows, 3, 5, kDialog, kHighlight}
+                                    : PickListLook{10, 61, kListRows, 1, 1, kDialog, kHighlight};
+    pickList(kit_, items, count, look, list);
     selection_ = list.selection;
-    fileTop_ = list.top;
-    const int16_t code = list.code, row = list.row, column = list.column;
+    top = list.top;
     mouseHide(kit_);
-    if (code == kDoubleClick) awaitRelease();
-    if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
-    if (code == kTab) {
-      drawAreas(Area::kDirectories);
-      return Area::kDirectories;
+    if (list.code == kDoubleClick) awaitRelease();
+    const std::string& item = items[static_cast<size_t>(selection_ - 1)];
+    if (list.code == kEnter || list.code == kDoubleClick) return files ? choose(item) : enterDirectory(item);
+    if (list.code == kTab) {
+      const Area next = files ? Area::kDirectories : Area::kFileSpec;
+      drawAreas(next);
+      if (!files) selection_ = 1;
+      return next;
     }
-    if (code == kEscape) return Area::kDone;
-    if (!isClick(code)) return Area::kFiles;
-    return onClick(PickerArea::kFiles, row, column, fileTop_, m);
+    if (list.code == kEscape) return Area::kDone;
+    if (!isClick(list.code)) {
+      if (!files) selection_ = 1;
+      return Area::kFiles;
+    }
+    return onClick(files ? PickerArea::kFiles : PickerArea::kDirectories, list.row, list.column, top, count);
   }
 
   // A double click ends on its second press, the button still down: what
@@ -165,38 +179,14 @@ class Picker {
     return target_.empty() ? Area::kFiles : Area::kDone;
   }
 
-  Area inDirectories() {
-    drawAreas(Area::kDirectories);
-    clearArea(kit_, {10, 60, 21, 73}, kDialog);
-    const int16_t count = countOf(directories_);
-    if (selection_ == 0) selection_ = 1;
-    if (selection_ > count) selection_ = directoryTop_ = 1;
-    mouseShow(kit_);
-    PickListState list{selection_, directoryTop_};
-    pickList(kit_, directories_, count, {10, 61, kListRows, 1, 1, kDialog, kHighlight}, list);
-    selection_ = list.selection;
-    directoryTop_ = list.top;
-    const int16_t code = list.code, row = list.row, column = list.column;
-    mouseHide(kit_);
-    if (code == kDoubleClick) awaitRelease();
-    if (code == kEnter || code == kDoubleClick) {
-      for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
-        writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
-      enter(directories_[static_cast<size_t>(selection_ - 1)]);
-      rebuild();
-      return Area::kFiles;
-    }
-    if (code == kTab) {
-      drawAreas(Area::kFileSpec);
-      selection_ = 1;
-      return Area::kFileSpec;
-    }
-    if (code == kEscape) return Area::kDone;
-    if (!isClick(code)) {
-      selection_ = 1;
-      return Area::kFiles;
-    }
-    return onClick(PickerArea::kDirectories, row, column, directoryTop_, count);
+  // A directory chosen in the list: its rows blanked, then it becomes the
+  // listing directory.
+  Area enterDirectory(std::string item) {
+    for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
+      writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
+    enter(item);
+    rebuild();
+    return Area::kFiles;
   }
 
   // A click that ended a list: the area it leads to, after paging the list.

@@ -1,6 +1,7 @@
 #include "frontend/front_end.h"
 
 #include "helpers/number_text.h"
+#include "platform/display/cp437.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/pc/program_exit.h"
 #include "screenkit/delay.h"
@@ -35,6 +36,28 @@ void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message) {
   writeAt(kit, 14, 26, "Press any key to Continue...", kBlueText);
   frontEnd.machine().waitKey();
   clearArea(kit, box, kDialog);
+}
+
+void showInBand(FrontEnd& frontEnd, std::string_view utf8Text) {
+  std::string text;
+  for (size_t i = 0; i < utf8Text.size() && text.size() < 78;) {
+    // One UTF-8 sequence; a byte that starts none stands for itself.
+    const auto lead = static_cast<unsigned char>(utf8Text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    bool whole = i + length <= utf8Text.size();
+    for (size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8Text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const auto shown = whole && code >= 32 ? platform::unicodeToCp437(code) : std::nullopt;
+    text += shown ? static_cast<char>(*shown) : '?';
+    i += whole ? length : 1;
+  }
+  Toolkit& kit = frontEnd.kit;
+  clearArea(kit, {kBandRow, 1, kBandRow, 80}, kBand);
+  if (!text.empty()) writeAt(kit, kBandRow, 2, text, kBand);
 }
 
 void changeDrive(FrontEnd& frontEnd, char letter) {

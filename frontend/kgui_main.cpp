@@ -6,6 +6,7 @@
 
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
+#include "frontend/settings.h"
 #include "helpers/host_options.h"
 #include "platform/display/text_video.h"
 #include "platform/display/text_video_view.h"
@@ -45,6 +46,12 @@ int main(int argc, char** argv) {
     status = exit.status;
   }
   pc.releaseTerminal();
+  if (frontEnd.settingsUnread) {
+    frontEnd.farewell.push_back("Kgui: " + machine.drives().shownName(frontend::settingsFileName(machine)) +
+                                " could not be read (" + *frontEnd.settingsUnread +
+                                "): the defaults were shown and it was not written");
+    if (status == platform::status::kSuccess) status = platform::status::kFailure;
+  }
   for (const auto& line : frontEnd.farewell) std::fprintf(stderr, "%s\n", line.c_str());
   return pc.handOver(status);
 }

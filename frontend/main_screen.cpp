@@ -8,6 +8,8 @@
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_text.h"
 #include "platform/pc/keyboard.h"
 #include "screenkit/delay.h"
@@ -382,7 +384,10 @@ bool isValidSizeText(std::string_view text) {
       pieces[piece] += c;
     }
   }
-  return helpers::numericValue(pieces[0]) > 0 && helpers::numericValue(pieces[1]) > 0;
+  // Korvo reads the text without its blanks: every part must be a length
+  // it knows (inches, or cm or mm after the number).
+  return helpers::numericValue(pieces[0]) > 0 && helpers::numericValue(pieces[1]) > 0 &&
+         helpers::readSizeText("S" + removeUnquotedBlanks(text)).valid();
 }
 
 void runMainScreen(FrontEnd& frontEnd) { MainScreen(frontEnd).run(); }
@@ -392,7 +397,9 @@ void startKgui(FrontEnd& frontEnd) {
   platform::Machine& machine = frontEnd.machine();
   frontEnd.calibration = calibrateDelay(machine);
   frontEnd.startDrive = static_cast<char>(currentDriveLetter(machine));
-  frontEnd.settings = loadSettings(machine);
+  std::string readFailure;
+  frontEnd.settings = loadSettings(machine, &readFailure);
+  if (!readFailure.empty()) frontEnd.settingsUnread = readFailure;
   clearArea(kit, {1, 1, 25, 80}, 0x07);
   // Outside the editors the text cursor stays hidden, as the BASIC run-time
   // keeps it; the editors show their own and put this one back.
@@ -403,6 +410,9 @@ void startKgui(FrontEnd& frontEnd) {
   fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
   clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
+  if (frontEnd.settingsUnread)
+    showInBand(frontEnd, machine.drives().shownName(settingsFileName(machine)) + " could not be read (" +
+                             *frontEnd.settingsUnread + "): the defaults are shown");
 }
 
 void runKgui(FrontEnd& frontEnd) {

@@ -156,7 +156,14 @@ bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
   for (;;) {
     if (papplJobIsCanceled(job)) break;
     const int32_t got = document->read(buffer.data(), static_cast<int32_t>(buffer.size()));
-    if (got <= 0) break;
+    if (got < 0) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot read the document: %s.", document->failure().c_str());
+      papplJobSetMessage(job, "The document could not be read");
+      sink.close();
+      printerApp().stalls.forget(writes);
+      return false;
+    }
+    if (got == 0) break;
     if (!sink.write(buffer.data(), static_cast<size_t>(got))) {
       ok = false;
       break;

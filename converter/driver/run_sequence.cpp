@@ -24,10 +24,12 @@
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/dos_text.h"
+#include "platform/dos/host_arguments.h"
 #include "platform/host/host_printer_ports.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/pc/program_exit.h"
@@ -96,7 +98,18 @@ void showStartScreen(KorvoRun& run) {
 
 // The command line and the parameter files; ends the program unless a job
 // is to run.
-void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
+void readCommandLine(KorvoRun& run, const std::vector<std::string>& shellArguments) {
+  // A host path as the shell wrote it names its file by its DOS path, or
+  // the run ends as for a file that is not found, saying why.
+  std::vector<std::string> arguments;
+  for (const auto& argument : shellArguments) {
+    auto read = platform::readHostPathArgument(run.machine, argument);
+    if (read.kind == platform::HostPathArgument::Kind::kRefused) {
+      run.farewell.push_back("Korvo: " + read.reason);
+      errorExit(run, rules::ErrorCode::kFileNotFound);
+    }
+    arguments.push_back(read.kind == platform::HostPathArgument::Kind::kDosPath ? read.dosPath : argument);
+  }
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
   switch (parsed.outcome) {
@@ -105,6 +118,10 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
       exitToTextMode(run, platform::status::kSuccess);
     }
     case CommandLineOutcome::kHelp: showHelp(run);
+    case CommandLineOutcome::kParameterFileUnreadable:
+      run.farewell.push_back("Korvo: the parameter file " + parsed.unreadable + " could not be read" +
+                             (parsed.failure.empty() ? "" : ": " + parsed.failure));
+      errorExit(run, rules::ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kParameterFileNotFound: errorExit(run, rules::ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kImageNotFound: errorExit(run, rules::ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
@@ -140,6 +157,14 @@ std::string inputItIs(KorvoRun& run, const std::optional<platform::FileIdentity>
   return {};
 }
 
+// "Cannot open the printer port LPT1 (/dev/usb/lp0): No such file or
+// directory": the port, its target and the host's reason.
+std::string cannotOpenPortText(KorvoRun& run, int16_t lpt) {
+  const std::string why = platform::printerPortProblem(run.machine, lpt);
+  return "Cannot open the printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
+         platform::printerPortTarget(run.machine, lpt) + ")" + (why.empty() ? "" : ": " + why);
+}
+
 // A copies job holds the folder's temporary job file: a second one in the
 // same folder waits until the first has deleted it (Escape stops the wait).
 void holdTemporaryJobFile(KorvoRun& run, Job& job) {
@@ -155,7 +180,7 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
     // A signal ends the run when it returns; nothing is made yet.
     if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
-    if (key && key->character == 27)
+    if (key && key->character == platform::key::kEscape)
       exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"},
                  platform::status::kStopped);
     platform::waitTicks(run.machine, 2);
@@ -185,6 +210,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
             run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
             platform::status::kOutputFailed);
     }
+    // The copies go to the port after the whole job: a port that cannot
+    // take them is found before the job, not after it.
+    if (options.copies > 1 && !platform::printerPortProblem(run.machine, lpt).empty())
+      exitAtOnce(run, {cannotOpenPortText(run, lpt)}, platform::status::kOutputFailed);
   }
   const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
   options.outputFile = target.fileName;
@@ -225,6 +254,7 @@ void readImage(KorvoRun& run, Job& job) {
   job.image = run.machine.drives().openRead(options.imageFile);
   if (!job.image) errorExit(run, rules::ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
+  if (read.outcome == tiff::TiffOutcome::ReadFailed) refuseUnreadableImage(run, read.failure);
   if (const auto why = rules::readRefusal(read.outcome)) refuse(run, *why);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
@@ -247,9 +277,14 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
 // program (code 13).
 halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   auto& options = run.options;
-  const auto colorTable = loadColorTable(run.machine, options.colorTableFile);
-  if (!colorTable.valid) {
+  std::string readFailure;
+  const auto colorTable = loadColorTable(run.machine, options.colorTableFile, &readFailure);
+  if (!colorTable.valid || colorTable.readFailed) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
+    // A table that could not be read whole would print with levels of 0.
+    if (colorTable.valid)
+      run.farewell.push_back("Korvo: the colour table " + run.machine.drives().shownName(colorTable.name) +
+                             " could not be read" + (readFailure.empty() ? "" : ": " + readFailure));
     refuse(run, rules::Refusal::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
@@ -264,15 +299,17 @@ PortStallWatch::ShowLines messageBandLines(StatusScreen& screen) {
   return [&screen, saved](const std::string& first, const std::string& second) {
     if (first.empty() && second.empty()) {
       if (*saved) {
-        screen.showMessage(21, (*saved)->first);
-        screen.showMessage(22, (*saved)->second);
+        screen.showMessage(StatusScreen::kMessageRow, (*saved)->first);
+        screen.showMessage(StatusScreen::kSecondMessageRow, (*saved)->second);
         saved->reset();
       }
       return;
     }
-    if (!*saved) *saved = std::make_pair(screen.message(21), screen.message(22));
-    screen.showMessage(21, first);
-    screen.showMessage(22, second);
+    if (!*saved)
+      *saved =
+          std::make_pair(screen.message(StatusScreen::kMessageRow), screen.message(StatusScreen::kSecondMessageRow));
+    screen.showMessage(StatusScreen::kMessageRow, first);
+    screen.showMessage(StatusScreen::kSecondMessageRow, second);
   };
 }
 
@@ -292,11 +329,7 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
-    if (!port) {
-      exitWithPrompt(
-          run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
-          platform::status::kOutputFailed);
-    }
+    if (!port) exitWithPrompt(run, "   " + cannotOpenPortText(run, lpt), platform::status::kOutputFailed);
   }
   job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
   port->setWaiter(job.stalls.get());
@@ -347,13 +380,16 @@ int32_t percentOf(const KorvoRun& run) {
   return static_cast<int32_t>(std::min<int64_t>(100, int64_t{100} * run.lineCounter / length));
 }
 
-// The job ends before its last row: Escape (signal 0) or an ending signal.
-// The rows sent so far stay where they went and get the trailer (a printer
-// port, a port file, a device); a print program is ended before its input
-// closes, and a file that would only hold part of the job is removed, so
-// that nothing takes the part for a whole job. The log says why.
-[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal) {
-  const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";
+// The job ends before its last row: Escape (signal 0), an ending signal,
+// or an image row that could not be read (readFailure). The rows sent so
+// far stay where they went and get the trailer (a printer port, a port
+// file, a device); a print program is ended before its input closes, and a
+// file that would only hold part of the job is removed, so that nothing
+// takes the part for a whole job. The log says why.
+[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal, const std::string* readFailure = nullptr) {
+  const std::string by = signal        ? "by " + platform::signalName(signal)
+                         : readFailure ? "by a read error"
+                                       : "with Escape";
   if (job.raster) job.raster->stopReading();
   if (job.image) job.image->close();
   if (job.stalls && !job.stalls->stoppedWait().empty())
@@ -374,6 +410,10 @@ int32_t percentOf(const KorvoRun& run) {
   if (port && job.output && job.output->stopped()) port->abandon();
   if (job.newFile) job.newFile->discard();
   if (job.losses) job.losses->finish();
+  if (readFailure) {
+    if (run.logOpened) writeLogRecord(run, LogRecordKind::kOutcome, "Processing Stopped: " + *readFailure);
+    exitWithPrompt(run, "   " + *readFailure, platform::status::kInputFailed, /*logged=*/true);
+  }
   if (run.logOpened) {
     if (signal) {
       writeLogRecord(run, LogRecordKind::kOutcome,
@@ -392,6 +432,17 @@ void stopOnSignal(KorvoRun& run, Job& job) {
   if (const int signal = platform::endingSignal()) stopJob(run, job, signal);
 }
 
+// An image row could not be read: the job cannot be printed.
+void stopOnReadFailure(KorvoRun& run, Job& job) {
+  if (!job.lines) return;
+  if (const auto failure = job.lines->failure()) {
+    const std::string why = "Cannot read the image file " + run.options.imageFile + " at row " +
+                            helpers::trimmedNumberText(failure->row + 1) +
+                            (failure->why.empty() ? "" : ": " + failure->why);
+    stopJob(run, job, 0, &why);
+  }
+}
+
 // A port that took no data was waited for, and the wait was stopped.
 void stopIfPortStopped(KorvoRun& run, Job& job) {
   if (job.output && job.output->stopped()) stopJob(run, job, platform::endingSignal());
@@ -402,6 +453,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   const int32_t outputLength = job.raster->plan().size.outputLength;
   if (run.lineCounter < outputLength) stopJob(run, job, 0);
+  stopOnReadFailure(run, job);
   job.raster->sendTrailer();
   finishPreview(run, job);
   job.losses->check(run.lineCounter);
@@ -490,6 +542,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
     run.lineCounter = job.raster->lineCounter();
     screen.showProgress(run.lineCounter, plan.size.outputLength, plan.size.planeRowBytes);
     job.losses->check(run.lineCounter);
+    stopOnReadFailure(run, job);
     stopIfPortStopped(run, job);
     stopOnSignal(run, job);
     if (run.lineCounter % 5 == 0 &&
@@ -519,7 +572,9 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   readImage(run, job);
   stopOnSignal(run, job);
 
-  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
+  bool offsetUnread = false;
+  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info, &offsetUnread);
+  if (offsetUnread) refuseUnreadableImage(run, job.image->failure());
   // More than four samples are refused at once, before the log's record.
   if (const auto why = rules::layoutRefusal(run.info); why == rules::Refusal::kMultiChannel) refuse(run, *why);
 
@@ -532,7 +587,13 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  if (options.scaleFactor == 0.0f) {
+    // The numbered text names inches; a unit it does not know is said.
+    if (const auto reading = helpers::readSizeText(options.scaleText); !reading.readable)
+      run.farewell.push_back("Korvo: the size /" + options.scaleText + " has " + reading.unreadablePart +
+                             ", which is no length: give inches, or cm or mm after each number (/S24x36, /S60cmx90cm)");
+    errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  }
   if (const auto why = rules::layoutRefusal(run.info)) refuse(run, *why);
   runJob(run, job);
 }

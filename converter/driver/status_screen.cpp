@@ -76,7 +76,7 @@ void StatusScreen::drawOutputData() {
   canvas.box(kMessageBand.x1, kMessageBand.y1, kMessageBand.x2, kMessageBand.y2, kFrameColor);
   // A log that is not beside the program is not where a DOS user looks.
   if (!run_.machine.stateFolder.empty())
-    showMessage(23, "Log: " + run_.machine.drives().shownName(logFileName(run_.machine)));
+    showMessage(kLogRow, "Log: " + run_.machine.drives().shownName(logFileName(run_.machine)));
   canvas.box(kProcessingFrame.x1, kProcessingFrame.y1, kProcessingFrame.x2, kProcessingFrame.y2, kFrameColor);
   item(16, 12, "[Processing Data]");
 }
@@ -128,7 +128,7 @@ void StatusScreen::showProgress(int32_t lineCounter, int32_t outputLength, int16
 
 bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor) {
   const auto key = run_.machine.pollKey();
-  if (key && key->character == 27) return true;
+  if (key && key->character == platform::key::kEscape) return true;
   const int32_t elapsed = helpers::secondsOfDay(platform::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
   readout(14, 44, "Time remaining");
   const float linesDone = sourceRowCursor * scaleFactor;
@@ -139,12 +139,12 @@ bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor
 }
 
 void StatusScreen::penTestScreen() {
-  item(21, 4, "Initializing HP650 Printer, Please Wait...");
+  item(kMessageRow, 4, "Initializing HP650 Printer, Please Wait...");
   for (const char* pen : {"Testing Yellow Pen ", "Testing Cyan Pen   ", "Testing Magenta Pen", "Testing Black Pen  "}) {
     item(22, 4, pen);
     platform::waitTicks(run_.machine, 120);
   }
-  item(21, 4, std::string(43, ' '));
+  item(kMessageRow, 4, std::string(43, ' '));
   item(22, 4, std::string(20, ' '));
 }
 

@@ -17,10 +17,12 @@ constexpr int32_t kMaxLineWidth = 16382;
 // Output dots per source pixel for a /S text as stored ("S36x48", letter
 // included), the resolution and the source size. The text is cut at s, x,
 // S, X and the double quote; of the first five parts, the first two whose
-// number is above 0 are the sides in inches, matched long to long with the
+// number is above 0 are the sides in inches (or cm or mm with the unit
+// after the number: helpers::readSizeText), matched long to long with the
 // image, the image fitted inside. 1 for an empty text; 0 when the text is
-// unusable (fewer than two sides), and also when the image has a zero
-// side or the factor would not be a positive finite number.
+// unusable (fewer than two sides, or a part that is no length), and also
+// when the image has a zero side or the factor would not be a positive
+// finite number.
 float computeScaleFactor(std::string_view scaleText, int16_t resolution, int32_t imageWidth, int32_t imageLength);
 
 struct OutputSize {

@@ -32,6 +32,31 @@ check "code 7 message" test "$(sed -n 1p e7.txt)" = "   Errcode 7: File not foun
 check "code 7: no prompt in the file, no key waited for" test "$(wc -l <e7.txt)" -eq 1
 check "code 7 no escapes" has_no_escapes e7.txt
 
+# Paths as the shell writes them: the file they name, or a refusal that
+# says why; never another file that one of their pieces names.
+mkdir -p sub/deeper
+"$MAKE_CHART" logo.tif 64 48 >/dev/null
+"$MAKE_CHART" sub/logo.tif 32 24 >/dev/null
+run_korvo path.txt logo.tif /P1 /Froot.prn
+run_korvo path.txt sub/logo.tif /P1 /Fsub.prn
+check "sub/logo.tif: status 0" test "$status" -eq 0
+run_korvo path.txt 'SUB\LOGO.TIF' /P1 /Fdos.prn
+check "sub/logo.tif: the file it names" cmp -s SUB.PRN DOS.PRN
+check "sub/logo.tif: not the one beside it" bash -c "! cmp -s SUB.PRN ROOT.PRN"
+run_korvo path.txt "$work/sub/logo.tif" /P1 /Fabs.prn
+check "an absolute path: the file it names" cmp -s ABS.PRN DOS.PRN
+home=$HOME
+HOME=$work
+for path in /zzz/yyy/logo.tif sub/deeper/logo.tif ~/scans/plasma.tif; do
+  rm -f NONE.PRN
+  run_korvo path.txt "$path" /P1 /Fnone.prn
+  check "$path: status 7" test "$status" -eq 7
+  check "$path: says why" grep -q "^Korvo: $path: no such" path.txt.err
+  check "$path: nothing printed" test ! -e NONE.PRN
+done
+HOME=$home
+rm -rf sub logo.tif ./*.PRN
+
 run_korvo e12.txt /@MISSING
 check "code 12 status" test "$status" -eq 12
 check "code 12 message" grep -qx "   Errcode 12: Parameter file not found" e12.txt
