@@ -77,20 +77,6 @@ const std::vector<std::string>& storedMediaSizes(int widthInches) {
   return entry->second;
 }
 
-pappl_media_col_t mediaCol(const char* source, const std::string& size) {
-  pappl_media_col_t media;
-  std::memset(&media, 0, sizeof media);
-  papplCopyString(media.size_name, size.c_str(), sizeof media.size_name);
-  papplCopyString(media.source, source, sizeof media.source);
-  papplCopyString(media.type, kMediaTypes[0], sizeof media.type);
-  if (const pwg_media_t* pwg = pwgMediaForPWG(size.c_str())) {
-    media.size_width = pwg->width;
-    media.size_length = pwg->length;
-  }
-  media.bottom_margin = media.left_margin = media.right_margin = media.top_margin = kHardwareMargin;
-  return media;
-}
-
 // The colour table's choices: none, then the library's tables.
 void addColorTableChoices(ipp_t* attributes, const std::vector<std::string>& tables) {
   std::vector<const char*> values{kNoColorTable.data()};
@@ -143,6 +129,35 @@ std::string defaultPageName(int32_t rollWidth) {
   if (pwg && !std::strncmp(pwg->pwg, "na_", 3)) return pwg->pwg;
   return "oe_roll-page_" + inches(rollWidth / static_cast<double>(kHundredthsPerInch)) + "x" +
          std::to_string(kDefaultPageInches) + "in";
+}
+
+pappl_media_col_t mediaCol(const char* source, const std::string& size, const char* type) {
+  pappl_media_col_t media;
+  std::memset(&media, 0, sizeof media);
+  papplCopyString(media.size_name, size.c_str(), sizeof media.size_name);
+  papplCopyString(media.source, source, sizeof media.source);
+  papplCopyString(media.type, type && *type ? type : kMediaTypes[0], sizeof media.type);
+  if (const pwg_media_t* pwg = pwgMediaForPWG(size.c_str())) {
+    media.size_width = pwg->width;
+    media.size_length = pwg->length;
+  }
+  media.bottom_margin = media.left_margin = media.right_margin = media.top_margin = kHardwareMargin;
+  return media;
+}
+
+pappl_media_col_t rollPage(const PrinterDriver& driver, int32_t rollWidth, const char* type) {
+  const int32_t printerWidth = driver.widthInches * kHundredthsPerInch;
+  std::string page = defaultPageName(printerWidth);
+  if (rollWidth < printerWidth) {
+    int32_t widest = 0;
+    for (const auto& size : storedMediaSizes(driver.widthInches)) {
+      const pwg_media_t* pwg = pwgMediaForPWG(size.c_str());
+      if (pwg && size.rfind("roll_", 0) && size.rfind("oe_roll-page", 0) && pwg->width <= rollWidth &&
+          pwg->width > widest)
+        widest = pwg->width, page = size;
+    }
+  }
+  return mediaCol("main-roll", page, type);
 }
 
 const std::vector<PrinterDriver>& printerDrivers() {
@@ -243,7 +258,7 @@ bool fillDriverData(pappl_system_t* system, const char* driverName, const char* 
   data->media_ready[0] = mediaCol(kSources[0], rollName(rollWidth));
   data->media_ready[1] = mediaCol(kSources[1], "na_arch-d_24x36in");
   // A client that needs a page size gets a page of the roll's width.
-  data->media_default = mediaCol(kSources[0], defaultPageName(rollWidth));
+  data->media_default = rollPage(*driver, rollWidth);
   data->left_offset_supported[0] = data->left_offset_supported[1] = 0;
   data->top_offset_supported[0] = data->top_offset_supported[1] = 0;
   data->tracking_supported = 0;

@@ -63,5 +63,11 @@ void refreshColorTableChoices(pappl_system_t* system);
 std::vector<std::string> mediaSizes(int widthInches);
 std::string rollName(int32_t rollWidth);
 std::string defaultPageName(int32_t rollWidth);
+// Media of a size in a source, with the printers' margins (type "" for stationery).
+pappl_media_col_t mediaCol(const char* source, const std::string& size, const char* type = "");
+// The page a client gets by default on a roll this wide: of the roll's
+// width, 48 inches long, on a roll of the printer's width, else the widest
+// sheet size that fits the roll.
+pappl_media_col_t rollPage(const PrinterDriver& driver, int32_t rollWidth, const char* type = "");
 
 }  // namespace printerapp

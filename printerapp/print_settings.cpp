@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "converter/halftone/scaling.h"
 #include "converter/rules/switch_limits.h"
@@ -27,6 +31,35 @@ float number(std::string_view text) { return static_cast<float>(helpers::numeric
 float gammaSetting(std::string_view text) { return rules::limitedGamma(number(text)); }
 
 float brightnessSetting(std::string_view text) { return rules::limitedBrightness(number(text)); }
+
+namespace {
+
+// The number a whole text is (blanks around it allowed), if it is one.
+std::optional<double> plainNumber(std::string_view text) {
+  const std::string copy(text);
+  const char* start = copy.c_str();
+  while (*start == ' ') ++start;
+  if (!*start) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  while (*end == ' ') ++end;
+  if (*end || !std::isfinite(value) || std::strchr(start, 'x') || std::strchr(start, 'X')) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string gammaTextRefusal(std::string_view text) {
+  const auto value = plainNumber(text);
+  if (!value || *value == 0 || *value > 4) return "Gamma is a number up to 4, not 0 (1 is normal)";
+  return {};
+}
+
+std::string brightnessTextRefusal(std::string_view text) {
+  const auto value = plainNumber(text);
+  if (!value || *value <= 0) return "Brightness is a number above 0 (1 is normal, above 1 lighter)";
+  return {};
+}
 
 bool isPrinterResolution(int across, int down) {
   return across == down && (across == 75 || across == 150 || across == 300);

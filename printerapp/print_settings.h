@@ -41,6 +41,12 @@ int16_t rowRepetitions(int printQuality);
 float gammaSetting(std::string_view text);
 float brightnessSetting(std::string_view text);
 
+// Why a text typed as a printer's gamma or brightness is refused ("" when
+// it is taken): it must be a number, one that Korvo's limits keep as it is
+// (a gamma other than 0 and at most 4, a brightness above 0).
+std::string gammaTextRefusal(std::string_view text);
+std::string brightnessTextRefusal(std::string_view text);
+
 // 75, 150 and 300 dots per inch, the same across and down.
 bool isPrinterResolution(int across, int down);
 

@@ -44,6 +44,14 @@ TEST(PrintSettings, ResolutionsAndPageSizes) {
   EXPECT_FALSE(pageSizeRefusal(10, 2147483647, 1).empty());
 }
 
+TEST(PrintSettings, TypedGammaAndBrightnessMustBeNumbersKorvoKeeps) {
+  for (const char* good : {"1", "1.5", " 0.7 ", "4", "-0.5", ".3"}) EXPECT_EQ(gammaTextRefusal(good), "") << good;
+  for (const char* bad : {"", "abc", "1.5x", "0", "4.01", "1,5", "inf", "nan", "0x2"})
+    EXPECT_NE(gammaTextRefusal(bad), "") << bad;
+  for (const char* good : {"1", "0.8", "9", "1e1"}) EXPECT_EQ(brightnessTextRefusal(good), "") << good;
+  for (const char* bad : {"abc", "0", "-1", " "}) EXPECT_NE(brightnessTextRefusal(bad), "") << bad;
+}
+
 TEST(PrintSettings, MarginsAndPaperWidths) {
   // 35.6 of 36 inches are printable, exactly as Korvo's paper.
   EXPECT_EQ(printableInches(36 * kHundredthsPerInch), 35.6f);

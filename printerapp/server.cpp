@@ -12,6 +12,7 @@
 #include "printerapp/document_filters.h"
 #include "printerapp/drivers.h"
 #include "printerapp/printer_app.h"
+#include "printerapp/printer_pages.h"
 #include "printerapp/printing.h"
 
 namespace printerapp {
@@ -67,6 +68,7 @@ void printerCreated(pappl_printer_t* printer, void* context) {
   papplPrinterAddLink(printer, "Color Tables", kColorTablesPath,
                       static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_PRINTER));
   setUpPrinter(printer);
+  addPrinterPages(printer);
   keepOffTheNetwork(printer, context);
 }
 

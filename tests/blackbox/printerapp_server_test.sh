@@ -82,6 +82,27 @@ expect_job tiff hp IMG.TIF image/tiff "IMG.TIF /P1 /R300"
 expect_job tifftable nova IMG.TIF image/tiff "IMG.TIF /P2 /R300 /TBENT.TBL /G1.5" \
   "ATTR keyword korvo-color-table bent" "ATTR text korvo-gamma 1.5"
 
+# Quality repeats rows and never changes a print's size: a TIFF asked for
+# normal quality prints at the printer's 300 dpi (PAPPL alone would take
+# 150 dpi for it), each row twice; a resolution is asked for by itself.
+expect_job tiffnormal hp IMG.TIF image/tiff "IMG.TIF /P1 /R300 /Q2" "ATTR enum print-quality 4"
+expect_job tiff150 nova IMG.TIF image/tiff "IMG.TIF /P2 /R150" "ATTR resolution printer-resolution 150dpi"
+
+# Pages the printers cannot print end their job with the reason and send
+# nothing: a page of 1-bit pixels (PAPPL keeps a page of its own for it and
+# hands the client's bits on as 8-bit lines), a page wider than the paper
+# once its margins are off (at 75 dpi: 2670 dots printable of 36 inches).
+"$MAKE_PWG" IMG.TIF onebit.pwg --bits 1 --claim-width 800 --claim-height 10
+"$MAKE_CHART" WIDE.TIF 2671 20 >/dev/null
+"$MAKE_PWG" WIDE.TIF wide.pwg --dpi 75 --margin 15
+for refused in "onebit|fewer than 8 bits" "wide|the paper prints 35.6 inches"; do
+  name=${refused%%|*}
+  job=$(ipp_print hp "$name.pwg" image/pwg-raster "$name")
+  check "$name: aborted" test "$(ipp_wait hp "$job")" = aborted
+  check "$name: says why" grep -q "${refused#*|}" "$work/wait.out"
+  check "$name: nothing sent" test ! -s "$(job_file "$name")"
+done
+
 # Monochrome: black ink only, every colour plane sent empty.
 job=$(ipp_print hp srgb.pwg image/pwg-raster mono "ATTR keyword print-color-mode monochrome")
 check "monochrome: completed" test "$(ipp_wait hp "$job")" = completed
