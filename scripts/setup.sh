@@ -12,6 +12,7 @@ set -euo pipefail
 # The one list, by what needs it. None needs its recommended extras.
 packages=(
   cmake make g++                                # the build
+  libtsan2                                      # the thread-sanitizer build of the threaded code's tests
   libgtest-dev libgmock-dev libbenchmark-dev    # the tests and the benchmarks
   libpng-dev zlib1g-dev                         # PNG pictures of the screen and of the dots
   libjpeg-dev                                   # the printer application reads JPEG itself

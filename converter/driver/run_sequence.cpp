@@ -44,17 +44,16 @@ struct PreviewFile final : printer::PictureRows {
   platform::PngFile png;
 };
 
-// The job's threads: KORVO_THREADS when it is a count of 1 or more, else
-// as many as the cores the program may use, and never more than those:
-// threads past the cores only wait for one another.
+// The job's threads: KORVO_THREADS when it is a count of 1 or more (as
+// given, so that every count can be run on any machine; the job starts no
+// more than it can use), else as many as the cores the program may use.
 printer::JobThreads jobThreads(platform::Machine& machine) {
-  const int cores = platform::usableCores();
   if (const auto text = machine.environment("KORVO_THREADS");
       text && !text->empty() && text->size() <= 4 && text->find_first_not_of("0123456789") == std::string::npos) {
     const int count = std::stoi(*text);
-    if (count >= 1) return {std::min(count, cores)};
+    if (count >= 1) return {count};
   }
-  return {cores};
+  return {platform::usableCores()};
 }
 
 // Everything one job needs, from the image file to the output channel.

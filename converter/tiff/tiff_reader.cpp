@@ -19,11 +19,12 @@ constexpr int16_t kEndOfWalkTag = 17001;
 
 constexpr int64_t kLargestOffset = std::numeric_limits<int32_t>::max();
 
-// Seeks to an absolute offset; false when the offset lies outside the
-// 32-bit file range or the seek is refused, so the read must be skipped.
-bool seekTo(File& file, int64_t offset) {
-  if (offset < 0 || offset > kLargestOffset) return false;
-  return file.seek(static_cast<int32_t>(offset));
+// Reads up to n bytes at an absolute offset (one seek and read): the bytes
+// read, nothing when the offset lies outside the 32-bit file range or the
+// host refuses it, -1 when the read failed.
+int32_t readAt(File& file, int64_t offset, void* destination, int32_t n) {
+  if (offset < 0 || offset > kLargestOffset) return 0;
+  return file.readAt(static_cast<int32_t>(offset), destination, n);
 }
 
 // N bytes from an absolute offset; what lies past the end stays zero. A
@@ -31,7 +32,7 @@ bool seekTo(File& file, int64_t offset) {
 template <size_t N>
 std::array<uint8_t, N> bytesAt(File& file, int64_t offset, bool& readFailed) {
   std::array<uint8_t, N> bytes{};
-  if (seekTo(file, offset) && file.read(bytes.data(), static_cast<int32_t>(N)) < 0) readFailed = true;
+  if (readAt(file, offset, bytes.data(), static_cast<int32_t>(N)) < 0) readFailed = true;
   return bytes;
 }
 
@@ -78,8 +79,7 @@ std::string softwareText(File& file, const DirectoryEntry& e, bool& readFailed) 
   if (e.count <= 0) return {};
   if (e.count <= 4) return std::string(e.field.begin(), e.field.begin() + e.count);
   std::string text(static_cast<size_t>(std::min(e.count, kMaxSoftwareTextBytes)), '\0');
-  int32_t delivered = 0;
-  if (seekTo(file, e.value)) delivered = file.read(text.data(), static_cast<int32_t>(text.size()));
+  int32_t delivered = readAt(file, e.value, text.data(), static_cast<int32_t>(text.size()));
   if (delivered < 0) readFailed = true;
   delivered = std::max(0, delivered);
   text.resize(static_cast<size_t>(delivered));
@@ -198,8 +198,7 @@ bool isCmykLayout(const TiffImageInfo& info) {
 int32_t readSourceLine(File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row, uint8_t* buffer) {
   if (sourceWidth <= 0) return 0;
   const int32_t lineBytes = int32_t{sourceWidth} * 4;
-  if (!seekTo(image, int64_t{firstStripOffset} + int64_t{row} * lineBytes)) return 0;
-  return image.read(buffer, lineBytes);
+  return readAt(image, int64_t{firstStripOffset} + int64_t{row} * lineBytes, buffer, lineBytes);
 }
 
 }  // namespace tiff

@@ -23,6 +23,12 @@ class File {
   virtual int32_t write(const void* source, int32_t n) = 0;
   // Absolute seek; false when the host refuses it.
   virtual bool seek(int32_t offset) = 0;
+  // A seek to `offset` and a read of up to n bytes, in one call where the
+  // host has one (which may leave the position where it was); 0 when the
+  // seek is refused, -1 when the read failed, as read.
+  virtual int32_t readAt(int32_t offset, void* destination, int32_t n) {
+    return seek(offset) ? read(destination, n) : 0;
+  }
   virtual int32_t size() = 0;
   // Flushes and closes; false when data could not be written. Idempotent.
   virtual bool close() = 0;

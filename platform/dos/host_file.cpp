@@ -72,6 +72,24 @@ class HostFile final : public File {
     return fd_ >= 0 && offset >= 0 && ::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(offset);
   }
 
+  // pread: one system call, the position left alone; -1 when it fails, as read.
+  int32_t readAt(int32_t offset, void* destination, int32_t n) override {
+    if (fd_ < 0 || offset < 0 || n <= 0) return 0;
+    auto* at = static_cast<char*>(destination);
+    int32_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, at + done, static_cast<size_t>(n - done), off_t{offset} + done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        failure_ = std::strerror(errno);
+        return -1;
+      }
+      if (got == 0) break;
+      done += static_cast<int32_t>(got);
+    }
+    return done;
+  }
+
   int32_t size() override {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;

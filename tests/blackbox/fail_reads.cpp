@@ -1,8 +1,8 @@
 // A stand-in for a failing disk, loaded with LD_PRELOAD by the black-box
-// tests: read() of a file whose name is KORVO_FAIL_READS fails with EIO,
-// as a bad sector or a device that went away would, once the first
-// KORVO_FAIL_READS_AFTER bytes (0 when unset) of the file have been read.
-// Every other read goes to the C library's.
+// tests: read() and pread() of a file whose name is KORVO_FAIL_READS fail
+// with EIO, as a bad sector or a device that went away would, at or past
+// its first KORVO_FAIL_READS_AFTER bytes (0 when unset). Every other read
+// goes to the C library's.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -14,6 +14,12 @@
 namespace {
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
+using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
+
+off_t failingFrom() {
+  const char* after = std::getenv("KORVO_FAIL_READS_AFTER");
+  return after ? static_cast<off_t>(std::atoll(after)) : 0;
+}
 
 bool namesFailingFile(int fd) {
   const char* name = std::getenv("KORVO_FAIL_READS");
@@ -33,8 +39,7 @@ bool namesFailingFile(int fd) {
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* buffer, size_t count) {
   static const auto realRead = reinterpret_cast<ReadFunction>(::dlsym(RTLD_NEXT, "read"));
   if (namesFailingFile(fd)) {
-    const char* after = std::getenv("KORVO_FAIL_READS_AFTER");
-    const off_t limit = after ? static_cast<off_t>(std::atoll(after)) : 0;
+    const off_t limit = failingFrom();
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     if (at >= limit) {
       errno = EIO;
@@ -43,4 +48,17 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* buf
     if (at >= 0 && static_cast<off_t>(count) > limit - at) count = static_cast<size_t>(limit - at);
   }
   return realRead(fd, buffer, count);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t pread(int fd, void* buffer, size_t count, off_t at) {
+  static const auto realPread = reinterpret_cast<PreadFunction>(::dlsym(RTLD_NEXT, "pread"));
+  if (namesFailingFile(fd)) {
+    const off_t limit = failingFrom();
+    if (at >= limit) {
+      errno = EIO;
+      return -1;
+    }
+    if (static_cast<off_t>(count) > limit - at) count = static_cast<size_t>(limit - at);
+  }
+  return realPread(fd, buffer, count, at);
 }
