@@ -333,6 +333,31 @@ void setUpPrinter(pappl_printer_t* printer) {
   papplPrinterSetSupplies(printer, 4, supplies);
 }
 
+void correctLoadedMedia(pappl_printer_t* printer) {
+  const PrinterDriver* driver = driverOf(printer);
+  if (!driver) return;
+  pappl_pr_driver_data_t data;
+  papplPrinterGetDriverData(printer, &data);
+  const auto hasMargins = [](const pappl_media_col_t& media) {
+    return media.left_margin == kHardwareMargin && media.right_margin == kHardwareMargin &&
+           media.top_margin == kHardwareMargin && media.bottom_margin == kHardwareMargin;
+  };
+  const int32_t printerWidth = driver->widthInches * kHundredthsPerInch;
+  pappl_media_col_t& roll = data.media_ready[0];
+  const int32_t rollWidth = roll.size_width > 0 && roll.size_width <= printerWidth ? roll.size_width : printerWidth;
+  const bool rollRight =
+      !std::strcmp(roll.source, "main-roll") && rollName(rollWidth) == roll.size_name && hasMargins(roll);
+  const bool sheetRight = hasMargins(data.media_ready[1]);
+  const bool defaultRight = hasMargins(data.media_default) && std::strncmp(data.media_default.size_name, "roll_", 5);
+  if (rollRight && sheetRight && defaultRight) return;
+  pappl_media_col_t ready[2] = {mediaCol("main-roll", rollName(rollWidth), roll.type),
+                                mediaCol("manual", data.media_ready[1].size_name, data.media_ready[1].type)};
+  papplPrinterSetReadyMedia(printer, 2, ready);
+  data.media_default =
+      std::strcmp(data.media_default.source, "manual") ? rollPage(*driver, rollWidth, roll.type) : ready[1];
+  papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
+}
+
 ipp_t* vendorAttributes(pappl_printer_t* printer, const std::vector<std::string>& tables) {
   ipp_t* current = papplPrinterGetDriverAttributes(printer);
   ipp_t* attributes = ippNew();

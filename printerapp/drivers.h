@@ -51,6 +51,10 @@ const printer::PrinterFamily* familyOf(pappl_printer_t* printer);
 // What a printer shows and keeps beside its driver data, once it exists:
 // its four inks (whose levels the printers do not report).
 void setUpPrinter(pappl_printer_t* printer);
+// A printer's loaded media and default page as its state kept them, made
+// what these printers are: the margins theirs, the roll a roll (a state
+// from before may hold the roll as a sheet without margins).
+void correctLoadedMedia(pappl_printer_t* printer);
 
 // The driver attributes the printer has now, with `tables` as the colour
 // tables to offer (the -default values kept), for papplPrinterSetDriverData.

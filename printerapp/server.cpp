@@ -197,6 +197,8 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   }
   static std::string stateFile = folder + "/korvo-printer.state";
   papplSystemLoadState(system, stateFile.c_str());
+  papplSystemIteratePrinters(
+      system, [](pappl_printer_t* printer, void*) { correctLoadedMedia(printer); }, nullptr);
   if (!app.advertised) {
     papplSystemSetDNSSDName(system, nullptr);
     papplSystemIteratePrinters(system, keepOffTheNetwork, &app);

@@ -153,4 +153,14 @@ check "jobs lists them" bash -c "'$app' jobs -d hp | grep -q completed"
 check "shutdown ends the server" server_stop
 check "state kept" grep -q "korvo-color-table-default bent" "$work/state/korvo-printer/korvo-printer.state"
 
+# A state written before the printers had margins (the roll as an ARCH E
+# sheet, no margins) is corrected when it is read.
+old='bottom="0" left="0" length="121920" name="na_arch-e_36x48in" right="0" source="main-roll" top="0" type="stationery" width="91440"'
+sed -i -e "s|^media-col-default .*|media-col-default $old|" -e "s|^media-col-ready0 .*|media-col-ready0 $old|" \
+  "$work/state/korvo-printer/korvo-printer.state"
+check "server starts again" server_start
+check "old state: the roll a roll" bash -c "[[ '$(ipp_attribute hp media-ready)' == roll_main-roll_36x1800in,* ]]"
+check "old state: the default page has the margins" bash -c "[[ '$(ipp_attribute hp media-col-default)' == *media-left-margin=508* ]]"
+check "shutdown again" server_stop
+
 finish
