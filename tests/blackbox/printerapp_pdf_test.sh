@@ -156,6 +156,18 @@ check "broken: nothing sent" test ! -s "$(job_file broken)"
 job=$(ipp_print hp two.pdf application/pdf nopage "ATTR rangeOfInteger page-ranges 5-6")
 check "no such page: aborted" test "$(ipp_wait hp "$job")" = aborted
 
+# A cancel while Ghostscript renders a large page: the job ends canceled
+# within seconds, Ghostscript with it, and what was sent ends with the
+# trailer (a 36 x 48 inch page at 300 dpi renders for a while).
+gs -q -dSAFER -sDEVICE=pdfwrite -o slow.pdf -c "<< /PageSize [2592 3456] >> setpagedevice
+  0 1 999 { dup 2.592 mul 0 moveto 3456 rlineto 0.5 setlinewidth stroke } for showpage"
+job=$(ipp_print hp slow.pdf application/pdf slow)
+sleep 0.3
+"$app" cancel -d hp -j "$job" >/dev/null 2>&1
+check "cancel: canceled" test "$(ipp_wait hp "$job")" = canceled
+check "cancel: Ghostscript gone" bash -c "! pgrep -f 'pamcmyk3[2].*slow[.]pdf' >/dev/null"
+check "cancel: nothing, or a page ended with its trailer" bash -c "[ ! -s '$(job_file slow)' ] || tail -c 12 '$(job_file slow)' | grep -q \"\$(printf '\\033\\*rC')\""
+
 check "server still serving" server_alive
 check "shutdown" server_stop
 finish
