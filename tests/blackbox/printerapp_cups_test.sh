@@ -18,17 +18,6 @@ done
 cups_start
 trap 'cups_stop; server_cleanup' EXIT
 
-korvo() {
-  local out=$1
-  shift
-  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
-}
-same_as() {
-  cmp -s "$1" "$2" && return 0
-  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
-  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
-  return 1
-}
 # printed QUEUE NAME: waits until the queue's job NAME has reached the printer file.
 printed() {
   if queue_done "$1" "$(job_file "$2")"; then return 0; fi

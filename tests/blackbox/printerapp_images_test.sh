@@ -8,17 +8,6 @@ source "$here/lib.sh"
 source "$here/printerapp_lib.sh"
 command -v gm >/dev/null 2>&1 || { echo "skipped: GraphicsMagick is not installed (it makes the pictures)"; exit 77; }
 
-korvo() {
-  local out=$1
-  shift
-  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
-}
-same_as() {
-  cmp -s "$1" "$2" && return 0
-  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
-  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
-  return 1
-}
 state_and_message() {
   local state
   state=$(ipp_wait "$1" "$2")

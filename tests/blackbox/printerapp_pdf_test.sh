@@ -10,35 +10,6 @@ source "$here/lib.sh"
 source "$here/printerapp_lib.sh"
 command -v gs >/dev/null 2>&1 || { echo "skipped: ghostscript is not installed"; exit 77; }
 
-# job_reasons PRINTER JOB: the job's job-state-reasons.
-job_reasons() {
-  cat >"$work/reasons.test" <<'TEST'
-{
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri printer-uri $uri
-  ATTR integer job-id $job
-  STATUS successful-ok
-  DISPLAY job-state-reasons
-}
-TEST
-  ipptool -t -d job="$2" "$(printer_uri "$1")" "$work/reasons.test" 2>/dev/null | sed -n 's/.*job-state-reasons ([^)]*) = //p'
-}
-
-korvo() {
-  local out=$1
-  shift
-  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
-}
-same_as() {
-  cmp -s "$1" "$2" && return 0
-  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
-  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
-  return 1
-}
-
 # Two pages of different sizes: RGB, CMYK and gray paint, text and an image.
 gs -q -dSAFER -sDEVICE=pdfwrite -o two.pdf -c "
   << /PageSize [288 216] >> setpagedevice
@@ -151,7 +122,7 @@ check "unscaled: says why" bash -c "ipptool -t -d job=$job '$(printer_uri hp)' '
 printf '%%PDF-1.4\nthis is not a PDF at all\n' >broken.pdf
 job=$(ipp_print hp broken.pdf application/pdf broken)
 check "broken: aborted" test "$(ipp_wait hp "$job")" = aborted
-check "broken: document-format-error" bash -c "[[ '$(job_reasons hp "$job")' == *document-format-error* ]]"
+check "broken: document-format-error" bash -c "[[ '$(last_reasons)' == *document-format-error* ]]"
 check "broken: nothing sent" test ! -s "$(job_file broken)"
 job=$(ipp_print hp two.pdf application/pdf nopage "ATTR rangeOfInteger page-ranges 5-6")
 check "no such page: aborted" test "$(ipp_wait hp "$job")" = aborted

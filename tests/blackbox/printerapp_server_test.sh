@@ -6,22 +6,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/printerapp_lib.sh"
 
-# korvo OUT ARGS...: Korvo's printer file of a job, to compare with (OUT
-# an 8.3 name in capitals, as Korvo's command line has it).
-korvo() {
-  local out=$1
-  shift
-  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
-}
 jobs_compared=0
 
-# The same file as Korvo's, or both summaries to show the difference.
-same_as() {
-  cmp -s "$1" "$2" && return 0
-  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
-  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
-  return 1
-}
 
 # The pages hold the chart inside the printers' margins (0.2 inch: 60 dots
 # at 300 dpi, 30 at 150), which the printers cut off: what is printed is
