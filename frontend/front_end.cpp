@@ -23,6 +23,10 @@ void drawDialog(Toolkit& kit, std::string_view title) {
   clearArea(kit, {4, 2, 23, 77}, kDialog);
   setAreaAttribute(kit, {24, 5, 24, 78}, kShadow);
   setAreaAttribute(kit, {5, 78, 24, 79}, kShadow);
+  drawDialogFrame(kit, title);
+}
+
+void drawDialogFrame(Toolkit& kit, std::string_view title) {
   drawFrame(kit, {4, 2, 23, 77}, 2, kDialog);
   const int16_t column = helpers::roundToInt16((78.0 - static_cast<double>(title.size())) / 2.0);
   writeAt(kit, 4, column, "[" + std::string(title) + "]", kDialog);
@@ -39,22 +43,8 @@ void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message) {
 }
 
 void showInBand(FrontEnd& frontEnd, std::string_view utf8Text) {
-  std::string text;
-  for (size_t i = 0; i < utf8Text.size() && text.size() < 78;) {
-    // One UTF-8 sequence; a byte that starts none stands for itself.
-    const auto lead = static_cast<unsigned char>(utf8Text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    bool whole = i + length <= utf8Text.size();
-    for (size_t k = 1; whole && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8Text[i + k]);
-      whole = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const auto shown = whole && code >= 32 ? platform::unicodeToCp437(code) : std::nullopt;
-    text += shown ? static_cast<char>(*shown) : '?';
-    i += whole ? length : 1;
-  }
+  std::string text = platform::utf8TextToCp437(utf8Text);
+  if (text.size() > 78) text.resize(78);
   Toolkit& kit = frontEnd.kit;
   clearArea(kit, {kBandRow, 1, kBandRow, 80}, kBand);
   if (!text.empty()) writeAt(kit, kBandRow, 2, text, kBand);

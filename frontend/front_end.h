@@ -51,6 +51,8 @@ void pause(FrontEnd& frontEnd, int16_t units);
 // shadow, the double frame and the title in square brackets on the top
 // border, at the column nearest to (78 - length) / 2.
 void drawDialog(screenkit::Toolkit& kit, std::string_view title);
+// The dialog's double frame and its title alone.
+void drawDialogFrame(screenkit::Toolkit& kit, std::string_view title);
 // A message box: the box cleared and framed (double line), the message at
 // (13, 30) and "Press any key to Continue..." at (14, 26) in blue; waits for
 // a key, takes it out and clears the box again.
@@ -58,7 +60,7 @@ void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message);
 // Kgui's message band, the top row of the screen (white on blue): what the
 // dialogs' own texts do not say (the host name of a listed file, a file
 // that could not be read). The text is UTF-8 as the host gives it, shown in
-// code page 437 ("?" where it has no character); "" clears the band.
+// code page 437 (an arrow where it has no character); "" clears the band.
 void showInBand(FrontEnd& frontEnd, std::string_view utf8Text);
 // Makes the drive the current one through the command interpreter ("C:").
 void changeDrive(FrontEnd& frontEnd, char letter);

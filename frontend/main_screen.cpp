@@ -9,7 +9,6 @@
 #include "frontend/print_action.h"
 #include "helpers/number_text.h"
 #include "helpers/size_text.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_text.h"
 #include "platform/pc/keyboard.h"
 #include "screenkit/delay.h"
@@ -307,7 +306,8 @@ class MainScreen {
       case AfterList::kRedrawBox: drawBox(kit_, f.box, styleOf(f.field)); return PassEnd::kDone;
       case AfterList::kRestartPass: return PassEnd::kRestart;
       case AfterList::kRestoreFrame:
-        drawFrame(kit_, {4, 2, 23, 77}, 2, kDialog);
+        // The frame's top border holds the title: it comes back with it.
+        drawDialogFrame(kit_, "Current Selections");
         drawFooter(kit_);
         return PassEnd::kRestart;
     }
@@ -411,8 +411,7 @@ void startKgui(FrontEnd& frontEnd) {
   clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
   if (frontEnd.settingsUnread)
-    showInBand(frontEnd, machine.drives().shownName(settingsFileName(machine)) + " could not be read (" +
-                             *frontEnd.settingsUnread + "): the defaults are shown");
+    showInBand(frontEnd, "Kgui.dat could not be read (" + *frontEnd.settingsUnread + "): the defaults are shown");
 }
 
 void runKgui(FrontEnd& frontEnd) {

@@ -1,6 +1,7 @@
 #include "screenkit/pick_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "screenkit/mouse.h"
@@ -30,6 +31,7 @@ class Grid {
 
   int count() const { return count_; }
   int rows() const { return rows_; }
+  int columns() const { return columns_; }
   int page() const { return rows_ * columns_; }
   int alignedTop(int top) const { return 1 + (std::max(top, 1) - 1) / rows_ * rows_; }
 
@@ -121,6 +123,7 @@ class PickListView {
     shownTop_ = top_;
   }
   bool changed() const { return selection_ != shownSelection_ || top_ != shownTop_; }
+  int16_t selection() const { return static_cast<int16_t>(selection_); }
   // A double click ends the list once it has been drawn with its item.
   bool doubleClicked() const { return doubleClick_; }
 
@@ -158,6 +161,7 @@ class PickListView {
   }
 
   std::optional<int16_t> onMouse(const MouseReading& mouse) {
+    turnWheel(mouse.wheel);
     const MouseCell cell = mouseCell(mouse, cellSize_);
     if (mouse.buttons != 1) {
       clicks_.release();
@@ -180,6 +184,15 @@ class PickListView {
   }
 
  private:
+  // A notch of the wheel moves as an arrow does: a grid column in a list of
+  // several (Left, Right), an item in a list of one (Up, Down).
+  void turnWheel(int16_t notches) {
+    const bool across = grid_.columns() > 1;
+    const uint8_t scan = notches > 0 ? (across ? platform::scan::kRight : platform::scan::kDown)
+                                     : (across ? platform::scan::kLeft : platform::scan::kUp);
+    for (int i = 0; i < std::abs(notches); ++i) onKey({0, scan});
+  }
+
   // The top follows the selection one grid column at a time.
   void followDown() {
     if (selection_ >= top_ + grid_.page()) top_ += grid_.rows();
@@ -205,10 +218,14 @@ class PickListView {
 }  // namespace
 
 void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, const PickListLook& look,
-              PickListState& state) {
+              PickListState& state, const std::function<void(int16_t selection)>& shown) {
   detectVideo(kit);
   PickListView view(kit, items, count, look, state);
-  view.draw();
+  const auto draw = [&] {
+    view.draw();
+    if (shown) shown(view.selection());
+  };
+  draw();
   kit.machine.console().refresh(true);
   for (;;) {
     if (view.doubleClicked()) return view.finish(kDoubleClick);
@@ -221,7 +238,7 @@ void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, c
     }
     if (end) return view.finish(*end);
     if (view.changed()) {
-      view.draw();
+      draw();
     } else if (!view.doubleClicked() && kit.machine.keyboard().count() == 0 && kit.machine.console().inputAtEnd()) {
       return view.finish(kEscape);
     }

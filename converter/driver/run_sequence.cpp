@@ -25,6 +25,7 @@
 #include "converter/tiff/tiff_reader.h"
 #include "helpers/number_text.h"
 #include "helpers/size_text.h"
+#include "platform/display/cp437.h"
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
@@ -104,10 +105,12 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& shellArgumen
   for (const auto& argument : shellArguments) {
     auto read = platform::readHostPathArgument(run.machine, argument);
     if (read.kind == platform::HostPathArgument::Kind::kRefused) {
-      run.farewell.push_back("Korvo: " + read.reason);
+      run.farewell.push_back("Korvo: " + platform::utf8TextToCp437(read.reason));
       errorExit(run, rules::ErrorCode::kFileNotFound);
     }
-    arguments.push_back(read.kind == platform::HostPathArgument::Kind::kDosPath ? read.dosPath : argument);
+    // DOS text in the code page the programs hold it in.
+    arguments.push_back(read.kind == platform::HostPathArgument::Kind::kDosPath ? read.dosPath
+                                                                                : platform::utf8TextToCp437(argument));
   }
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
@@ -225,20 +228,26 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (options.copies > 1) {
     holdTemporaryJobFile(run, job);
     auto file = drives.createTemporary(options.outputFile);
-    if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    if (!file) {
+      const std::string why = drives.unwritableBecause(options.outputFile);
+      exitAtOnce(run, {cannot + (why.empty() ? "" : ": " + why)}, platform::status::kOutputFailed);
+    }
     job.newFile = file.get();
     job.sink = std::make_unique<printer::FileSink>(std::move(file));
     return;
   }
   job.place = drives.outputPlace(options.outputFile);
   switch (job.place.kind) {
-    case platform::OutputPlace::Kind::kUnusable: exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    case platform::OutputPlace::Kind::kUnusable:
+      exitAtOnce(run, {cannot + (job.place.problem.empty() ? "" : ": " + job.place.problem)},
+                 platform::status::kOutputFailed);
     case platform::OutputPlace::Kind::kNul:
       job.sink = std::make_unique<printer::FileSink>(drives.create(options.outputFile));
       return;
     case platform::OutputPlace::Kind::kFile: {
-      auto file = drives.createBeside(job.place);
-      if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+      std::string why;
+      auto file = drives.createBeside(job.place, &why);
+      if (!file) exitAtOnce(run, {cannot + (why.empty() ? "" : ": " + why)}, platform::status::kOutputFailed);
       job.newFile = file.get();
       job.sink = std::make_unique<printer::FileSink>(std::move(file));
       return;
@@ -282,8 +291,8 @@ halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
     // A table that could not be read whole would print with levels of 0.
     if (colorTable.valid)
-      run.farewell.push_back("Korvo: the colour table " + run.machine.drives().shownName(colorTable.name) +
-                             " could not be read" + (readFailure.empty() ? "" : ": " + readFailure));
+      run.farewell.push_back("Korvo: the colour table " + shownName(run, colorTable.name) + " could not be read" +
+                             (readFailure.empty() ? "" : ": " + readFailure));
     refuse(run, rules::Refusal::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
@@ -344,7 +353,7 @@ void startPreview(KorvoRun& run, Job& job) {
   if (!path || path->empty()) return;
   const auto& plan = job.raster->plan();
   if (plan.layout.rasterWidth <= 0) {
-    run.farewell.push_back("Korvo: no preview " + *path + ": the job has no dots across");
+    run.farewell.push_back("Korvo: no preview " + platform::utf8TextToCp437(*path) + ": the job has no dots across");
     return;
   }
   const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
@@ -352,7 +361,9 @@ void startPreview(KorvoRun& run, Job& job) {
   // Stored without compression: a picture of dots compresses little, and
   // compressing it would cost the job more than making it.
   if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
-    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    const std::string& why = job.previewFile->png.openFailure();
+    run.farewell.push_back("Korvo: cannot write the preview " + platform::utf8TextToCp437(*path) +
+                           (why.empty() ? "" : ": " + why));
     job.previewFile.reset();
     return;
   }
@@ -368,7 +379,8 @@ void finishPreview(KorvoRun& run, Job& job) {
   bool written = job.preview->finish();
   written = job.previewFile->png.close() && written;
   if (!written)
-    run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
+    run.farewell.push_back("Korvo: cannot write the preview " +
+                           platform::utf8TextToCp437(run.machine.environment("KORVO_PREVIEW").value_or("")));
   job.preview.reset();
   job.previewFile.reset();
 }

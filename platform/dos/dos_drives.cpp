@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -429,7 +430,34 @@ std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPa
   return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
 }
 
+std::string DosDrives::unwritableBecause(std::string_view dosPath) const {
+  if (const DeviceName device = deviceNamed(dosPath); device == DeviceName::kOther)
+    return "it is the name of a DOS device, not of a file";
+  if (dosPath.find('/') != std::string_view::npos) return "a slash is no part of a DOS path (folders go with \\)";
+  const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(namePart(dosPath)));
+  if (!isShortName(name))
+    return "it is no DOS name: at most 8 characters, then a point and at most 3 (letters, digits and "
+           "! # $ % & ' ( ) - @ ^ _ ` { } ~)";
+  if (hasDrive(dosPath) && !folderOf(upperCaseLetter(dosPath[0])))
+    return "there is no drive " + std::string(1, upperCaseLetter(dosPath[0])) + ":";
+  const std::string folder = folderPath(dosPath);
+  const auto where = resolve(folder, false);
+  if (!where || !isHostFolder(where->hostPath)) return "there is no folder " + folder;
+  const auto file = resolve(dosPath, true);
+  if (!file) return "it cannot be reached: a link leads out of its drive, or two host names come to one DOS name";
+  if (isHostFolder(file->hostPath)) return "it is a folder";
+  if (file->exists && ::access(file->hostPath.c_str(), W_OK) != 0)
+    return "it may not be written (" + std::string(std::strerror(errno)) + ")";
+  return "";
+}
+
 OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
+  OutputPlace place = placeOf(dosPath);
+  if (place.kind == OutputPlace::Kind::kUnusable) place.problem = unwritableBecause(dosPath);
+  return place;
+}
+
+OutputPlace DosDrives::placeOf(std::string_view dosPath) const {
   OutputPlace place;
   makeHiddenFolder(dosPath);
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone) {
@@ -456,7 +484,7 @@ OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
   return place;
 }
 
-std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place) const {
+std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place, std::string* why) const {
   if (place.kind != OutputPlace::Kind::kFile) return nullptr;
   const std::string folder = hostFolderOf(place.hostPath);
   const std::string name = place.hostPath.substr(place.hostPath.rfind('/') + 1);
@@ -464,8 +492,9 @@ std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place)
     const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
     const int fd = createNewHostFile(path);
     if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
-    if (errno != EEXIST) return nullptr;
+    if (errno != EEXIST) break;
   }
+  if (why) *why = "no new file can be made in its folder (" + std::string(std::strerror(errno)) + ")";
   return nullptr;
 }
 
