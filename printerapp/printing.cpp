@@ -12,7 +12,10 @@
 #include "converter/halftone/color_table.h"
 #include "converter/printer/output_channel.h"
 #include "platform/dos/host_file.h"
+#include "printerapp/device_sink.h"
 #include "printerapp/drivers.h"
+#include "printerapp/job_context.h"
+#include "printerapp/job_options.h"
 #include "printerapp/page_job.h"
 #include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
@@ -21,97 +24,6 @@
 
 namespace printerapp {
 namespace {
-
-// Printer data going to the job's device. PAPPL gathers small writes and
-// sends them on; every call that may wait for the printer is watched.
-class DeviceSink final : public printer::ByteSink {
- public:
-  DeviceSink(pappl_device_t* device, DeviceWrites& writes) : device_(device), writes_(writes) {
-    pappl_devmetrics_t metrics;
-    papplDeviceGetMetrics(device_, &metrics);
-    startBytes_ = metrics.write_bytes;
-  }
-
-  bool write(const uint8_t* data, size_t n) override {
-    if (failed_) return false;
-    writes_.begin();
-    const ssize_t written = papplDeviceWrite(device_, data, n);
-    writes_.end();
-    if (written < 0 || static_cast<size_t>(written) != n) failed_ = true;
-    if (!failed_) handed_ += n;
-    return !failed_;
-  }
-
-  // The data gathered by PAPPL go out; false when the device did not take
-  // every byte handed to it (PAPPL reports a failed flush nowhere else).
-  bool close() override {
-    writes_.begin();
-    papplDeviceFlush(device_);
-    writes_.end();
-    pappl_devmetrics_t metrics;
-    papplDeviceGetMetrics(device_, &metrics);
-    if (metrics.write_bytes - startBytes_ != handed_) failed_ = true;
-    return !failed_;
-  }
-
- private:
-  pappl_device_t* const device_;
-  DeviceWrites& writes_;
-  size_t startBytes_ = 0;
-  size_t handed_ = 0;
-  bool failed_ = false;
-};
-
-// A vendor attribute's value for the job: the job's own, else the printer's default.
-std::string vendorValue(pappl_job_t* job, pappl_pr_options_t* options, const char* name, const char* fallback) {
-  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) return value;
-  std::string result = fallback;
-  ipp_t* attributes = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
-  const std::string defaultName = std::string(name) + "-default";
-  if (ipp_attribute_t* attribute = ippFindAttribute(attributes, defaultName.c_str(), IPP_TAG_ZERO)) {
-    char text[1024];
-    ippAttributeString(attribute, text, sizeof text);
-    result = text;
-  }
-  ippDelete(attributes);
-  return result;
-}
-
-// Everything the pages of a job share.
-struct JobContext {
-  PrintSettings settings;
-  std::string colorTableName;
-  halftone::ColorTable colorTable;
-};
-
-// The job's settings and colour table; nothing (and the job's message
-// set) when its colour table cannot be had.
-std::optional<JobContext> jobContext(pappl_job_t* job, pappl_pr_options_t* options) {
-  JobContext context;
-  const printer::PrinterFamily* family = familyOf(papplJobGetPrinter(job));
-  context.settings.printerModel = family ? family->printerModel : helpers::kNoPrinter;
-  context.settings.resolution = static_cast<int16_t>(options->printer_resolution[0]);
-  context.settings.quality = rowRepetitions(options->print_quality);
-  context.settings.monochrome = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
-                                options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
-  context.settings.gamma = gammaSetting(vendorValue(job, options, kGammaAttribute, "1"));
-  context.settings.brightness = brightnessSetting(vendorValue(job, options, kBrightnessAttribute, "1"));
-  context.colorTableName = vendorValue(job, options, kColorTableAttribute, kNoColorTable.data());
-  const auto table = printerApp().colorTables.load(context.colorTableName);
-  if (!table) {
-    papplJobSetMessage(job, "There is no colour table \"%s\" (2048 bytes)", context.colorTableName.c_str());
-    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No colour table \"%s\" in %s.", context.colorTableName.c_str(),
-                printerApp().colorTables.folder().c_str());
-    return std::nullopt;
-  }
-  context.colorTable = *table;
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printer model %d, quality %d, gamma %g, brightness %g, colour table %s%s.",
-              context.settings.printerModel, context.settings.quality, static_cast<double>(context.settings.gamma),
-              static_cast<double>(context.settings.brightness), context.colorTableName.c_str(),
-              context.settings.monochrome ? ", monochrome" : "");
-  return context;
-}
 
 // The state of a raster job between PAPPL's callbacks.
 struct RasterJobState {
@@ -155,13 +67,17 @@ bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   const auto& header = options->header;
   PrintSettings settings = state->context.settings;
   PageShape shape;
-  if (const auto why = checkRasterPage(header, settings.quality, shape); !why.empty())
+  if (isFrameworkRasterHeader(job, options))
+    return refusePage(job, *state,
+                      "Page " + std::to_string(page) +
+                          ": the page has pixels of fewer than 8 bits: the printer "
+                          "takes 8-bit CMYK, RGB and gray");
+  if (const auto why = checkRasterPage(header, settings.quality, settings.paperWidth, shape); !why.empty())
     return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
   settings.resolution = shape.resolution;
 
   state->sink = std::make_unique<DeviceSink>(device, *state->writes);
-  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format, state->context.colorTable,
-                                          *state->sink);
+  state->page = std::make_unique<PageJob>(settings, shape.area, shape.format, state->context.colorTable, *state->sink);
   papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
                      header.HWResolution[0]);
   state->page->sendHeader();

@@ -74,16 +74,15 @@ void SourceRowCursor::advance() {
   position_ += step_;
 }
 
-int32_t printableDots(int16_t resolution) {
-  const float paperInches = 35.6f;
-  return static_cast<int32_t>(std::nearbyint(static_cast<float>(resolution) * paperInches));
+int32_t printableDots(int16_t resolution, float printableInches) {
+  return static_cast<int32_t>(std::nearbyint(static_cast<float>(resolution) * printableInches));
 }
 
-AcrossLayout layoutAcross(int16_t planeRowBytes, int16_t resolution, bool duplex) {
+AcrossLayout layoutAcross(int16_t planeRowBytes, int16_t resolution, bool duplex, float printableInches) {
   AcrossLayout layout;
   const int32_t lineDots = 8 * static_cast<int32_t>(planeRowBytes);
   if (duplex && lineDots > 0) {
-    const int32_t paper = printableDots(resolution);
+    const int32_t paper = printableDots(resolution, printableInches);
     const int32_t across = std::clamp(paper / lineDots, int32_t{0}, int32_t{32767});
     const int32_t gapDots = std::max((paper - across * lineDots) / (across + 1), int32_t{0});
     layout.acrossCount = static_cast<int16_t>(across);
