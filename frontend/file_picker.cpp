@@ -9,6 +9,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/dos_text.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/dos_queries.h"
 #include "screenkit/line_editor.h"
 #include "screenkit/mouse.h"
@@ -22,7 +23,7 @@ using namespace screenkit;
 
 namespace {
 
-constexpr int16_t kEnter = 13, kTab = 9, kEscape = 27;
+using platform::key::kEnter, platform::key::kEscape, platform::key::kTab;
 constexpr int32_t kColorTableSize = 2048;
 constexpr int16_t kListRows = 12;
 const std::string kBlankItem(12, ' ');

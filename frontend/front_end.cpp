@@ -20,16 +20,16 @@ void writeAt(Toolkit& kit, int16_t row, int16_t column, std::string_view text, u
 void pause(FrontEnd& frontEnd, int16_t units) { delayUnits(frontEnd.machine(), units, frontEnd.calibration); }
 
 void drawDialog(Toolkit& kit, std::string_view title) {
-  clearArea(kit, {4, 2, 23, 77}, kDialog);
+  clearArea(kit, kDialogBox, kDialog);
   setAreaAttribute(kit, {24, 5, 24, 78}, kShadow);
   setAreaAttribute(kit, {5, 78, 24, 79}, kShadow);
   drawDialogFrame(kit, title);
 }
 
 void drawDialogFrame(Toolkit& kit, std::string_view title) {
-  drawFrame(kit, {4, 2, 23, 77}, 2, kDialog);
+  drawFrame(kit, kDialogBox, 2, kDialog);
   const int16_t column = helpers::roundToInt16((78.0 - static_cast<double>(title.size())) / 2.0);
-  writeAt(kit, 4, column, "[" + std::string(title) + "]", kDialog);
+  writeAt(kit, kDialogBox.top, column, "[" + std::string(title) + "]", kDialog);
 }
 
 void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message) {

@@ -44,6 +44,9 @@ struct FrontEnd {
 
 using screenkit::Box;
 
+// The dialog's box, where the main screen and the picker draw.
+constexpr Box kDialogBox{4, 2, 23, 77};
+
 // The text at (row, column) through the text cursor, as printAtCursor writes.
 void writeAt(screenkit::Toolkit& kit, int16_t row, int16_t column, std::string_view text, uint8_t attribute);
 void pause(FrontEnd& frontEnd, int16_t units);

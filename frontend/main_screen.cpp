@@ -32,7 +32,7 @@ const std::array<std::string, 4> kPorts = {" 4", " 3", " 2", " 1"};
 const std::array<std::string, 4> kQualityLevels = {" 4", " 3", " 2", " 1"};
 
 // Key codes of the input wait: a character, or minus an extended key's scan code.
-constexpr int16_t kTab = 9, kEnter = 13, kEscape = 27;
+using platform::key::kEnter, platform::key::kEscape, platform::key::kTab;
 constexpr int16_t kUp = -platform::scan::kUp, kDown = -platform::scan::kDown;
 constexpr int16_t kShiftTab = -platform::scan::kShiftTab, kAltQ = -platform::scan::kAltQ;
 

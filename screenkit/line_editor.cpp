@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "platform/dos/dos_path.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/mouse.h"
 #include "screenkit/video.h"
 
 namespace screenkit {
 namespace {
 
-constexpr uint8_t kBackspace = 8, kEscape = 27;
+using platform::key::kBackspace, platform::key::kEscape;
 constexpr std::string_view kDigitModeCharacters = "-+.Ee0123456789";
 
 uint8_t upperCased(uint8_t c, bool upperCase) {

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/pc/keyboard.h"
 #include "screenkit/mouse.h"
 #include "screenkit/video.h"
 
 namespace screenkit {
 namespace {
 
-constexpr uint8_t kEscape = 27;
+using platform::key::kEscape;
 constexpr uint16_t kDoubleClickTicks = 8;
 
 class Grid {
