@@ -52,7 +52,8 @@ void BM_FeedLines(benchmark::State& state) {
   RowsInMemory source(lines);
   const auto outputWidth = static_cast<int32_t>(static_cast<float>(kSourceWidth) * factor);
   const halftone::FeedShape shape{kSourceWidth, outputWidth, factor, 1, INT32_MAX / 2};
-  halftone::SourceLineFeed feed(source, shape, state.range(1) != 0);
+  halftone::SourceLineFeed feed(
+      source, shape, state.range(1) != 0 ? halftone::StartThread(halftone::plainThread) : halftone::StartThread());
   halftone::CmykLine line(outputWidth);
   for (auto _ : state) benchmark::DoNotOptimize(feed.feedLine(line));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * outputWidth);

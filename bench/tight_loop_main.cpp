@@ -1,13 +1,15 @@
 // The yardstick of the serial job: a plain loop of the same arithmetic on
 // the same file, with nothing else. It reads the pixel rows of an
-// uncompressed 8-bit CMYK TIFF (little-endian, one strip) one read per row
-// into the next line, and dithers each with the converter's diffusion,
-// the lines swapped as the job swaps them; the planes are dropped.
+// uncompressed 8-bit CMYK TIFF (little-endian, one strip, its directory
+// anywhere) one read per row into the next line (pread, as the job reads),
+// and dithers each with the converter's diffusion, the lines swapped as the
+// job swaps them; the planes are dropped.
 //
 //   korvo_tight_loop FILE.tif
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -37,19 +39,23 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  // The first directory: width, length and where the pixels start.
-  std::vector<uint8_t> head(4096);
-  const ssize_t got = pread(fd, head.data(), head.size(), 0);
-  if (got < 8 || head[0] != 'I' || head[1] != 'I') {
+  // The first directory, wherever it lies: width, length and where the
+  // pixels start.
+  std::vector<uint8_t> head(8);
+  if (pread(fd, head.data(), head.size(), 0) != 8 || head[0] != 'I' || head[1] != 'I') {
     std::fprintf(stderr, "korvo_tight_loop: a little-endian TIFF, please\n");
     return 1;
   }
-  const size_t ifd = little(head, 4, 4);
+  const off_t ifd = little(head, 4, 4);
+  std::vector<uint8_t> count(2);
+  const uint32_t entries = pread(fd, count.data(), 2, ifd) == 2 ? little(count, 0, 2) : 0;
+  std::vector<uint8_t> directory(12 * static_cast<size_t>(entries));
+  const ssize_t got = pread(fd, directory.data(), directory.size(), ifd + 2);
   uint32_t width = 0, length = 0, pixels = 0;
-  for (uint32_t i = 0, n = little(head, ifd, 2); i < n && ifd + 14 + 12 * i <= static_cast<size_t>(got); ++i) {
-    const size_t e = ifd + 2 + 12 * i;
-    const uint32_t tag = little(head, e, 2), type = little(head, e + 2, 2);
-    const uint32_t value = type == 3 ? little(head, e + 8, 2) : little(head, e + 8, 4);
+  for (uint32_t i = 0; i < entries && 12 * (i + 1) <= static_cast<size_t>(std::max<ssize_t>(got, 0)); ++i) {
+    const size_t e = 12 * static_cast<size_t>(i);
+    const uint32_t tag = little(directory, e, 2), type = little(directory, e + 2, 2);
+    const uint32_t value = type == 3 ? little(directory, e + 8, 2) : little(directory, e + 8, 4);
     if (tag == 256) width = value;
     if (tag == 257) length = value;
     if (tag == 273) pixels = value;
@@ -65,10 +71,11 @@ int main(int argc, char** argv) {
   halftone::CmykLine current(w), next(w);
   halftone::PlaneRows planes((w + 7) / 8);
   const size_t rowBytes = 4 * static_cast<size_t>(width);
-  lseek(fd, pixels, SEEK_SET);
   uint64_t dots = 0;
   for (uint32_t row = 0; row < length; ++row) {
-    if (read(fd, next.data(), rowBytes) != static_cast<ssize_t>(rowBytes)) break;
+    // One read per row at its offset, as the job reads.
+    const off_t at = static_cast<off_t>(pixels) + static_cast<off_t>(row) * static_cast<off_t>(rowBytes);
+    if (pread(fd, next.data(), rowBytes, at) != static_cast<ssize_t>(rowBytes)) break;
     ditherer.diffuseRow(current, next, planes);
     std::swap(current, next);
     dots += planes.plane(0)[planes.bytesPerPlane() / 2];

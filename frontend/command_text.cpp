@@ -1,6 +1,6 @@
 #include "frontend/command_text.h"
 
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 #include "screenkit/strings.h"
 
 namespace frontend {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "converter/driver/helpers/dos_services.h"
 #include "frontend/command_text.h"
 #include "frontend/whole_file.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 #include "platform/pc/program_exit.h"
 
 namespace frontend {
@@ -23,7 +23,9 @@ void printSelections(FrontEnd& frontEnd) {
   platform::Machine& machine = frontEnd.machine();
   changeDrive(frontEnd, frontEnd.startDrive);
   const std::string command = commandText(frontEnd.settings);
-  if (!saveSettings(machine, frontEnd.settings)) {
+  // A settings file that could not be read is not written over: what it
+  // holds may still be read another time.
+  if (!frontEnd.settingsUnread && !saveSettings(machine, frontEnd.settings)) {
     const std::string line = "Kgui: " + machine.drives().shownName(settingsFileName(machine)) +
                              " could not be written; the selections were not kept";
     if (std::find(frontEnd.farewell.begin(), frontEnd.farewell.end(), line) == frontEnd.farewell.end())
@@ -39,7 +41,7 @@ void printSelections(FrontEnd& frontEnd) {
   // The hand-over runs this batch as written, never a DO_KOR.COM or another
   // do_kor found before it.
   machine.handOverBatch = platform::HandOverBatch{"do_kor.bat", *batchPath, batch};
-  helpers::stuffKeyboard(machine, "do_kor\r");
+  platform::stuffKeyboard(machine, "do_kor\r");
   platform::exitProgram(platform::status::kSuccess);
 }
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
 #include "frontend/command_text.h"
 #include "frontend/whole_file.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 #include "screenkit/strings.h"
 
 namespace frontend {
@@ -59,7 +59,7 @@ std::optional<float> singleOf(double value) {
   return static_cast<float>(value);
 }
 
-std::string settingsFileName(platform::Machine& machine) { return helpers::configFolder(machine) + "Kgui.dat"; }
+std::string settingsFileName(platform::Machine& machine) { return platform::configFolder(machine) + "Kgui.dat"; }
 
 std::string settingsFileText(const FrontEndSettings& s) {
   const std::vector<std::string> lines = {
@@ -105,7 +105,7 @@ FrontEndSettings settingsFromText(std::string_view text) {
   return s;
 }
 
-FrontEndSettings loadSettings(platform::Machine& machine) {
+FrontEndSettings loadSettings(platform::Machine& machine, std::string* readFailure) {
   // Opened directly rather than searched for first: a search finds nothing
   // beyond 64 characters, and a program in a deep folder would then save
   // its settings without ever reading them back.
@@ -113,8 +113,13 @@ FrontEndSettings loadSettings(platform::Machine& machine) {
   if (!file) return {};
   std::string text;
   char buffer[4096];
-  for (int32_t n; text.size() < static_cast<size_t>(kMaxRead) && (n = file->read(buffer, sizeof buffer)) > 0;)
+  for (int32_t n; text.size() < static_cast<size_t>(kMaxRead) && (n = file->read(buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (readFailure) *readFailure = file->failure().empty() ? "the read failed" : file->failure();
+      return {};
+    }
     text.append(buffer, static_cast<size_t>(n));
+  }
   file->close();
   return settingsFromText(text);
 }

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "converter/driver/command_line.h"
-#include "converter/driver/helpers/dos_services.h"
 #include "converter/halftone/scaling.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/machine.h"
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check((parsed.outcome == Outcome::kFrontEnd) == text.empty(), "the front end exactly for an empty command line");
   if (parsed.outcome == Outcome::kRunJob) {
     check(!parsed.imageFile.empty(), "a job has an image file");
-    check(helpers::fileExists(machine, parsed.imageFile) != 0, "the image file of a job exists");
+    check(platform::fileExists(machine, parsed.imageFile) != 0, "the image file of a job exists");
   }
   for (size_t i = 1; i < fields.size(); ++i)
     check(fields[i].find_first_of(" /") == std::string::npos, "fields hold no delimiter");

@@ -13,6 +13,7 @@
 
 namespace printerapp {
 
+class DeviceSink;
 class DeviceWrites;
 
 class JobOutput {
@@ -29,7 +30,6 @@ class JobOutput {
   bool failed() const;
 
  private:
-  class DeviceSink;
   std::shared_ptr<DeviceWrites> writes_;
   std::unique_ptr<DeviceSink> sink_;
 };

@@ -1,5 +1,8 @@
 // korvo-printer: the HP DesignJet 650C and the Encad NovaJet as IPP
 // Everywhere printers, on PAPPL and the converter's libraries.
+#include <string>
+
+#include "helpers/host_options.h"
 #include "printerapp/server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -10,4 +13,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libpappl.so\
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
-int main(int argc, char* argv[]) { return printerapp::printerApplicationMain(argc, argv, KORVO_VERSION); }
+int main(int argc, char* argv[]) {
+  static const std::string version(helpers::programVersion());
+  return printerapp::printerApplicationMain(argc, argv, version.c_str());
+}

@@ -65,6 +65,7 @@ struct PrinterApp {
   std::string stateFolder;
   ColorTableLibrary colorTables;
   std::chrono::seconds stallTime{10};
+  bool advertised = true;  // the printers are announced by DNS-SD
   StallWatch stalls;
 };
 

@@ -17,6 +17,8 @@
 #include "converter/printer/output_channel.h"
 #include "platform/dos/host_file.h"
 #include "printerapp/drivers.h"
+#include "printerapp/job_context.h"
+#include "printerapp/job_options.h"
 #include "printerapp/job_output.h"
 #include "printerapp/job_runs.h"
 #include "printerapp/page_job.h"
@@ -28,57 +30,6 @@
 
 namespace printerapp {
 namespace {
-
-// A vendor attribute's value for the job: the job's own, else the printer's default.
-std::string vendorValue(pappl_job_t* job, pappl_pr_options_t* options, const char* name, const char* fallback) {
-  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) return value;
-  std::string result = fallback;
-  ipp_t* attributes = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
-  const std::string defaultName = std::string(name) + "-default";
-  if (ipp_attribute_t* attribute = ippFindAttribute(attributes, defaultName.c_str(), IPP_TAG_ZERO)) {
-    char text[1024];
-    ippAttributeString(attribute, text, sizeof text);
-    result = text;
-  }
-  ippDelete(attributes);
-  return result;
-}
-
-// Everything the pages of a job share.
-struct JobContext {
-  PrintSettings settings;
-  std::string colorTableName;
-  halftone::ColorTable colorTable;
-};
-
-// The job's settings and colour table; nothing (and the job's message
-// set) when its colour table cannot be had.
-std::optional<JobContext> jobContext(pappl_job_t* job, pappl_pr_options_t* options) {
-  JobContext context;
-  const PrinterFamily* family = familyOf(papplJobGetPrinter(job));
-  context.settings.printerModel = family ? family->printerModel : helpers::kNoPrinter;
-  context.settings.resolution = static_cast<int16_t>(options->printer_resolution[0]);
-  context.settings.quality = rowRepetitions(options->print_quality);
-  context.settings.monochrome = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
-                                options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
-  context.settings.gamma = gammaSetting(vendorValue(job, options, kGammaAttribute, "1"));
-  context.settings.brightness = brightnessSetting(vendorValue(job, options, kBrightnessAttribute, "1"));
-  context.colorTableName = vendorValue(job, options, kColorTableAttribute, kNoColorTable.data());
-  const auto table = printerApp().colorTables.load(context.colorTableName);
-  if (!table) {
-    papplJobSetMessage(job, "There is no colour table \"%s\" (2048 bytes)", context.colorTableName.c_str());
-    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No colour table \"%s\" in %s.", context.colorTableName.c_str(),
-                printerApp().colorTables.folder().c_str());
-    return std::nullopt;
-  }
-  context.colorTable = *table;
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printer model %d, quality %d, gamma %g, brightness %g, colour table %s%s.",
-              context.settings.printerModel, context.settings.quality, static_cast<double>(context.settings.gamma),
-              static_cast<double>(context.settings.brightness), context.colorTableName.c_str(),
-              context.settings.monochrome ? ", monochrome" : "");
-  return context;
-}
 
 // The state of a raster job between PAPPL's callbacks, kept by job for
 // the thread that runs it (job_runs.h): no other thread ever sees it.
@@ -169,8 +120,12 @@ bool startRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
   return true;
 }
 
-bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
-  (void)device;
+namespace {
+
+// A page starts: `clientHeader` when the header is surely the client's
+// (read from the spooled document), else PAPPL's callback, where PAPPL
+// 1.3.1 may hand its own header for a page of fewer than 8 bits.
+bool startPage(pappl_job_t* job, pappl_pr_options_t* options, unsigned page, bool clientHeader) {
   RasterJobState* state = rasterState(job);
   if (!state) return false;
   finishPage(job, *state);
@@ -179,17 +134,29 @@ bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   const auto& header = options->header;
   PrintSettings settings = state->context.settings;
   PageShape shape;
-  auto why = checkRasterPage(header, settings.quality, shape);
+  if (!clientHeader && isFrameworkRasterHeader(job, options))
+    return refusePage(job, *state,
+                      "Page " + std::to_string(page) +
+                          ": the page has pixels of fewer than 8 bits: the printer "
+                          "takes 8-bit CMYK, RGB and gray");
+  auto why = checkRasterPage(header, settings.quality, settings.paperWidth, shape);
   if (why.empty()) why = pageLengthRefusal(header.cupsHeight, header.HWResolution[1], state->longestPaper);
   if (!why.empty()) return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
   settings.resolution = shape.resolution;
 
-  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format, state->context.colorTable,
-                                          state->output->sink());
+  state->page =
+      std::make_unique<PageJob>(settings, shape.area, shape.format, state->context.colorTable, state->output->sink());
   papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
                      header.HWResolution[0]);
   state->page->sendHeader();
   return true;
+}
+
+}  // namespace
+
+bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
+  (void)device;
+  return startPage(job, options, page, false);
 }
 
 bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
@@ -280,7 +247,7 @@ bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context) {
     // cannot print before any of its lines is read (the size of a line
     // included).
     options->header = header;
-    if (!startRasterPage(job, options, device, page)) {
+    if (!startPage(job, options, page, true)) {
       ok = false;
       break;
     }
@@ -322,7 +289,13 @@ bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
   for (;;) {
     if (papplJobIsCanceled(job)) break;
     const int32_t got = document->read(buffer.data(), static_cast<int32_t>(buffer.size()));
-    if (got <= 0) break;
+    if (got < 0) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot read the document: %s.", document->failure().c_str());
+      papplJobSetMessage(job, "The document could not be read");
+      output.sink().close();
+      return false;
+    }
+    if (got == 0) break;
     if (!output.sink().write(buffer.data(), static_cast<size_t>(got))) break;
   }
   if (!output.sink().close() || output.failed()) {

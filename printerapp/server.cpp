@@ -9,11 +9,13 @@
 
 #include "platform/dos/host_file.h"
 #include "printerapp/color_tables_page.h"
+#include "printerapp/document_filters.h"
 #include "printerapp/drivers.h"
 #include "printerapp/file_devices.h"
 #include "printerapp/jobs_command.h"
 #include "printerapp/pappl_hooks.h"
 #include "printerapp/printer_app.h"
+#include "printerapp/printer_pages.h"
 #include "printerapp/printing.h"
 #include "printerapp/state_file.h"
 
@@ -72,10 +74,18 @@ const char* documentFormat(const unsigned char* header, size_t size, void* conte
   return nullptr;
 }
 
+// A server on the loopback address is not advertised: no machine of the
+// network could reach the printers it would name.
+void keepOffTheNetwork(pappl_printer_t* printer, void* context) {
+  if (!static_cast<PrinterApp*>(context)->advertised) papplPrinterSetDNSSDName(printer, nullptr);
+}
+
 void printerCreated(pappl_printer_t* printer, void* context) {
-  (void)context;
   papplPrinterAddLink(printer, "Color Tables", kColorTablesPath,
                       static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_PRINTER));
+  setUpPrinter(printer);
+  addPrinterPages(printer);
+  keepOffTheNetwork(printer, context);
 }
 
 bool saveState(pappl_system_t* system, void* context) {
@@ -268,13 +278,24 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
     papplSystemSetHostName(system, "localhost");
   }
 
-  papplSystemSetPrinterDrivers(system, kPrinterDriverCount, kPrinterDrivers, driverForDevice, printerCreated,
+  app.advertised = !loopback;
+  if (!app.advertised) papplSystemSetDNSSDName(system, nullptr);
+  papplSystemSetPrinterDrivers(system, papplDriverCount(), papplDrivers(), driverForDevice, printerCreated,
                                makeDriverData, &app);
   papplSystemSetMIMECallback(system, documentFormat, nullptr);
   papplSystemAddMIMEFilter(system, "image/tiff", "application/vnd.hp-pcl", printTiffDocument, nullptr);
   papplSystemAddMIMEFilter(system, "image/pwg-raster", "application/vnd.hp-pcl", printRasterFile, nullptr);
   papplSystemAddMIMEFilter(system, "image/urf", "application/vnd.hp-pcl", printRasterFile, nullptr);
+  papplSystemAddMIMEFilter(system, "application/pdf", "application/vnd.hp-pcl", printPdfDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "application/postscript", "application/vnd.hp-pcl", printPdfDocument, nullptr);
+  // Found before PAPPL's own filters of these, which never end on a damaged file.
+  papplSystemAddMIMEFilter(system, "image/png", "application/vnd.hp-pcl", printImageDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "image/jpeg", "application/vnd.hp-pcl", printImageDocument, nullptr);
+  // The labels are read into the system's localization and the resource
+  // goes again: with a strings resource PAPPL 1.3.1 adds its language to
+  // the printer's attributes once more on every request.
   papplSystemAddStringsData(system, "/en.strings", "en", kStrings);
+  papplSystemRemoveResource(system, "/en.strings");
   papplSystemAddResourceCallback(system, kColorTablesPath, "text/html", serveColorTablesPage, &app);
   papplSystemAddLink(system, "Color Tables", kColorTablesPath,
                      static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_CONFIGURATION));
@@ -298,6 +319,12 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   loadingState = true;
   loadStateFile(system, stateFile);
   loadingState = false;
+  papplSystemIteratePrinters(
+      system, [](pappl_printer_t* printer, void*) { correctLoadedMedia(printer); }, nullptr);
+  if (!app.advertised) {
+    papplSystemSetDNSSDName(system, nullptr);
+    papplSystemIteratePrinters(system, keepOffTheNetwork, &app);
+  }
   papplSystemSetSaveCallback(system, saveState, &stateFile);
   papplSystemAddTimerCallback(system, time(nullptr), 0, startQueues, nullptr);
   papplSystemAddTimerCallback(system, time(nullptr) + 1, 1, heartbeat, nullptr);
@@ -323,7 +350,7 @@ int printerApplicationMain(int argc, char* argv[], const char* version) {
   // localized strings and crashes once the system has any.
   static const std::string footer =
       std::string("Korvo Printer ") + version + ": the HP DesignJet 650C and the Encad NovaJet over IPP.";
-  return papplMainloop(argc, argv, version, footer.c_str(), kPrinterDriverCount, kPrinterDrivers, driverForDevice,
+  return papplMainloop(argc, argv, version, footer.c_str(), papplDriverCount(), papplDrivers(), driverForDevice,
                        makeDriverData, "jobs", listJobs, createSystem, nullptr, nullptr);
 }
 

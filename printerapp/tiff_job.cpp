@@ -1,11 +1,11 @@
 #include "printerapp/tiff_job.h"
 
-#include <climits>
+#include <optional>
 
-#include "converter/driver/messages.h"
 #include "converter/halftone/scaling.h"
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/raster_job.h"
+#include "converter/rules/job_refusals.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
 #include "printerapp/pixel_lines.h"
@@ -14,27 +14,6 @@ namespace printerapp {
 namespace {
 
 using Outcome = TiffJobResult::Outcome;
-
-// A numbered error of the converter, without its indent.
-std::string errorText(driver::ErrorCode code) {
-  std::string text = driver::errorMessage(code, "");
-  const size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? text : text.substr(start);
-}
-
-// The TIFF's rows in black ink only (print-color-mode=monochrome).
-class MonochromeLines final : public halftone::LineSource {
- public:
-  explicit MonochromeLines(halftone::LineSource& lines) : lines_(lines) {}
-  size_t readRow(int32_t row, uint8_t* into, size_t bytes) override {
-    const size_t got = lines_.readRow(row, into, bytes);
-    toCmykCells(PixelFormat::kCmyk, true, into, got / 4, into);
-    return got;
-  }
-
- private:
-  halftone::LineSource& lines_;
-};
 
 TiffJobResult refused(std::string message) {
   TiffJobResult result;
@@ -50,48 +29,33 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
                         const TiffJobCallbacks& callbacks) {
   std::string tagReport;
   const auto read = tiff::readTiff(image, tagReport);
-  if (read.outcome == tiff::TiffOutcome::NotTiff) {
-    sink.close();
-    return refused("The document is not a TIFF");
-  }
-  if (read.outcome == tiff::TiffOutcome::Compressed) {
-    sink.close();
-    return refused(errorText(driver::ErrorCode::kCompressed));
-  }
   const auto& info = read.info;
-  if (tiff::isMultiChannel(info)) {
-    sink.close();
-    return refused("Cannot handle multi channel Tifs");
-  }
-  if (!tiff::isCmykLayout(info)) {
-    sink.close();
-    return refused(errorText(driver::ErrorCode::kNotCmyk));
-  }
-  if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth) {
-    sink.close();
-    return refused("Image width must be 1 to 16382 pixels");
-  }
-  if (info.imageLength <= 0) {
-    sink.close();
-    return refused("Output size is zero: nothing to print");
-  }
-  if (info.imageLength > INT32_MAX - settings.quality) {
-    sink.close();
-    return refused("Output too long to count its lines");
-  }
-
-  // Korvo's copies: the side-by-side layout, and the sheets that hold them.
+  // Korvo's refusals, in its order.
+  std::optional<rules::Refusal> why = rules::readRefusal(read.outcome);
+  if (!why) why = rules::layoutRefusal(info);
+  if (!why) why = rules::imageWidthRefusal(info.imageWidth);
+  // Korvo's copies: the side-by-side layout on the paper's printable
+  // width, and the sheets that hold them.
   const bool sideBySide = copies > 1;
-  const auto plan = printer::planRasterJob(settings.printerModel, settings.resolution, settings.quality, sideBySide,
-                                           info.imageWidth, info.imageLength, 1.0f);
-  int32_t sheets = 1;
-  if (sideBySide) {
-    if (plan.layout.acrossCount < 1) {
-      sink.close();
-      return refused("Image wider than the paper: no copy fits across");
-    }
-    sheets = (copies + plan.layout.acrossCount - 1) / plan.layout.acrossCount;
+  printer::RasterJobPlan plan;
+  if (!why) {
+    plan = printer::planRasterJob(settings.printerModel, settings.resolution, settings.quality, sideBySide,
+                                  info.imageWidth, info.imageLength, 1.0f, printableInches(settings.paperWidth));
+    why = rules::outputRefusal(plan.size, settings.quality);
   }
+  if (!why) why = rules::copiesRefusal(copies, plan.layout);
+  if (why) {
+    sink.close();
+    return refused(rules::refusalText(*why).words);
+  }
+  // One pixel a dot: an image wider than the paper would lose its right part.
+  const int32_t paperDots = dotsOf(settings.paperWidth, settings.resolution);
+  if (info.imageWidth > paperDots) {
+    sink.close();
+    return refused("The image is " + std::to_string(info.imageWidth) + " dots wide: the paper is " +
+                   std::to_string(paperDots) + " dots wide at " + std::to_string(settings.resolution) + " dpi");
+  }
+  const int32_t sheets = sideBySide ? (copies + plan.layout.acrossCount - 1) / plan.layout.acrossCount : 1;
   const int32_t firstStripOffset = tiff::firstStripOffset(image, info);
   const auto tables = halftone::buildToneTables(settings.gamma, settings.brightness, plan.size.outputWidth, colorTable);
 

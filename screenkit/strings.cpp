@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "converter/driver/helpers/dos_text.h"
+#include "platform/dos/dos_text.h"
 
 namespace screenkit {
 namespace {
@@ -47,7 +47,7 @@ int16_t countPattern(std::string_view text, std::string_view pattern) {
   if (text.empty() || pattern.empty() || pattern.size() > text.size()) return 0;
   size_t found = 0;
   for (size_t at = 0; at + pattern.size() <= text.size();) {
-    if (helpers::patternMatchesAt(text, at, pattern)) {
+    if (platform::patternMatchesAt(text, at, pattern)) {
       ++found;
       at += pattern.size();
     } else {

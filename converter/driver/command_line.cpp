@@ -1,8 +1,12 @@
 #include "converter/driver/command_line.h"
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
+#include <optional>
+
+#include "converter/rules/switch_limits.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_services.h"
 
 namespace driver {
 namespace {
@@ -10,14 +14,20 @@ namespace {
 // Longest parameter-file line taken: the longest string the design holds.
 constexpr size_t kMaxParameterLine = 32767;
 
-std::string readFirstLine(platform::Machine& machine, const std::string& name) {
+// The first line of a parameter file; nullopt when the host fails a read
+// of it (failure says why). A file that cannot be opened reads as empty.
+std::optional<std::string> readFirstLine(platform::Machine& machine, const std::string& name, std::string& failure) {
   std::string line;
   auto file = machine.drives().openRead(name);
   if (!file) return line;
   char buffer[4096];
   for (;;) {
     const int32_t got = file->read(buffer, sizeof buffer);
-    if (got <= 0) break;
+    if (got < 0) {
+      failure = file->failure();
+      return std::nullopt;
+    }
+    if (got == 0) break;
     for (int32_t i = 0; i < got; ++i) {
       const char c = buffer[i];
       if (c == '\r' || c == '\n') {
@@ -58,9 +68,7 @@ std::string commandLineText(const std::vector<std::string>& arguments) {
     text += arguments[i];
   }
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
+  return platform::upperCase(text);
 }
 
 ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view text, FieldTable& fields) {
@@ -71,9 +79,9 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
   for (int i = 1; i <= kFieldCount && result.imageFile.empty(); ++i) {
     const std::string& field = fields[static_cast<size_t>(i)];
     if (field.empty()) continue;  // nothing to search for
-    if (field.find(".TIF") == std::string::npos && helpers::fileExists(machine, field + ".TIF"))
+    if (field.find(".TIF") == std::string::npos && platform::fileExists(machine, field + ".TIF"))
       result.imageFile = field + ".TIF";
-    if (helpers::fileExists(machine, field)) result.imageFile = field;
+    if (platform::fileExists(machine, field)) result.imageFile = field;
     if (field == "?" || field == "H") helpAsked = true;
   }
 
@@ -81,12 +89,18 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
     const std::string field = fields[static_cast<size_t>(i)];
     if (field.empty() || field[0] != '@') continue;
     const std::string name = field.substr(1);
-    if (!helpers::fileExists(machine, name)) {
+    if (!platform::fileExists(machine, name)) {
       result.outcome = CommandLineOutcome::kParameterFileNotFound;
       return result;
     }
     result.parameterFiles.push_back(name);
-    splitFields(readFirstLine(machine, name), " /", fields);
+    const auto line = readFirstLine(machine, name, result.failure);
+    if (!line) {
+      result.outcome = CommandLineOutcome::kParameterFileUnreadable;
+      result.unreadable = name;
+      return result;
+    }
+    splitFields(*line, " /", fields);
   }
 
   if (text.empty()) {
@@ -137,12 +151,11 @@ void readSwitches(const FieldTable& fields, ConversionOptions& options) {
 }
 
 void applySwitchLimits(ConversionOptions& options) {
-  if (options.quality < 1) options.quality = 1;
-  if (options.brightness <= 0.0f) options.brightness = 1.0f;
-  if (options.gamma == 0.0f) options.gamma = 1.0f;
-  if (options.gamma > 4.0f) options.gamma = 4.0f;
+  options.quality = rules::limitedQuality(options.quality);
+  options.brightness = rules::limitedBrightness(options.brightness);
+  options.gamma = rules::limitedGamma(options.gamma);
 }
 
-void startFrontEnd(platform::Machine& machine) { helpers::stuffKeyboard(machine, "Kgui\r"); }
+void startFrontEnd(platform::Machine& machine) { platform::stuffKeyboard(machine, "Kgui\r"); }
 
 }  // namespace driver

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/driver/helpers/printer_model.h"
+#include "helpers/printer_model.h"
 
 namespace driver {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "converter/driver/helpers/number_text.h"
 #include "converter/driver/port_wait.h"
 #include "converter/driver/processing_log.h"
 #include "converter/printer/output_channel.h"
+#include "helpers/number_text.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/host/signal_cleanup.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "converter/driver/helpers/number_text.h"
 #include "converter/driver/processing_log.h"
+#include "helpers/number_text.h"
 
 namespace driver {
 namespace {
@@ -38,14 +38,15 @@ void DataLossWatch::report(int32_t line) {
   const std::string cause = port_ ? printer::refusalText(port_->lastRefusal()) : "could not be written";
   if (first) {
     firstLine_ = line;
-    screen_.showMessage(21, destination() + " " + cause + ": printer data lost" + atLine(line));
+    screen_.showMessage(StatusScreen::kMessageRow, destination() + " " + cause + ": printer data lost" + atLine(line));
     std::string record =
         (port_ ? "Printer Data Lost" : "Output Data Lost") + atLine(line) + ": " + destination() + " " + cause;
     if (port_) record += " (status " + hexStatus(port_->lastRefusal()) + ")";
     writeLogRecord(run_, LogRecordKind::kDataLost, record);
   }
-  screen_.showMessage(22, "Pieces cut short:" + helpers::numberText(static_cast<int32_t>(seen_)) + ", the last" +
-                              atLine(line) + " (" + cause + ")");
+  screen_.showMessage(StatusScreen::kSecondMessageRow,
+                      "Pieces cut short:" + helpers::numberText(static_cast<int32_t>(seen_)) + ", the last" +
+                          atLine(line) + " (" + cause + ")");
 }
 
 bool DataLossWatch::finish() {

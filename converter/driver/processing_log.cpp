@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
+#include "converter/driver/messages.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
 
 namespace driver {
 namespace {
@@ -13,17 +15,17 @@ std::string inches(int32_t dots) {
 }
 }  // namespace
 
-std::string logFileName(platform::Machine& machine) { return helpers::stateFolder(machine) + "Korvo.log"; }
+std::string logFileName(platform::Machine& machine) { return platform::stateFolder(machine) + "Korvo.log"; }
 
 std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::string_view text) {
   const platform::DosDateTime now = run.machine.clock().now();
   switch (kind) {
     case LogRecordKind::kStart:
-      return {helpers::dateText(now) + ":(" + helpers::timeText(now) + "):------Start processing file " +
+      return {platform::dateText(now) + ":(" + platform::timeText(now) + "):------Start processing file " +
                   std::string(text) + "-------------",
               "Command line: " + run.commandLine,
               "Image size  :" + inches(run.info.imageWidth) + "\" X " + inches(run.info.imageLength) + "\""};
-    case LogRecordKind::kColorTable: return {"Color Table : " + run.machine.drives().shownName(run.colorTableName)};
+    case LogRecordKind::kColorTable: return {"Color Table : " + shownName(run, run.colorTableName)};
     case LogRecordKind::kAborted: {
       const double percent =
           run.info.imageLength > 0 ? std::floor(100.0 * run.lineCounter / run.info.imageLength) : 0.0;
@@ -31,9 +33,9 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
     }
     case LogRecordKind::kFinished:
       return {"Total Processing Time :" +
-              helpers::clockText(helpers::secondsOfDay(helpers::timeText(now)) - run.jobStartSeconds)};
+              helpers::clockText(helpers::secondsOfDay(platform::timeText(now)) - run.jobStartSeconds)};
     case LogRecordKind::kCopyPrinted:
-      return {"Printed Copy " + std::string(text) + " (" + helpers::timeText(now) + ") "};
+      return {"Printed Copy " + std::string(text) + " (" + platform::timeText(now) + ") "};
     case LogRecordKind::kDataLost:
     case LogRecordKind::kOutcome: return {std::string(text)};
   }
@@ -53,7 +55,7 @@ void writeLogRecord(KorvoRun& run, LogRecordKind kind, std::string_view text) {
   }
   static const std::string warning = "Korvo: warning: the log ";
   if (!written) {
-    const std::string line = warning + run.machine.drives().shownName(name) + " could not be written";
+    const std::string line = warning + shownName(run, name) + " could not be written";
     for (const auto& seen : run.farewell)
       if (seen == line) return;
     run.farewell.push_back(line);

@@ -1,16 +1,14 @@
 #include "converter/driver/run_sequence.h"
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "converter/driver/color_table_file.h"
 #include "converter/driver/command_line.h"
 #include "converter/driver/copies.h"
 #include "converter/driver/data_loss.h"
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/number_text.h"
 #include "converter/driver/messages.h"
 #include "converter/driver/port_wait.h"
 #include "converter/driver/processing_log.h"
@@ -21,11 +19,18 @@
 #include "converter/printer/dot_preview.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/port_sink.h"
+#include "converter/printer/printer_family.h"
 #include "converter/printer/raster_job.h"
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
+#include "helpers/number_text.h"
+#include "helpers/size_text.h"
+#include "platform/display/cp437.h"
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
+#include "platform/dos/host_arguments.h"
 #include "platform/host/host_printer_ports.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/pc/program_exit.h"
@@ -40,17 +45,16 @@ struct PreviewFile final : printer::PictureRows {
   platform::PngFile png;
 };
 
-// The job's threads: KORVO_THREADS when it is a count of 1 or more, else
-// as many as the cores the program may use, and never more than those:
-// threads past the cores only wait for one another.
+// The job's threads: KORVO_THREADS when it is a count of 1 or more (as
+// given, so that every count can be run on any machine; the job starts no
+// more than it can use), else as many as the cores the program may use.
 printer::JobThreads jobThreads(platform::Machine& machine) {
-  const int cores = platform::usableCores();
   if (const auto text = machine.environment("KORVO_THREADS");
       text && !text->empty() && text->size() <= 4 && text->find_first_not_of("0123456789") == std::string::npos) {
     const int count = std::stoi(*text);
-    if (count >= 1) return {std::min(count, cores)};
+    if (count >= 1) return {count};
   }
-  return {cores};
+  return {platform::usableCores()};
 }
 
 // Everything one job needs, from the image file to the output channel.
@@ -94,7 +98,20 @@ void showStartScreen(KorvoRun& run) {
 
 // The command line and the parameter files; ends the program unless a job
 // is to run.
-void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
+void readCommandLine(KorvoRun& run, const std::vector<std::string>& shellArguments) {
+  // A host path as the shell wrote it names its file by its DOS path, or
+  // the run ends as for a file that is not found, saying why.
+  std::vector<std::string> arguments;
+  for (const auto& argument : shellArguments) {
+    auto read = platform::readHostPathArgument(run.machine, argument);
+    if (read.kind == platform::HostPathArgument::Kind::kRefused) {
+      run.farewell.push_back("Korvo: " + platform::utf8TextToCp437(read.reason));
+      errorExit(run, rules::ErrorCode::kFileNotFound);
+    }
+    // DOS text in the code page the programs hold it in.
+    arguments.push_back(read.kind == platform::HostPathArgument::Kind::kDosPath ? read.dosPath
+                                                                                : platform::utf8TextToCp437(argument));
+  }
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
   switch (parsed.outcome) {
@@ -103,8 +120,12 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
       exitToTextMode(run, platform::status::kSuccess);
     }
     case CommandLineOutcome::kHelp: showHelp(run);
-    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, ErrorCode::kParameterFileNotFound);
-    case CommandLineOutcome::kImageNotFound: errorExit(run, ErrorCode::kFileNotFound);
+    case CommandLineOutcome::kParameterFileUnreadable:
+      run.farewell.push_back("Korvo: the parameter file " + parsed.unreadable + " could not be read" +
+                             (parsed.failure.empty() ? "" : ": " + parsed.failure));
+      errorExit(run, rules::ErrorCode::kParameterFileNotFound);
+    case CommandLineOutcome::kParameterFileNotFound: errorExit(run, rules::ErrorCode::kParameterFileNotFound);
+    case CommandLineOutcome::kImageNotFound: errorExit(run, rules::ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
   }
   run.options.imageFile = parsed.imageFile;
@@ -138,6 +159,14 @@ std::string inputItIs(KorvoRun& run, const std::optional<platform::FileIdentity>
   return {};
 }
 
+// "Cannot open the printer port LPT1 (/dev/usb/lp0): No such file or
+// directory": the port, its target and the host's reason.
+std::string cannotOpenPortText(KorvoRun& run, int16_t lpt) {
+  const std::string why = platform::printerPortProblem(run.machine, lpt);
+  return "Cannot open the printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
+         platform::printerPortTarget(run.machine, lpt) + ")" + (why.empty() ? "" : ": " + why);
+}
+
 // A copies job holds the folder's temporary job file: a second one in the
 // same folder waits until the first has deleted it (Escape stops the wait).
 void holdTemporaryJobFile(KorvoRun& run, Job& job) {
@@ -153,10 +182,10 @@ void holdTemporaryJobFile(KorvoRun& run, Job& job) {
     // A signal ends the run when it returns; nothing is made yet.
     if (platform::endingSignal() != 0) platform::exitProgram(platform::status::ofSignal(platform::endingSignal()));
     const auto key = run.machine.pollKey();
-    if (key && key->character == 27)
+    if (key && key->character == platform::key::kEscape)
       exitAtOnce(run, {"Stopped with Escape: the other copies job in this folder still runs"},
                  platform::status::kStopped);
-    helpers::waitTicks(run.machine, 2);
+    platform::waitTicks(run.machine, 2);
   }
   job.folderLock = std::move(lock);
 }
@@ -183,6 +212,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
             run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
             platform::status::kOutputFailed);
     }
+    // The copies go to the port after the whole job: a port that cannot
+    // take them is found before the job, not after it.
+    if (options.copies > 1 && !platform::printerPortProblem(run.machine, lpt).empty())
+      exitAtOnce(run, {cannotOpenPortText(run, lpt)}, platform::status::kOutputFailed);
   }
   const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
   options.outputFile = target.fileName;
@@ -195,20 +228,26 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (options.copies > 1) {
     holdTemporaryJobFile(run, job);
     auto file = drives.createTemporary(options.outputFile);
-    if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    if (!file) {
+      const std::string why = drives.unwritableBecause(options.outputFile);
+      exitAtOnce(run, {cannot + (why.empty() ? "" : ": " + why)}, platform::status::kOutputFailed);
+    }
     job.newFile = file.get();
     job.sink = std::make_unique<printer::FileSink>(std::move(file));
     return;
   }
   job.place = drives.outputPlace(options.outputFile);
   switch (job.place.kind) {
-    case platform::OutputPlace::Kind::kUnusable: exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    case platform::OutputPlace::Kind::kUnusable:
+      exitAtOnce(run, {cannot + (job.place.problem.empty() ? "" : ": " + job.place.problem)},
+                 platform::status::kOutputFailed);
     case platform::OutputPlace::Kind::kNul:
       job.sink = std::make_unique<printer::FileSink>(drives.create(options.outputFile));
       return;
     case platform::OutputPlace::Kind::kFile: {
-      auto file = drives.createBeside(job.place);
-      if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+      std::string why;
+      auto file = drives.createBeside(job.place, &why);
+      if (!file) exitAtOnce(run, {cannot + (why.empty() ? "" : ": " + why)}, platform::status::kOutputFailed);
       job.newFile = file.get();
       job.sink = std::make_unique<printer::FileSink>(std::move(file));
       return;
@@ -221,12 +260,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
 void readImage(KorvoRun& run, Job& job) {
   auto& options = run.options;
   job.image = run.machine.drives().openRead(options.imageFile);
-  if (!job.image) errorExit(run, ErrorCode::kFileNotFound);
+  if (!job.image) errorExit(run, rules::ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
-  if (read.outcome == tiff::TiffOutcome::NotTiff) {
-    exitAtOnce(run, tiff::notTiffMessage(options.imageFile), platform::status::kNotTiff);
-  }
-  if (read.outcome == tiff::TiffOutcome::Compressed) errorExit(run, ErrorCode::kCompressed);
+  if (read.outcome == tiff::TiffOutcome::ReadFailed) refuseUnreadableImage(run, read.failure);
+  if (const auto why = rules::readRefusal(read.outcome)) refuse(run, *why);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
 }
@@ -237,17 +274,10 @@ void readImage(KorvoRun& run, Job& job) {
 printer::RasterJobPlan planJob(KorvoRun& run) {
   const auto& options = run.options;
   const auto& info = run.info;
-  if (info.imageWidth <= 0 || info.imageWidth > halftone::kMaxLineWidth)
-    exitWithPrompt(run, "   Image width must be 1 to 16382 pixels", platform::status::kNoJobRoom);
+  if (const auto why = rules::imageWidthRefusal(info.imageWidth)) refuse(run, *why);
   const auto plan = printer::planRasterJob(options.printerModel, options.resolution, options.quality,
                                            options.duplex != 0, info.imageWidth, info.imageLength, options.scaleFactor);
-  if (plan.size.outputWidth <= 0 || plan.size.outputLength <= 0)
-    exitWithPrompt(run, "   Output size is zero: nothing to print", platform::status::kNoJobRoom);
-  if (plan.size.outputWidth > halftone::kMaxLineWidth)
-    exitWithPrompt(run, "   Output too wide: at most 16382 dots per line", platform::status::kNoJobRoom);
-  // The line counter runs on past the last line by up to one quality step.
-  if (plan.size.outputLength > INT32_MAX - options.quality)
-    exitWithPrompt(run, "   Output too long to count its lines", platform::status::kNoJobRoom);
+  if (const auto why = rules::outputRefusal(plan.size, options.quality)) refuse(run, *why);
   return plan;
 }
 
@@ -255,10 +285,15 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
 // program (code 13).
 halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   auto& options = run.options;
-  const auto colorTable = halftone::loadColorTable(run.machine, options.colorTableFile);
-  if (!colorTable.valid) {
+  std::string readFailure;
+  const auto colorTable = loadColorTable(run.machine, options.colorTableFile, &readFailure);
+  if (!colorTable.valid || colorTable.readFailed) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
-    errorExit(run, ErrorCode::kInvalidColorTable);
+    // A table that could not be read whole would print with levels of 0.
+    if (colorTable.valid)
+      run.farewell.push_back("Korvo: the colour table " + shownName(run, colorTable.name) + " could not be read" +
+                             (readFailure.empty() ? "" : ": " + readFailure));
+    refuse(run, rules::Refusal::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
   writeLogRecord(run, LogRecordKind::kColorTable);
@@ -272,15 +307,17 @@ PortStallWatch::ShowLines messageBandLines(StatusScreen& screen) {
   return [&screen, saved](const std::string& first, const std::string& second) {
     if (first.empty() && second.empty()) {
       if (*saved) {
-        screen.showMessage(21, (*saved)->first);
-        screen.showMessage(22, (*saved)->second);
+        screen.showMessage(StatusScreen::kMessageRow, (*saved)->first);
+        screen.showMessage(StatusScreen::kSecondMessageRow, (*saved)->second);
         saved->reset();
       }
       return;
     }
-    if (!*saved) *saved = std::make_pair(screen.message(21), screen.message(22));
-    screen.showMessage(21, first);
-    screen.showMessage(22, second);
+    if (!*saved)
+      *saved =
+          std::make_pair(screen.message(StatusScreen::kMessageRow), screen.message(StatusScreen::kSecondMessageRow));
+    screen.showMessage(StatusScreen::kMessageRow, first);
+    screen.showMessage(StatusScreen::kSecondMessageRow, second);
   };
 }
 
@@ -300,11 +337,7 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
-    if (!port) {
-      exitWithPrompt(
-          run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
-          platform::status::kOutputFailed);
-    }
+    if (!port) exitWithPrompt(run, "   " + cannotOpenPortText(run, lpt), platform::status::kOutputFailed);
   }
   job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
   port->setWaiter(job.stalls.get());
@@ -320,7 +353,7 @@ void startPreview(KorvoRun& run, Job& job) {
   if (!path || path->empty()) return;
   const auto& plan = job.raster->plan();
   if (plan.layout.rasterWidth <= 0) {
-    run.farewell.push_back("Korvo: no preview " + *path + ": the job has no dots across");
+    run.farewell.push_back("Korvo: no preview " + platform::utf8TextToCp437(*path) + ": the job has no dots across");
     return;
   }
   const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
@@ -328,7 +361,9 @@ void startPreview(KorvoRun& run, Job& job) {
   // Stored without compression: a picture of dots compresses little, and
   // compressing it would cost the job more than making it.
   if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
-    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    const std::string& why = job.previewFile->png.openFailure();
+    run.farewell.push_back("Korvo: cannot write the preview " + platform::utf8TextToCp437(*path) +
+                           (why.empty() ? "" : ": " + why));
     job.previewFile.reset();
     return;
   }
@@ -344,7 +379,8 @@ void finishPreview(KorvoRun& run, Job& job) {
   bool written = job.preview->finish();
   written = job.previewFile->png.close() && written;
   if (!written)
-    run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
+    run.farewell.push_back("Korvo: cannot write the preview " +
+                           platform::utf8TextToCp437(run.machine.environment("KORVO_PREVIEW").value_or("")));
   job.preview.reset();
   job.previewFile.reset();
 }
@@ -355,13 +391,16 @@ int32_t percentOf(const KorvoRun& run) {
   return static_cast<int32_t>(std::min<int64_t>(100, int64_t{100} * run.lineCounter / length));
 }
 
-// The job ends before its last row: Escape (signal 0) or an ending signal.
-// The rows sent so far stay where they went and get the trailer (a printer
-// port, a port file, a device); a print program is ended before its input
-// closes, and a file that would only hold part of the job is removed, so
-// that nothing takes the part for a whole job. The log says why.
-[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal) {
-  const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";
+// The job ends before its last row: Escape (signal 0), an ending signal,
+// or an image row that could not be read (readFailure). The rows sent so
+// far stay where they went and get the trailer (a printer port, a port
+// file, a device); a print program is ended before its input closes, and a
+// file that would only hold part of the job is removed, so that nothing
+// takes the part for a whole job. The log says why.
+[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal, const std::string* readFailure = nullptr) {
+  const std::string by = signal        ? "by " + platform::signalName(signal)
+                         : readFailure ? "by a read error"
+                                       : "with Escape";
   if (job.raster) job.raster->stopReading();
   if (job.image) job.image->close();
   if (job.stalls && !job.stalls->stoppedWait().empty())
@@ -382,6 +421,10 @@ int32_t percentOf(const KorvoRun& run) {
   if (port && job.output && job.output->stopped()) port->abandon();
   if (job.newFile) job.newFile->discard();
   if (job.losses) job.losses->finish();
+  if (readFailure) {
+    if (run.logOpened) writeLogRecord(run, LogRecordKind::kOutcome, "Processing Stopped: " + *readFailure);
+    exitWithPrompt(run, "   " + *readFailure, platform::status::kInputFailed, /*logged=*/true);
+  }
   if (run.logOpened) {
     if (signal) {
       writeLogRecord(run, LogRecordKind::kOutcome,
@@ -400,6 +443,17 @@ void stopOnSignal(KorvoRun& run, Job& job) {
   if (const int signal = platform::endingSignal()) stopJob(run, job, signal);
 }
 
+// An image row could not be read: the job cannot be printed.
+void stopOnReadFailure(KorvoRun& run, Job& job) {
+  if (!job.lines) return;
+  if (const auto failure = job.lines->failure()) {
+    const std::string why = "Cannot read the image file " + run.options.imageFile + " at row " +
+                            helpers::trimmedNumberText(failure->row + 1) +
+                            (failure->why.empty() ? "" : ": " + failure->why);
+    stopJob(run, job, 0, &why);
+  }
+}
+
 // A port that took no data was waited for, and the wait was stopped.
 void stopIfPortStopped(KorvoRun& run, Job& job) {
   if (job.output && job.output->stopped()) stopJob(run, job, platform::endingSignal());
@@ -410,6 +464,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   const int32_t outputLength = job.raster->plan().size.outputLength;
   if (run.lineCounter < outputLength) stopJob(run, job, 0);
+  stopOnReadFailure(run, job);
   job.raster->sendTrailer();
   finishPreview(run, job);
   job.losses->check(run.lineCounter);
@@ -461,7 +516,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   auto& options = run.options;
   job.screen = std::make_unique<StatusScreen>(run);
   StatusScreen& screen = *job.screen;
-  screen.drawImageData(helpers::firstFileSize(run.machine, options.imageFile));
+  screen.drawImageData(platform::firstFileSize(run.machine, options.imageFile));
 
   // From here on the run's image size is the output size.
   const auto plan = planJob(run);
@@ -474,9 +529,9 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   run.acrossCount = plan.layout.acrossCount;
   // Copies of an image wider than the paper would be blank sheets.
-  if (options.copies > 1 && plan.layout.acrossCount < 1) {
+  if (const auto why = rules::copiesRefusal(options.copies, plan.layout)) {
     job.newFile->discard();
-    exitWithPrompt(run, "   Image wider than the paper: no copy fits across", platform::status::kNoJobRoom);
+    refuse(run, *why);
   }
   stopOnSignal(run, job);
   openPortIfNeeded(run, job);
@@ -489,15 +544,16 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
 
   job.raster->sendHeader();
   stopIfPortStopped(run, job);
-  if (options.printerModel == helpers::kHpDesignJet650C && job.port) screen.penTestScreen();
+  if (printer::printerFamily(options.printerModel)->penTest && job.port) screen.penTestScreen();
   job.losses->check(0);
   stopOnSignal(run, job);
 
-  run.jobStartSeconds = helpers::secondsOfDay(helpers::timeText(run.machine.clock().now()));
+  run.jobStartSeconds = helpers::secondsOfDay(platform::timeText(run.machine.clock().now()));
   while (job.raster->sendNextRow()) {
     run.lineCounter = job.raster->lineCounter();
     screen.showProgress(run.lineCounter, plan.size.outputLength, plan.size.planeRowBytes);
     job.losses->check(run.lineCounter);
+    stopOnReadFailure(run, job);
     stopIfPortStopped(run, job);
     stopOnSignal(run, job);
     if (run.lineCounter % 5 == 0 &&
@@ -520,16 +576,18 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   // Only the two families get printer data: any other printer is refused
   // before anything is opened, as a missing one is (the tag report needs
   // no printer).
-  if (!options.tagReport && !helpers::isPrinterFamily(options.printerModel))
+  if (!options.tagReport && !printer::printerFamily(options.printerModel))
     exitAtOnce(run, {"No Printer Specified   /P option"}, platform::status::kNoPrinter);
   openOutputChannel(run, job);
   if (options.resolution == 0) options.resolution = 300;
   readImage(run, job);
   stopOnSignal(run, job);
 
-  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
-  if (tiff::isMultiChannel(run.info))
-    exitAtOnce(run, {"Cannot handle multi channel Tifs"}, platform::status::kMultiChannel);
+  bool offsetUnread = false;
+  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info, &offsetUnread);
+  if (offsetUnread) refuseUnreadableImage(run, job.image->failure());
+  // More than four samples are refused at once, before the log's record.
+  if (const auto why = rules::layoutRefusal(run.info); why == rules::Refusal::kMultiChannel) refuse(run, *why);
 
   if (options.lptPort == 0) options.lptPort = 1;
   options.scaleFactor = options.scaleText.empty()
@@ -540,8 +598,14 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, ErrorCode::kIncorrectOutputSize);
-  if (!tiff::isCmykLayout(run.info)) errorExit(run, ErrorCode::kNotCmyk);
+  if (options.scaleFactor == 0.0f) {
+    // The numbered text names inches; a unit it does not know is said.
+    if (const auto reading = helpers::readSizeText(options.scaleText); !reading.readable)
+      run.farewell.push_back("Korvo: the size /" + options.scaleText + " has " + reading.unreadablePart +
+                             ", which is no length: give inches, or cm or mm after each number (/S24x36, /S60cmx90cm)");
+    errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  }
+  if (const auto why = rules::layoutRefusal(run.info)) refuse(run, *why);
   runJob(run, job);
 }
 

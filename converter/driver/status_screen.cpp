@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "converter/driver/helpers/dos_services.h"
-#include "converter/driver/helpers/dos_text.h"
-#include "converter/driver/helpers/number_text.h"
+#include "converter/driver/messages.h"
 #include "converter/driver/processing_log.h"
+#include "converter/printer/printer_family.h"
+#include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/dos_text.h"
 
 namespace driver {
 namespace {
@@ -61,10 +63,8 @@ void StatusScreen::drawOutputData() {
   const auto& info = run_.info;
   canvas.box(kOutputDataFrame.x1, kOutputDataFrame.y1, kOutputDataFrame.x2, kOutputDataFrame.y2, kFrameColor);
   item(10, 14, "[Output Data]");
-  std::string target;
-  if (options.printerModel == helpers::kHpDesignJet650C) target = "Output to HP Design Jet on";
-  if (options.printerModel == helpers::kEncadNovaJet) target = "Output to Nova Jet on";
-  if (!target.empty()) {
+  if (const printer::PrinterFamily* family = printer::printerFamily(options.printerModel)) {
+    const std::string target = "Output to " + std::string(family->screenName) + " on";
     item(11, 4,
          options.outputFile.empty() ? target + " LPT" + helpers::trimmedNumberText(options.lptPort)
                                     : target + " " + options.outputFile);
@@ -76,8 +76,7 @@ void StatusScreen::drawOutputData() {
   item(14, 4, "Photo Quality dither");
   canvas.box(kMessageBand.x1, kMessageBand.y1, kMessageBand.x2, kMessageBand.y2, kFrameColor);
   // A log that is not beside the program is not where a DOS user looks.
-  if (!run_.machine.stateFolder.empty())
-    showMessage(23, "Log: " + run_.machine.drives().shownName(logFileName(run_.machine)));
+  if (!run_.machine.stateFolder.empty()) showMessage(kLogRow, "Log: " + shownName(run_, logFileName(run_.machine)));
   canvas.box(kProcessingFrame.x1, kProcessingFrame.y1, kProcessingFrame.x2, kProcessingFrame.y2, kFrameColor);
   item(16, 12, "[Processing Data]");
 }
@@ -92,7 +91,7 @@ void StatusScreen::drawOptions(const InkLevels& levels) {
   item(7, 48, "Copies      :" + helpers::printNumber(static_cast<int16_t>(options.copies >= 2 ? options.copies : 1)));
   item(8, 48, "Duplex      :");
   item(8, 62, options.duplex == 1 ? "ON" : "OFF");
-  item(9, 48, "Color Table : " + helpers::fileNameOnly(run_.colorTableName));
+  item(9, 48, "Color Table : " + platform::fileNameOnly(run_.colorTableName));
   drawToneGraph(levels);
   item(18, 41, "Press Escape to quit");
 }
@@ -129,8 +128,8 @@ void StatusScreen::showProgress(int32_t lineCounter, int32_t outputLength, int16
 
 bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor) {
   const auto key = run_.machine.pollKey();
-  if (key && key->character == 27) return true;
-  const int32_t elapsed = helpers::secondsOfDay(helpers::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
+  if (key && key->character == platform::key::kEscape) return true;
+  const int32_t elapsed = helpers::secondsOfDay(platform::timeText(run_.machine.clock().now())) - run_.jobStartSeconds;
   readout(14, 44, "Time remaining");
   const float linesDone = sourceRowCursor * scaleFactor;
   const float total = static_cast<float>(static_cast<int64_t>(outputLength - 1) * elapsed);
@@ -140,12 +139,12 @@ bool StatusScreen::showTimeRemaining(int32_t outputLength, float sourceRowCursor
 }
 
 void StatusScreen::penTestScreen() {
-  item(21, 4, "Initializing HP650 Printer, Please Wait...");
+  item(kMessageRow, 4, "Initializing HP650 Printer, Please Wait...");
   for (const char* pen : {"Testing Yellow Pen ", "Testing Cyan Pen   ", "Testing Magenta Pen", "Testing Black Pen  "}) {
     item(22, 4, pen);
-    helpers::waitTicks(run_.machine, 120);
+    platform::waitTicks(run_.machine, 120);
   }
-  item(21, 4, std::string(43, ' '));
+  item(kMessageRow, 4, std::string(43, ' '));
   item(22, 4, std::string(20, ' '));
 }
 

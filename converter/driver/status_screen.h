@@ -48,8 +48,11 @@ class StatusScreen {
   bool showTimeRemaining(int32_t outputLength, float sourceRowCursor, float scaleFactor);
   // The HP pen-test messages with their waits.
   void penTestScreen();
-  // A line of the message band (row 21 to 23), from column 4, cut to the
-  // band's width; only what changed is drawn again.
+  // The message band's rows: two for what happens to the job (a port that
+  // takes no data, printer data lost), and the last for where the log goes.
+  static constexpr int kMessageRow = 21, kSecondMessageRow = 22, kLogRow = 23;
+  // A line of the message band (kMessageRow to kLogRow), from column 4, cut
+  // to the band's width; only what changed is drawn again.
   void showMessage(int row, const std::string& text);
   // What showMessage last put on that row ("" for none).
   std::string message(int row) const;

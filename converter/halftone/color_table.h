@@ -11,10 +11,6 @@
 
 #include "converter/halftone/cmyk_line.h"
 
-namespace platform {
-class Machine;
-}
-
 namespace halftone {
 
 class ColorTable {
@@ -73,8 +69,5 @@ constexpr std::string_view kNoColorTableName = "OFF";
 // table ("OFF", identity levels). The name is taken literally: "OFF" given
 // with /T names a file.
 ColorTableChoice loadColorTable(ColorTableFiles& files, std::string_view name, std::string_view userDefault = {});
-// The same on the machine's drives; the user's default is the "Korvo.Tbl"
-// of an installed program's configuration folder.
-ColorTableChoice loadColorTable(platform::Machine& machine, std::string_view name);
 
 }  // namespace halftone

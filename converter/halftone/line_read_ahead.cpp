@@ -2,12 +2,11 @@
 
 #include <cassert>
 
-#include "platform/pc/threads.h"
-
 namespace halftone {
 
-LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes) : source_(source), rowBytes_(rowBytes) {
-  thread_ = platform::startWorkerThread([this] { run(); });
+LineReadAhead::LineReadAhead(LineSource& source, size_t rowBytes, const StartThread& startThread)
+    : source_(source), rowBytes_(rowBytes) {
+  thread_ = startThread([this] { run(); });
 }
 
 LineReadAhead::~LineReadAhead() { stop(); }

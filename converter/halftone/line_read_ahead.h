@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "converter/halftone/line_source.h"
+#include "converter/halftone/worker_thread.h"
 
 namespace halftone {
 
@@ -19,7 +20,7 @@ class LineReadAhead {
   static constexpr size_t kDepth = 8;  // reads that can be outstanding
 
   // Throws std::system_error when the thread cannot be started.
-  LineReadAhead(LineSource& source, size_t rowBytes);
+  LineReadAhead(LineSource& source, size_t rowBytes, const StartThread& startThread = plainThread);
   ~LineReadAhead();
   LineReadAhead(const LineReadAhead&) = delete;
   LineReadAhead& operator=(const LineReadAhead&) = delete;

@@ -10,7 +10,6 @@
 #endif
 
 #include "converter/halftone/pixel_step.h"
-#include "platform/pc/threads.h"
 
 namespace halftone {
 namespace {
@@ -25,18 +24,6 @@ void pause() {
 #if defined(__SSE2__)
   _mm_pause();
 #endif
-}
-
-// The diffusion's step at one pixel: the four values of the pixel from
-// those of the pixel visited before it. A white pixel sets all four to 0.
-template <bool kHoldValues>
-[[gnu::always_inline]] inline InkValues stepPixel(uint32_t cell, intptr_t noise, const int16_t* level,
-                                                  const DiffusionTables::Outcome* outcome, const InkValues& before) {
-  if (cell == 0) return InkValues{};
-  return InkValues{inkValue<kHoldValues>(inkLevel<kCyan>(level, cell), noise, outcome, before.c),
-                   inkValue<kHoldValues>(inkLevel<kMagenta>(level, cell), noise, outcome, before.m),
-                   inkValue<kHoldValues>(inkLevel<kYellow>(level, cell), noise, outcome, before.y),
-                   inkValue<kHoldValues>(inkLevel<kBlack>(level, cell), noise, outcome, before.k)};
 }
 
 }  // namespace
@@ -71,7 +58,7 @@ void WaitPoint::wakeSleepers() {
   woken_.notify_all();
 }
 
-ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int threads)
+ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int threads, const StartThread& startThread)
     : tables_(tables, width),
       width_(width),
       lines_(kDepth, CmykLine(width)),
@@ -98,20 +85,20 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       stretch.cellFrom = i == 0 ? 0 : stretch.first;
       stretch.cellTo = i + 1 == stretches_.size() ? width + 1 : stretch.end;
       stretch.next.assign(4 * (static_cast<size_t>(width) + 2), 0);
-      // Room after the kept visits for the runs' last plane bytes.
-      stretch.kept = std::min(kMostKept, stretch.end - stretch.first - 24);
-      stretch.guess.assign(static_cast<size_t>(stretch.kept) + 1, Values{});
+      stretch.kept = std::min(kMostKept, stretch.end - stretch.first - kTailRoom);
+      stretch.guess.assign(static_cast<size_t>(stretch.kept) + 1, whiteValues(tables_));
       stretch.remade.assign(4 * (static_cast<size_t>(width) + 2), 0);
     }
     for (auto& line : current_) line = CmykLine(width);
     for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
     // A white pixel adds nothing to the next line; made again, its cells
     // take the shares of values 0, which must then be 0.
-    assert((tables_.outcomes()[0].shares == std::array<int16_t, 4>{}));
+    assert((DiffusionTables::outcome(tables_.value(0))->forward.up == std::array<uint8_t, 4>{} &&
+            DiffusionTables::outcome(tables_.value(0))->forward.down == std::array<uint8_t, 4>{}));
   }
   try {
     for (size_t i = 0; i < workers_.size(); ++i)
-      workers_[i]->thread = platform::startWorkerThread([this, i] {
+      workers_[i]->thread = startThread([this, i] {
         try {
           if (whole_) {
             runWhole(*workers_[i]);
@@ -146,6 +133,11 @@ void ParallelDitherer::fail(std::exception_ptr failure) {
   stopping_.store(true, std::memory_order_seq_cst);
   workersWait_.wake();
   callerWait_.wake();
+}
+
+bool ParallelDitherer::neighboursMade(size_t index, uint32_t rows) const {
+  const auto made = [&](size_t i) { return stretches_[i]->made.load(std::memory_order_seq_cst) >= rows; };
+  return (index == 0 || made(index - 1)) && (index + 1 == stretches_.size() || made(index + 1));
 }
 
 bool ParallelDitherer::rowDone(uint32_t row) const {
@@ -210,24 +202,15 @@ void ParallelDitherer::runWhole(Worker& worker) {
 void ParallelDitherer::runStretch(Worker& worker, size_t index) {
   const size_t count = stretches_.size();
   Stretch& stretch = *stretches_[index];
-  const Stretch* const left = index > 0 ? stretches_[index - 1].get() : nullptr;
-  const Stretch* const right = index + 1 < count ? stretches_[index + 1].get() : nullptr;
-  const auto made = [](const Stretch* s, uint32_t row) {
-    return s == nullptr || s->made.load(std::memory_order_seq_cst) > row;
-  };
   for (uint32_t row = 0;; ++row) {
     // The row's line is in, and the stretches beside this one have made
     // their part of its current line: its cells are all there, and the
     // threads beside it are done with the buffers this row now takes over.
     workersWait_.wait(
-        [&] {
-          return (fed_.load(std::memory_order_seq_cst) > row &&
-                  (row == 0 || (made(left, row - 1) && made(right, row - 1)))) ||
-                 stopping();
-        },
+        [&] { return (fed_.load(std::memory_order_seq_cst) > row && neighboursMade(index, row)) || stopping(); },
         kWorkerSpins);
     if (stopping()) return;
-    const bool reverse = row % 3 == 2;
+    const bool reverse = runsRightToLeft(row);
     const bool holdValues = tables_.valuesCanLeaveTable();
     if (reverse) {
       if (holdValues) scanStretch<true, true>(stretch, row, guessedStart<true, true>(stretch, row));
@@ -262,12 +245,7 @@ void ParallelDitherer::runStretch(Worker& worker, size_t index) {
   }
 }
 
-const int16_t* ParallelDitherer::rowNoise(uint32_t row) const {
-  const int32_t noiseEntries = width_ + 21;
-  const auto noiseStart = static_cast<int32_t>(static_cast<uint64_t>(row) * static_cast<uint64_t>(width_ - 1) %
-                                               static_cast<uint64_t>(noiseEntries));
-  return tables_.noiseRun() + noiseStart;
-}
+const int32_t* ParallelDitherer::rowNoise(uint32_t row) const { return tables_.rowNoise(tables_.noiseIndexOfRow(row)); }
 
 void ParallelDitherer::baseCells(uint32_t row, int32_t from, int32_t to, uint8_t* into) const {
   const uint8_t* line = lines_[row % kDepth].data();
@@ -289,15 +267,22 @@ void ParallelDitherer::makeCell(uint32_t row, bool reverse, int32_t c, const Val
   std::memset(scratch + 4 * static_cast<ptrdiff_t>(c - 2), 0, 4 * 5);  // the cells that the three pixels touch
   baseCells(row, c, c + 1, scratch);
   const int32_t step = reverse ? -1 : 1;
-  PortableNextLine nextLine(scratch, c - step, step);
-  const DiffusionTables::Outcome* const outcome = tables_.outcomes();
-  const auto add = [&](int32_t x, const Values& v) {
-    const DiffusionTables::Outcome* const outcomes[4] = {&outcome[v.c], &outcome[v.m], &outcome[v.y], &outcome[v.k]};
-    nextLine.add(x, outcomes);
+  const auto add = [&](auto nextLine, int32_t x, const Values& v) {
+    const auto at = [](intptr_t value) -> const DiffusionTables::Shares& {
+      return DiffusionTables::outcome(value)->forward;
+    };
+    nextLine.add(x, at(v.c), at(v.m), at(v.y), at(v.k));
   };
-  add(c - step, before);
-  add(c, below);
-  add(c + step, after);
+  const auto addAll = [&](auto nextLine) {
+    add(nextLine, c - step, before);
+    add(nextLine, c, below);
+    add(nextLine, c + step, after);
+  };
+  if (reverse) {
+    addAll(PortableNextLine<true>(scratch, c - step));
+  } else {
+    addAll(PortableNextLine<false>(scratch, c - step));
+  }
   std::memcpy(into + 4 * static_cast<size_t>(c), scratch + 4 * static_cast<size_t>(c), 4);
 }
 
@@ -310,17 +295,15 @@ ParallelDitherer::Values ParallelDitherer::guessedStart(const Stretch& stretch, 
   const int32_t width = width_;
   constexpr int32_t step = kReverse ? -1 : 1;
   const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
-  if (first == (kReverse ? width - 1 : 1)) return entering(row).value_or(Values{});
+  if (first == (kReverse ? width - 1 : 1)) return entering(row).value_or(whiteValues(tables_));
   const int32_t leadFrom = kReverse ? stretch.end : std::max(stretch.first - kLeadIn, int32_t{1});
   const int32_t leadTo = kReverse ? std::min(stretch.end + kLeadIn, width) : stretch.first;
-  Values values;
-  if (kReverse ? leadTo == width : leadFrom == 1) values = entering(row).value_or(Values{});
-  const int16_t* const level = tables_.tones().inkLevels.levels[0].data();
-  const DiffusionTables::Outcome* const outcome = tables_.outcomes();
+  Values values = whiteValues(tables_);
+  if (kReverse ? leadTo == width : leadFrom == 1) values = entering(row).value_or(whiteValues(tables_));
   const uint8_t* const current = current_[row % 2].data();
-  const int16_t* const noise = rowNoise(row);
+  const int32_t* const noise = rowNoise(row);
   for (int32_t x = kReverse ? leadTo - 1 : leadFrom; x != first; x += step)
-    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[visitOf(kReverse, x)], level, outcome, values);
+    values = stepPixel<kHoldValues>(tables_, loadCell(current + 4 * x), noise[visitOf(kReverse, x)], values);
   return values;
 }
 
@@ -331,7 +314,7 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values
   const int32_t visits = stretch.end - stretch.first;
   uint8_t* const next = Stretch::line(stretch.next);
   baseCells(row, stretch.cellFrom, stretch.cellTo, next);
-  const int16_t* const noise = rowNoise(row) + visitOf(kReverse, first);
+  const int32_t* const noise = rowNoise(row) + visitOf(kReverse, first);
   const uint8_t* const current = current_[row % 2].data();
   const PlaneBytes planeBytes(rows_[row % kDepth]);
   Values* const guess = stretch.guess.data();
@@ -346,7 +329,7 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values
   int32_t tailFrom = visits - 3;
   while (!closesByte(tailFrom)) --tailFrom;
   const auto run = [&](int32_t from, int32_t to, auto&& visited) {
-    FastNextLine nextLine(next, first + step * from, step);
+    FastNextLine<kReverse> nextLine(next, first + step * from);
     runPixels<kReverse, kHoldValues>(tables_, current, nextLine, planeBytes, first + step * from, first + step * to,
                                      noise + from, values, visited);
     nextLine.finish(first + step * to);
@@ -363,14 +346,13 @@ void ParallelDitherer::scanStretch(Stretch& stretch, uint32_t row, Values values
 }
 
 std::optional<ParallelDitherer::Values> ParallelDitherer::entering(uint32_t row) const {
-  if (row == 0) return Values{};
+  if (row == 0) return whiteValues(tables_);
   const Stretch& last = *stretches_[stretchAt(row - 1, stretches_.size() - 1)];
   if (last.handover.settled.load(std::memory_order_seq_cst) < row) return std::nullopt;
   // The errors the row before carries into this row's first pixel, as values.
   const Values& end = endOf(last, row - 1);
-  const int16_t* const errors = tables_.errors();
-  return Values{DiffusionTables::valueOf(errors[end.c]), DiffusionTables::valueOf(errors[end.m]),
-                DiffusionTables::valueOf(errors[end.y]), DiffusionTables::valueOf(errors[end.k])};
+  return Values{tables_.carriedValue(end.c), tables_.carriedValue(end.m), tables_.carriedValue(end.y),
+                tables_.carriedValue(end.k)};
 }
 
 // The true values entering the stretch: on through its first pixels until
@@ -385,10 +367,8 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   constexpr int32_t step = kReverse ? -1 : 1;
   const int32_t first = kReverse ? stretch.end - 1 : stretch.first;
   const int32_t visits = stretch.end - stretch.first;
-  const int16_t* const level = tables_.tones().inkLevels.levels[0].data();
-  const DiffusionTables::Outcome* const outcome = tables_.outcomes();
   const uint8_t* const current = current_[row % 2].data();
-  const int16_t* const noise = rowNoise(row);
+  const int32_t* const noise = rowNoise(row);
   uint8_t* const next = Stretch::line(stretch.next);
   const bool hasLeft = index > 0, hasRight = index + 1 < stretches_.size();
 
@@ -396,34 +376,38 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
   int32_t inStep = 0;  // the first visit whose values agree
   for (; inStep < stretch.kept; ++inStep) {
     const int32_t x = first + step * inStep;
-    values = stepPixel<kHoldValues>(loadCell(current + 4 * x), noise[visitOf(kReverse, x)], level, outcome, values);
+    values = stepPixel<kHoldValues>(tables_, loadCell(current + 4 * x), noise[visitOf(kReverse, x)], values);
     if (values == stretch.guess[static_cast<size_t>(inStep)]) break;
   }
   if (inStep == stretch.kept) {
     scanStretch<kReverse, kHoldValues>(stretch, row, entered);
     worker.corrected += static_cast<uint64_t>(visits);
   } else if (inStep > 0) {
-    // Again from the true values over visits 0 .. last, last closing a
-    // plane byte after the first visit in step: the dots, the kept values,
-    // and the cells that the corrected visits touched (cells of visits -1
-    // .. last - 1; the run leaves its last two unfinished), all but those
-    // at a border, into the stretch's next line.
-    int32_t last = inStep + 1;
-    while (((first + step * last) & 7) != (kReverse ? 0 : 7)) ++last;
-    const int32_t low = kReverse ? first - last - 1 : first - 1;
+    // Again from the true values over visits 0 .. rerunLast, the first
+    // visit after the first one in step that closes a plane byte: the dots,
+    // the kept values, and the cells that the corrected visits touched.
+    // The run adds shares to the cells of visits -1 .. rerunLast + 1
+    // (touchedLow .. touchedLow + touchedCount - 1 in cell order); the
+    // cells of visits -1 .. rerunLast - 1 have all theirs (the last two
+    // wait for visits not run again, which agree with the guessed run) and
+    // go into the stretch's next line, all but those at a border.
+    int32_t rerunLast = inStep + 1;
+    while (((first + step * rerunLast) & 7) != (kReverse ? 0 : 7)) ++rerunLast;
+    const int32_t touchedLow = kReverse ? first - rerunLast - 1 : first - 1;
+    const int32_t touchedCount = rerunLast + 3;
     uint8_t* const cells = Stretch::line(stretch.remade);
-    baseCells(row, low, low + last + 3, cells);
-    FastNextLine nextLine(cells, first, step);
+    baseCells(row, touchedLow, touchedLow + touchedCount, cells);
+    FastNextLine<kReverse> nextLine(cells, first);
     Values* const guess = stretch.guess.data();
     const int32_t kept = stretch.kept;
     values = entered;
     runPixels<kReverse, kHoldValues>(tables_, current, nextLine, PlaneBytes(rows_[row % kDepth]), first,
-                                     first + step * last, noise + visitOf(kReverse, first), values,
+                                     first + step * rerunLast, noise + visitOf(kReverse, first), values,
                                      [&](int32_t k, intptr_t c, intptr_t m, intptr_t y, intptr_t black) {
                                        if (k <= kept) guess[k] = Values{c, m, y, black};
                                      });
-    nextLine.finish(first + step * last);
-    for (int32_t k = -1; k < last; ++k) {
+    nextLine.finish(first + step * rerunLast);
+    for (int32_t k = -1; k < rerunLast; ++k) {
       const int32_t c = first + step * k;
       if (c < stretch.cellFrom + (hasLeft ? 1 : 0) || c >= stretch.cellTo - (hasRight ? 1 : 0)) continue;
       std::memcpy(next + 4 * static_cast<size_t>(c), cells + 4 * static_cast<size_t>(c), 4);
@@ -433,7 +417,7 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
 
   // The true values of pixel x of the stretch, for its kept visits and its
   // last two; 0 for a pixel not visited.
-  const Values none{};
+  const Values none = whiteValues(tables_);
   const auto valuesAt = [&](int32_t x) -> const Values& {
     if (x < 1 || x > width - 1) return none;
     const int32_t k = (x - first) * step;
@@ -442,7 +426,10 @@ void ParallelDitherer::settleStretch(Worker& worker, Stretch& stretch, size_t in
     return stretch.guess[static_cast<size_t>(k)];
   };
 
-  // Settled: the dots are the true ones; the next stretch may go on.
+  // Settled: the dots are the true ones; the next stretch may go on. The
+  // two-slot rings are written for this row: the neighbours must be done
+  // with the row before (the wait that starts each row), so with the slots.
+  assert(neighboursMade(index, row));
   Stretch::Handover& handover = stretch.handover;
   const size_t slot = row % 2;
   handover.low[slot] = {valuesAt(stretch.first), valuesAt(stretch.first + 1)};

@@ -28,6 +28,28 @@
 //
 // The caller hands in the lines in order and takes the dithered rows back
 // in the same order.
+//
+// What the exactness rests on:
+// - Agreement is permanent. A row's run reads only the current line (the
+//   cell of each pixel it visits) and the noise of its visits, and writes
+//   only the next line. So two runs of one row over the same current line
+//   whose four values agree at a pixel take the same inputs from there on
+//   and agree at every later pixel, and add the same shares to the next
+//   line from there on: nothing either writes can change what the other
+//   reads.
+// - The rings of two slots (the current line of a row and the values a
+//   stretch hands over, both by row mod 2) are safe because each stretch
+//   takes a row only once both its neighbours have made the row before:
+//   when it writes slot r mod 2 for row r, they have finished row r - 1,
+//   and with it every read of what the slot held (row r - 2's values, row
+//   r - 1's current line, whose cells only they and it read: a lead-in lies
+//   inside the neighbour's stretch). The first stretch visited in a row
+//   reads the values the last one of the row before handed over; it does
+//   so before it settles, and the settling of row r + 1 cannot begin until
+//   the chain of row r has passed it. Settling asserts the neighbours'
+//   rows, so that relaxing the wait fails loudly.
+// - The border cells have one writer per row: the stretch settled second
+//   at that border, from the true values of both sides.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -44,6 +66,7 @@
 #include "converter/halftone/dither.h"
 #include "converter/halftone/pixel_step.h"
 #include "converter/halftone/tone_tables.h"
+#include "converter/halftone/worker_thread.h"
 
 namespace halftone {
 
@@ -76,29 +99,42 @@ class WaitPoint {
 
 class ParallelDitherer {
  public:
-  // Rows in flight at most: lines handed in and not yet taken back.
+  // The rings of lines and rows, by row mod kDepth.
   static constexpr uint32_t kDepth = 16;
+  // Rows in flight at most: lines handed in and not yet taken back. A row
+  // in flight holds two lines of the ring, its own and (on one thread, as
+  // its current line) the one before, so the oldest row's stays intact.
+  static constexpr uint32_t kMostInFlight = kDepth - 1;
   // The fewest pixels of a stretch: narrower rows get fewer threads.
   static constexpr int32_t kLeastStretch = 256;
+  // The shortest stretch once its borders are moved down to whole plane bytes.
+  static constexpr int32_t kShortestStretch = kLeastStretch - 8;
   // Pixels a guessed run starts before its stretch.
   static constexpr int32_t kLeadIn = 64;
+  // A lead-in and the border pixel lie inside the stretch before: a run
+  // reads no cell but those its two neighbours make.
+  static_assert(kShortestStretch > kLeadIn + 1);
   // The most pixels at the start of a guessed run kept to be settled (all
-  // but the last few of a shorter stretch): a run not in step with the
+  // but the last kTailRoom of a shorter stretch): a run not in step with the
   // true one by then is run again from the true values.
   static constexpr int32_t kMostKept = 512;
-  static_assert(kLeastStretch - 8 > kLeadIn + 1);
+  // The visits of a stretch after the kept ones: room for the head run's
+  // last plane byte (up to 7 visits more), the tail run's (its last 3
+  // visits and up to 7 before them) and a byte to spare.
+  static constexpr int32_t kTailRoom = 24;
+  static_assert(kShortestStretch > kTailRoom);
 
   // Pre: as for the Ditherer. `threads` threads (at least one), as many as
   // stretches of kLeastStretch pixels fit in the row. The tables
   // must outlive this. Throws std::system_error when a thread cannot be
   // started (none is left running then).
-  ParallelDitherer(const ToneTables& tables, int32_t width, int threads);
+  ParallelDitherer(const ToneTables& tables, int32_t width, int threads, const StartThread& startThread = plainThread);
   ~ParallelDitherer();
   ParallelDitherer(const ParallelDitherer&) = delete;
   ParallelDitherer& operator=(const ParallelDitherer&) = delete;
 
   // Whether another line can be handed in.
-  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken_ < kDepth - 1; }
+  bool hasRoom() const { return fed_.load(std::memory_order_relaxed) - taken_ < kMostInFlight; }
   // The buffer of the next line to hand in (width W; swapping its content
   // with another line of the width is fine). Pre: hasRoom().
   CmykLine& lineToFill() { return lines_[fed_.load(std::memory_order_relaxed) % kDepth]; }
@@ -157,7 +193,7 @@ class ParallelDitherer {
   void runWhole(Worker& worker);
   void runStretch(Worker& worker, size_t index);
   // The row's noise: entry k is the noise of the row's k-th visit.
-  const int16_t* rowNoise(uint32_t row) const;
+  const int32_t* rowNoise(uint32_t row) const;
   // Which visit of its row pixel x is (every third row right to left).
   int32_t visitOf(bool reverse, int32_t x) const { return reverse ? width_ - 1 - x : x - 1; }
   // The next line's cells from .. to - 1 before any share: the line handed
@@ -172,7 +208,7 @@ class ParallelDitherer {
   // The true values where a settled stretch ended the row (its last visit).
   static const Values& endOf(const Stretch& stretch, uint32_t row) {
     const auto& handover = stretch.handover;
-    return row % 3 == 2 ? handover.low[row % 2][0] : handover.high[row % 2][1];
+    return runsRightToLeft(row) ? handover.low[row % 2][0] : handover.high[row % 2][1];
   }
   // The values a guessed run of the stretch starts from.
   template <bool kReverse, bool kHoldValues>
@@ -187,12 +223,16 @@ class ParallelDitherer {
   template <bool kReverse, bool kHoldValues>
   void settleStretch(Worker& worker, Stretch& stretch, size_t index, uint32_t row, Values values);
 
+  // Whether the stretches beside stretch `index` have made `rows` rows.
+  bool neighboursMade(size_t index, uint32_t rows) const;
   // Whether the row is settled (finished, with one thread).
   bool rowDone(uint32_t row) const;
   bool stopping() const { return stopping_.load(std::memory_order_seq_cst); }
   void fail(std::exception_ptr failure);
   // The stretch visited `order`-th in `row` (every third row right to left).
-  size_t stretchAt(uint32_t row, size_t order) const { return row % 3 == 2 ? stretches_.size() - 1 - order : order; }
+  size_t stretchAt(uint32_t row, size_t order) const {
+    return runsRightToLeft(row) ? stretches_.size() - 1 - order : order;
+  }
 
   const DiffusionTables tables_;
   const int32_t width_;

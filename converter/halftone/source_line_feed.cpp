@@ -17,7 +17,7 @@ bool RowSchedule::next() {
   return true;
 }
 
-SourceLineFeed::SourceLineFeed(LineSource& source, const FeedShape& shape, bool readAhead)
+SourceLineFeed::SourceLineFeed(LineSource& source, const FeedShape& shape, const StartThread& readAheadThread)
     : source_(source),
       scaling_(shape.scaleFactor != 1.0f),
       sourceRowBytes_(4 * static_cast<size_t>(shape.sourceWidth)),
@@ -26,11 +26,12 @@ SourceLineFeed::SourceLineFeed(LineSource& source, const FeedShape& shape, bool 
       scaler_(shape.sourceWidth, shape.outputWidth, scaling_ ? shape.scaleFactor : 1.0f),
       sourceLine_(scaling_ ? shape.sourceWidth : 0),
       scaledLine_(shape.outputWidth) {
+  const bool readAhead = static_cast<bool>(readAheadThread);
   const size_t buffers = readAhead ? LineReadAhead::kDepth : 1;
   for (size_t i = 0; i < buffers; ++i) readBuffers_.emplace_back(scaling_ ? shape.sourceWidth : shape.outputWidth);
   if (!readAhead) return;
   try {
-    readAhead_ = std::make_unique<LineReadAhead>(source_, sourceRowBytes_);
+    readAhead_ = std::make_unique<LineReadAhead>(source_, sourceRowBytes_, readAheadThread);
   } catch (const std::system_error&) {
     // No thread to read on: the rows are read in turn.
     readBuffers_.resize(1);

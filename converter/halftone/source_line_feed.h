@@ -12,6 +12,7 @@
 #include "converter/halftone/line_read_ahead.h"
 #include "converter/halftone/line_source.h"
 #include "converter/halftone/scaling.h"
+#include "converter/halftone/worker_thread.h"
 
 namespace halftone {
 
@@ -55,9 +56,9 @@ struct FeedShape {
 
 class SourceLineFeed {
  public:
-  // With readAhead the rows are read on a thread of their own (in turn
-  // where no thread can be started).
-  SourceLineFeed(LineSource& source, const FeedShape& shape, bool readAhead);
+  // With a way to start a thread the rows are read ahead on a thread of
+  // their own (in turn where none can be started); without, in turn.
+  SourceLineFeed(LineSource& source, const FeedShape& shape, const StartThread& readAheadThread = {});
   ~SourceLineFeed();
   SourceLineFeed(const SourceLineFeed&) = delete;
   SourceLineFeed& operator=(const SourceLineFeed&) = delete;

@@ -38,7 +38,7 @@ class RowsInMemory final : public LineSource {
 // every cell of every line fed, one text per line: "r:x x x".
 std::vector<std::string> feedAll(RowsInMemory& source, const FeedShape& shape, bool readAhead,
                                  std::vector<int32_t>* counters = nullptr) {
-  SourceLineFeed feed(source, shape, readAhead);
+  SourceLineFeed feed(source, shape, readAhead ? StartThread(plainThread) : StartThread());
   CmykLine next(shape.outputWidth), current(shape.outputWidth);
   std::vector<std::string> lines;
   while (feed.feedNextLine(next, current)) {
@@ -93,7 +93,7 @@ TEST(SourceLineFeed, UnscaledShortReadKeepsTheCurrentLine) {
     RowsInMemory source(3);
     source.shortRows = {1};
     source.shortBytes = 4;  // the first pixel only
-    SourceLineFeed feed(source, {3, 3, 1.0f, 1, 2}, readAhead);
+    SourceLineFeed feed(source, {3, 3, 1.0f, 1, 2}, readAhead ? StartThread(plainThread) : StartThread());
     CmykLine next(3), current(3);
     ASSERT_TRUE(feed.feedNextLine(next, current));
     std::swap(current, next);
@@ -109,7 +109,7 @@ TEST(SourceLineFeed, ScaledShortReadKeepsThePreviousSourceRow) {
   RowsInMemory source(2);
   source.shortRows = {1};
   source.shortBytes = 4;
-  SourceLineFeed feed(source, {2, 4, 2.0f, 1, 4}, false);
+  SourceLineFeed feed(source, {2, 4, 2.0f, 1, 4});
   CmykLine next(4), current(4);
   std::vector<int> cyan;
   while (feed.feedNextLine(next, current)) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 
 // All of this is single-precision arithmetic whose results are compared
 // byte for byte; the library is built without floating-point contraction.

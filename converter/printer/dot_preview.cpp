@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "converter/printer/hp_framing.h"
+#include "converter/printer/printer_family.h"
 
 namespace printer {
 namespace {
@@ -61,12 +61,13 @@ DotColors dotColors(helpers::PrinterModel printerModel) {
   }};
   // clang-format on
   constexpr unsigned kC = 8, kM = 4, kY = 2, kK = 1;
+  const PrinterFamily* family = printerFamily(printerModel);
   DotColors colors{};
   for (unsigned dot = 0; dot < 16; ++dot) {
     unsigned inks = dot;
-    if (printerModel == helpers::kHpDesignJet650C) {
+    if (family && family->paletteColor) {
       const int index = ((dot & kC) ? 1 : 0) | ((dot & kM) ? 2 : 0) | ((dot & kY) ? 4 : 0) | ((dot & kK) ? 8 : 0);
-      const PaletteColor color = hpPaletteColor(index);
+      const PaletteColor color = family->paletteColor(index);
       inks = (color.red == 0 ? kC : 0) | (color.green == 0 ? kM : 0) | (color.blue == 0 ? kY : 0);
       if (inks == (kC | kM | kY)) inks = kK;
     }

@@ -21,8 +21,8 @@
 #include <span>
 #include <vector>
 
-#include "converter/driver/helpers/printer_model.h"
 #include "converter/printer/raster_row.h"
+#include "helpers/printer_model.h"
 
 namespace printer {
 

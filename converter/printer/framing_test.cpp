@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "converter/printer/hp_framing.h"
 #include "converter/printer/novajet_framing.h"
 
@@ -42,7 +40,6 @@ TEST(HpFraming, HeaderIsTwentyThreeWritesInOrder) {
   };
   // clang-format on
   EXPECT_EQ(sink.writes(), expected);
-  EXPECT_EQ(sink.writes().front().size(), 42u);
 }
 
 TEST(HpFraming, NumbersAreWrittenInFullWithoutBlanks) {
@@ -76,19 +73,15 @@ TEST(NovaJetFraming, HeaderIsDeviceSetUpThenRasterSetUp) {
   OutputChannel channel(sink);
   beginNovaJetJob(channel, 9600, 2400, 150);
   ASSERT_EQ(sink.writes().size(), 2u);
-  const std::string& setUp = sink.writes()[0];
-  EXPECT_EQ(setUp.size(), 64u);
-  EXPECT_EQ(std::count(setUp.begin(), setUp.end(), '\x1B'), 5);
-  EXPECT_EQ(setUp, "\x1B*t5698r25p4V\x1B*t5698r5p0V\x1B*t5698r21p1V\x1B*t5698r12p5V\x1B*t5698r13p1V");
+  EXPECT_EQ(sink.writes()[0], "\x1B*t5698r25p4V\x1B*t5698r5p0V\x1B*t5698r21p1V\x1B*t5698r12p5V\x1B*t5698r13p1V");
   EXPECT_EQ(sink.writes()[1], "\x1B*r9600S\x1B*r2400T\x1B*b0M\x1B*t150R\x1B*r0A");
 }
 
-TEST(NovaJetFraming, TrailerIsSixBytes) {
+TEST(NovaJetFraming, TrailerEndsRasterAndResets) {
   MemorySink sink;
   OutputChannel channel(sink);
   endNovaJetJob(channel);
   EXPECT_EQ(sink.writes(), std::vector<std::string>{"\x1B*rC\033E"});
-  EXPECT_EQ(sink.writes()[0].size(), 6u);
 }
 
 }  // namespace

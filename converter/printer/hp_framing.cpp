@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "converter/driver/helpers/number_text.h"
 #include "converter/printer/pcl_commands.h"
+#include "helpers/number_text.h"
 
 namespace printer {
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 namespace platform {
-class DosDrives;
 class File;
 }  // namespace platform
 
@@ -68,10 +67,6 @@ class FileSink final : public ByteSink {
   bool closed_ = false;
   bool closedWell_ = true;
 };
-
-// The output file of a job, created empty (an existing one is truncated);
-// nullptr when it cannot be created.
-std::unique_ptr<FileSink> createOutputFile(platform::DosDrives& drives, std::string_view dosPath);
 
 constexpr std::string_view kTemporaryJobFile = "~Temp.rle";
 

@@ -1,6 +1,6 @@
 #include "converter/printer/pcl_commands.h"
 
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 
 namespace printer {
 

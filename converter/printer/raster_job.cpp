@@ -7,13 +7,12 @@
 #include <system_error>
 #include <utility>
 
-#include "converter/printer/hp_framing.h"
-#include "converter/printer/novajet_framing.h"
+#include "converter/printer/printer_family.h"
 
 namespace printer {
 
 RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
-                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor) {
+                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor, float printableInches) {
   RasterJobPlan plan;
   plan.printerModel = printerModel;
   plan.resolution = resolution;
@@ -22,12 +21,13 @@ RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resoluti
   plan.sourceLength = sourceLength;
   plan.scaleFactor = scaleFactor;
   plan.size = halftone::outputSize(sourceWidth, sourceLength, scaleFactor);
-  plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex);
+  plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex, printableInches);
   return plan;
 }
 
 int32_t headerBlankRows(const RasterJobPlan& plan) {
-  return plan.printerModel == helpers::kHpDesignJet650C ? kHpHeaderBlankRows : 0;
+  const PrinterFamily* family = printerFamily(plan.printerModel);
+  return family ? family->headerBlankRows : 0;
 }
 
 int32_t rowsSent(const RasterJobPlan& plan) {
@@ -59,7 +59,7 @@ std::unique_ptr<halftone::ParallelDitherer> parallelDitherer(const halftone::Ton
   // One of the threads reads; the others dither, as many as are of use.
   const int dithering = std::min(threads.count - 1, JobThreads::kMostDithering);
   try {
-    return std::make_unique<halftone::ParallelDitherer>(tables, width, dithering);
+    return std::make_unique<halftone::ParallelDitherer>(tables, width, dithering, threads.start);
   } catch (const std::system_error&) {
     return nullptr;
   }
@@ -71,7 +71,7 @@ RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tabl
                      OutputChannel& output, JobThreads threads)
     : plan_(plan),
       output_(output),
-      feed_(source, feedShape(plan), threads.count > 1),
+      feed_(source, feedShape(plan), threads.count > 1 ? threads.start : halftone::StartThread()),
       sent_(plan.quality, plan.scaleFactor, plan.size.outputLength),
       rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes),
       parallel_(parallelDitherer(tables, plan.size.outputWidth, threads)) {
@@ -92,9 +92,8 @@ void RasterJob::stopReading() {
 int RasterJob::ditheringThreads() const { return parallel_ ? parallel_->threads() : 0; }
 
 void RasterJob::sendHeader() {
-  const int32_t width = plan_.layout.rasterWidth, length = plan_.size.outputLength;
-  if (plan_.printerModel == helpers::kHpDesignJet650C) beginHpJob(output_, width, length, plan_.resolution);
-  if (plan_.printerModel == helpers::kEncadNovaJet) beginNovaJetJob(output_, width, length, plan_.resolution);
+  if (const PrinterFamily* family = printerFamily(plan_.printerModel))
+    family->beginJob(output_, plan_.layout.rasterWidth, plan_.size.outputLength, plan_.resolution);
 }
 
 bool RasterJob::sendNextRow() {
@@ -141,8 +140,7 @@ bool RasterJob::sendNextRowAhead() {
 }
 
 void RasterJob::sendTrailer() {
-  if (plan_.printerModel == helpers::kHpDesignJet650C) endHpJob(output_);
-  if (plan_.printerModel == helpers::kEncadNovaJet) endNovaJetJob(output_);
+  if (const PrinterFamily* family = printerFamily(plan_.printerModel)) family->endJob(output_);
 }
 
 }  // namespace printer

@@ -11,7 +11,6 @@
 #include <exception>
 #include <memory>
 
-#include "converter/driver/helpers/printer_model.h"
 #include "converter/halftone/cmyk_line.h"
 #include "converter/halftone/dither.h"
 #include "converter/halftone/line_source.h"
@@ -21,6 +20,8 @@
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/output_channel.h"
 #include "converter/printer/raster_row.h"
+#include "helpers/printer_model.h"
+#include "platform/pc/threads.h"
 
 namespace printer {
 
@@ -36,9 +37,11 @@ struct RasterJobPlan {
   halftone::AcrossLayout layout;
 };
 
-// The plan of a job; with duplex as many images side by side as fit.
+// The plan of a job; with duplex as many images side by side as fit the
+// printable width (Korvo's 35.6 inches unless a wider paper is given).
 RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
-                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor);
+                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor,
+                            float printableInches = halftone::kPrintableInches);
 
 // The raster rows a whole job sends: the header's blank rows, then each
 // dithered row `quality` times, the last one included where it runs past
@@ -55,6 +58,8 @@ int32_t rowsSent(const RasterJobPlan& plan);
 struct JobThreads {
   static constexpr int kMostDithering = 8;
   int count = 1;
+  // How they are started: the program's worker threads.
+  halftone::StartThread start = platform::startWorkerThread;
 };
 
 class RasterJob {

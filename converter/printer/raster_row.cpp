@@ -4,8 +4,9 @@
 #include <cassert>
 #include <cstring>
 
-#include "converter/driver/helpers/number_text.h"
 #include "converter/printer/pcl_commands.h"
+#include "converter/printer/printer_family.h"
+#include "helpers/number_text.h"
 
 namespace printer {
 namespace {
@@ -15,16 +16,6 @@ constexpr size_t kPlaneCommandBytes = 3 + 11 + 1;
 
 }  // namespace
 
-std::vector<uint8_t> tilePlaneRow(std::span<const uint8_t> plane, int16_t acrossCount, int32_t gapBytes) {
-  std::vector<uint8_t> tiled;
-  const size_t gap = static_cast<size_t>(std::max(gapBytes, int32_t{0}));
-  for (int16_t copy = 0; copy < acrossCount; ++copy) {
-    tiled.insert(tiled.end(), gap, 0);
-    tiled.insert(tiled.end(), plane.begin(), plane.end());
-  }
-  return tiled;
-}
-
 std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
   size_t end = bytes.size();
   while (end > 0 && bytes[end - 1] == 0) --end;
@@ -33,12 +24,12 @@ std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
 
 RasterRowWriter::RasterRowWriter(helpers::PrinterModel printerModel, int16_t quality, int16_t acrossCount,
                                  int32_t gapBytes, int32_t planeRowBytes)
-    : printerModel_(printerModel),
+    : family_(printerFamily(printerModel)),
       repetitions_(quality > 1 ? quality : 1),
       acrossCount_(std::max<int32_t>(acrossCount, 0)),
       gapBytes_(std::max(gapBytes, int32_t{0})),
       cutBytes_(std::max(planeRowBytes - 1, int32_t{0})) {
-  if (!helpers::isPrinterFamily(printerModel_)) return;
+  if (!family_) return;
   const size_t tiled = static_cast<size_t>(acrossCount_) * static_cast<size_t>(gapBytes_ + cutBytes_);
   // All repetitions go out in one write, unless a huge quality value would
   // make the buffer grow past kMaxBufferBytes: then the repetitions go in
@@ -86,16 +77,10 @@ std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& p
          (cutBytes_ == 0 && planes.bytesPerPlane() == 0));
   uint8_t* const start = buffer_.data();
   uint8_t* out = start;
-  if (printerModel_ == helpers::kHpDesignJet650C) {
-    out = appendPlane(out, planes.plane(kCyan), 'V', sent_[kCyan]);
-    out = appendPlane(out, planes.plane(kMagenta), 'V', sent_[kMagenta]);
-    out = appendPlane(out, planes.plane(kYellow), 'V', sent_[kYellow]);
-    out = appendPlane(out, planes.plane(kBlack), 'W', sent_[kBlack]);
-  } else {
-    out = appendPlane(out, planes.plane(kBlack), 'V', sent_[kBlack]);
-    out = appendPlane(out, planes.plane(kCyan), 'V', sent_[kCyan]);
-    out = appendPlane(out, planes.plane(kMagenta), 'V', sent_[kMagenta]);
-    out = appendPlane(out, planes.plane(kYellow), 'W', sent_[kYellow]);
+  // Every plane but the last ends with V; the last ends the row with W.
+  for (size_t i = 0; i < family_->planeOrder.size(); ++i) {
+    const int ink = family_->planeOrder[i];
+    out = appendPlane(out, planes.plane(ink), i + 1 < family_->planeOrder.size() ? 'V' : 'W', sent_[static_cast<size_t>(ink)]);
   }
   const auto rowBytes = static_cast<size_t>(out - start);
   for (int32_t copy = 1; copy < bufferedRepetitions_; ++copy) {

@@ -7,14 +7,14 @@
 #include <span>
 #include <vector>
 
-#include "converter/driver/helpers/printer_model.h"
 #include "converter/halftone/cmyk_line.h"
 #include "converter/printer/output_channel.h"
+#include "helpers/printer_model.h"
 
 namespace printer {
 
-// The gap (gapBytes zero bytes) followed by the plane, acrossCount times.
-std::vector<uint8_t> tilePlaneRow(std::span<const uint8_t> plane, int16_t acrossCount, int32_t gapBytes);
+struct PrinterFamily;
+
 // The bytes without their trailing run of zero bytes.
 std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes);
 
@@ -50,7 +50,7 @@ class RasterRowWriter {
                        std::span<const uint8_t>& sent) const;
 
   static constexpr size_t kMaxBufferBytes = 4 * 1024 * 1024;
-  helpers::PrinterModel printerModel_;
+  const PrinterFamily* family_;  // nullptr: no printer data
   int32_t bufferedRepetitions_ = 1;
   int32_t repetitions_;
   int32_t acrossCount_;

@@ -37,13 +37,6 @@ TEST(TrimTrailingZeros, DropsOnlyTheTrailingZeroBytes) {
   for (const auto& [in, length] : cases) EXPECT_EQ(trimTrailingZeros(in).size(), length);
 }
 
-TEST(TilePlaneRow, PutsTheGapBeforeEveryCopy) {
-  const std::vector<uint8_t> plane = {0xAB, 0xCD};
-  EXPECT_EQ(tilePlaneRow(plane, 2, 3), (std::vector<uint8_t>{0, 0, 0, 0xAB, 0xCD, 0, 0, 0, 0xAB, 0xCD}));
-  EXPECT_EQ(tilePlaneRow(plane, 1, 0), plane);
-  EXPECT_TRUE(tilePlaneRow(plane, 0, 1335).empty());
-}
-
 TEST(RasterRow, HpSendsCyanMagentaYellowBlackEndingWithW) {
   RasterRowWriter writer(helpers::kHpDesignJet650C, 1, 1, 0, 3);
   const PlaneRows planes = planesOf(3, {{kCyan, {0x40, 0x01, 0xFF}},
@@ -82,10 +75,6 @@ TEST(RasterRow, CopiesSideBySideWithAGapBeforeEach) {
   const std::string cyan = zeros(3) + bytes({0x20}) + zeros(2) + zeros(3) + bytes({0x20});
   const std::string black = zeros(3) + bytes({0x00, 0x00, 0x08}) + zeros(3) + bytes({0x00, 0x00, 0x08});
   EXPECT_EQ(rowText(writer, planes), "\x1B*b10V" + cyan + "\x1B*b0V\x1B*b0V\x1B*b12W" + black);
-
-  const std::vector<uint8_t> cut = {0x00, 0x00, 0x08};
-  const auto tiled = tilePlaneRow(cut, 2, 3);
-  EXPECT_EQ(std::string(tiled.begin(), tiled.end()), black);
 }
 
 TEST(RasterRow, NoCopyFitsMeansEveryPlaneIsSentEmpty) {

@@ -1,6 +1,6 @@
 #include "converter/tiff/tag_report.h"
 
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 
 namespace tiff {
 namespace {

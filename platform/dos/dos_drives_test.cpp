@@ -389,6 +389,15 @@ TEST_F(DrivesTest, FilesReadWriteAppendSeek) {
   char tail[8] = {};
   EXPECT_EQ(in->read(tail, 8), 2);
   EXPECT_EQ(std::string(tail), "gh");
+  // A read at an offset: what lies there, short at the end, nothing past
+  // it or before the start.
+  char some[4] = {};
+  EXPECT_EQ(in->readAt(2, some, 3), 3);
+  EXPECT_EQ(std::string(some), "cde");
+  EXPECT_EQ(in->readAt(7, some, 3), 1);
+  EXPECT_EQ(some[0], 'h');
+  EXPECT_EQ(in->readAt(9, some, 3), 0);
+  EXPECT_EQ(in->readAt(-1, some, 3), 0);
   EXPECT_FALSE(in->seek(-1));
   EXPECT_EQ(in->write("x", 1), 0);
   EXPECT_FALSE(in->close());  // a write to a file opened for reading failed

@@ -3,15 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform {
 namespace {
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Whether a command line is the batch's name, with or without ".BAT", as
 // DOS would find it ("do_kor", " DO_KOR.BAT ").
@@ -38,9 +33,9 @@ std::optional<int> runHandOver(Machine& machine, CommandInterpreter& interpreter
   std::string line;
   for (size_t i = 0; i < enter; ++i) {
     const uint8_t c = keys[i].character;
-    if (c == 8) {
+    if (c == key::kBackspace) {
       if (!line.empty()) line.pop_back();
-    } else if (c == 27) {
+    } else if (c == key::kEscape) {
       line.clear();
     } else if (c != 0 && !(c == 0xE0 && keys[i].scan != 0)) {
       line += static_cast<char>(c);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -67,7 +68,7 @@ constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 // A device, a named pipe or a plain file. Written without blocking: while
 // it takes nothing the port waits in steps, with the program alive. A named
 // pipe without a reader yet is opened when its reader comes.
-class FilePort final : public PrinterPort {
+class FilePort final : public HostPrinterPort {
  public:
   FilePort(int fd, std::string path, int flags) : fd_(fd), path_(std::move(path)), flags_(flags) {
     if (fd_ >= 0) learnKind();
@@ -160,7 +161,7 @@ class FilePort final : public PrinterPort {
 // is left unread counts as lost. The program's own output (it must not
 // draw over the screen) comes back through a pipe of its own, of which the
 // last few lines are kept: they explain a failure.
-class ProgramPort final : public PrinterPort {
+class ProgramPort final : public HostPrinterPort {
  public:
   ProgramPort(pid_t pid, int fd, int readerFd, int outputFd, std::string command)
       : pid_(pid), fd_(fd), readerFd_(readerFd), outputFd_(outputFd), command_(std::move(command)) {
@@ -383,13 +384,14 @@ std::unique_ptr<PrinterPort> openFilePort(const std::string& path, int flags) {
 
 }  // namespace
 
-PrinterPort::Stall::Stall(PrinterPort& port, PortStall::Kind kind) : port_(port), kind_(kind), sinceMs_(nowMs()) {}
+HostPrinterPort::Stall::Stall(HostPrinterPort& port, PortStall::Kind kind)
+    : port_(port), kind_(kind), sinceMs_(nowMs()) {}
 
-PrinterPort::Stall::~Stall() {
+HostPrinterPort::Stall::~Stall() {
   if (told_ && !port_.stopped_ && port_.waiter_) port_.waiter_->stallEnded();
 }
 
-void PrinterPort::Stall::progress() {
+void HostPrinterPort::Stall::progress() {
   sinceMs_ = nowMs();
   idleBefore_ = false;
   if (!told_) return;
@@ -397,7 +399,7 @@ void PrinterPort::Stall::progress() {
   if (port_.waiter_) port_.waiter_->stallEnded();
 }
 
-bool PrinterPort::Stall::beforeWait() {
+bool HostPrinterPort::Stall::beforeWait() {
   const int64_t now = nowMs();
   bool goOn = endingSignal() == 0;
   if (goOn && port_.waiter_) {
@@ -409,7 +411,7 @@ bool PrinterPort::Stall::beforeWait() {
   return goOn;
 }
 
-void PrinterPort::Stall::afterWait(bool somethingCame) {
+void HostPrinterPort::Stall::afterWait(bool somethingCame) {
   // A port that says it has room and then takes nothing is not polled in
   // a tight loop: a wait that ends at once with nothing, the second time in
   // a row with no data gone out between, is followed by a pause. The first
@@ -446,6 +448,42 @@ std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port) {
   return openFilePort(target, kOpenFlags | O_APPEND | (deviceFolder ? 0 : O_CREAT));
 }
 
+std::string printerPortProblem(const Machine& machine, int port) {
+  if (port < 1 || port > 4) return "there is no such port";
+  const std::string target = printerPortTarget(machine, port);
+  if (target[0] == '|') {
+    std::istringstream words(target.substr(1));
+    std::string program;
+    if (!(words >> program)) return "no print program is named";
+    const auto runnable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
+    if (program.find('/') != std::string::npos) return runnable(program) ? "" : program + ": " + std::strerror(errno);
+    std::string_view folders = machine.environment("PATH").value_or("");
+    while (!folders.empty()) {
+      const size_t colon = folders.find(':');
+      const std::string folder(folders.substr(0, colon));
+      if (!folder.empty() && runnable(folder + "/" + program)) return "";
+      folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    }
+    return "the print program " + program + " is not found";
+  }
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) {
+    const int error = errno;
+    // A plain file outside the device folders is made when missing.
+    const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    const bool deviceFolder = folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
+    if (error == ENOENT && !deviceFolder && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0) return "";
+    return std::strerror(error);
+  }
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "";  // opened when its reader is there
+  if (!S_ISCHR(st.st_mode) && !S_ISREG(st.st_mode)) return "it is no device, named pipe or file";
+  const int fd = ::open(target.c_str(), kOpenFlags | (S_ISREG(st.st_mode) ? O_APPEND : 0));
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
 HostPrinterPorts::~HostPrinterPorts() {
   for (int port = 1; port <= 4; ++port) endPortOutput(port);
 }
@@ -469,7 +507,8 @@ bool HostPrinterPorts::writePort(int port, std::string_view bytes) {
     open.port = openPort(port);
     if (!open.port) {
       open.failed = true;
-      failure = printerPortTarget(machine_, port) + ": cannot be opened";
+      const std::string why = printerPortProblem(machine_, port);
+      failure = printerPortTarget(machine_, port) + ": cannot be opened" + (why.empty() ? "" : " (" + why + ")");
     }
   }
   if (open.failed) return false;

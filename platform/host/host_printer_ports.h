@@ -16,6 +16,41 @@ namespace platform {
 
 class Machine;
 
+// The base of the ports on the host: what they share is the wait for a
+// port that takes nothing, on the host's clock and its ending signals.
+class HostPrinterPort : public PrinterPort {
+ protected:
+  // Waits for a port that takes nothing, in steps: each calls the waiter
+  // (and looks for an ending signal), then waitFor(ms), which waits at most
+  // that long for the port and says whether something came meanwhile (the
+  // program's own output, say). False once the waiter or a signal stops it.
+  // Construct it where the stall may begin, call wait() for each attempt
+  // that found the port stalled and progress() whenever data went out.
+  class Stall {
+   public:
+    Stall(HostPrinterPort& port, PortStall::Kind kind);
+    ~Stall();
+    template <typename WaitFor>
+    bool wait(WaitFor waitFor) {
+      if (!beforeWait()) return false;
+      afterWait(waitFor(kStepMs));
+      return true;
+    }
+    void progress();
+
+   private:
+    static constexpr int kStepMs = 100;
+    bool beforeWait();
+    void afterWait(bool somethingCame);
+    HostPrinterPort& port_;
+    PortStall::Kind kind_;
+    int64_t sinceMs_;
+    int64_t lastWaitMs_ = 0;
+    bool idleBefore_ = false;  // the last wait ended at once with nothing, and nothing went out since
+    bool told_ = false;
+  };
+};
+
 // A device or a named pipe that an output file name points at, written as a
 // port is (waiting while it takes nothing, never blocking the program);
 // nullptr when it is neither or cannot be opened.
@@ -23,6 +58,13 @@ std::unique_ptr<PrinterPort> openDirectOutput(const std::string& hostPath);
 
 // The host target of a port (1 to 4): the setting or the default device.
 std::string printerPortTarget(const Machine& machine, int port);
+
+// Why a port (1 to 4) cannot take data, in the host's words ("No such file
+// or directory", "Permission denied", "the print program lp is not found");
+// "" when it looks able to: a device that opens, a named pipe (it takes
+// data once its reader is there), a file that may be written or made, a
+// print program that is found. Nothing is started or written.
+std::string printerPortProblem(const Machine& machine, int port);
 
 // Opens a port (1 to 4); nullptr when the target cannot be opened or the
 // number is no port. A plain file standing in for a printer collects

@@ -279,7 +279,7 @@ TEST_F(PrinterPortTest, APortThatTakesNothingWaitsUntilTheWaiterStopsIt) {
 // between, so that a busy reader making room at once is not slowed by a
 // pause at every full pipe, and a port that takes nothing is no tight loop.
 TEST(PrinterPortStall, AWaitThatEndsAtOncePausesOnlyWhenNothingWentOutSince) {
-  class WaitingPort final : public PrinterPort {
+  class WaitingPort final : public HostPrinterPort {
    public:
     PrintAnswer print(const uint8_t*, size_t) override { return {1, lpt::kReady}; }
     uint8_t status() override { return lpt::kReady; }

@@ -21,10 +21,6 @@ void BiosDataArea::writeWord(uint16_t offset, uint16_t value) {
   writeByte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
 
-uint32_t BiosDataArea::readDword(uint16_t offset) const {
-  return readWord(offset) | (static_cast<uint32_t>(readWord(static_cast<uint16_t>(offset + 2))) << 16);
-}
-
 void BiosDataArea::writeDword(uint16_t offset, uint32_t value) {
   writeWord(offset, static_cast<uint16_t>(value & 0xFFFF));
   writeWord(static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));

@@ -30,7 +30,6 @@ class BiosDataArea {
   void writeByte(uint16_t offset, uint8_t value) { bytes_[offset & 0xFF] = value; }
   uint16_t readWord(uint16_t offset) const;
   void writeWord(uint16_t offset, uint16_t value);
-  uint32_t readDword(uint16_t offset) const;
   void writeDword(uint16_t offset, uint32_t value);
 
  private:

@@ -14,6 +14,11 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
+// The characters of the ordinary keys the programs look for.
+namespace key {
+constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEscape = 27;
+}  // namespace key
+
 // Scan codes of the extended keys the programs use.
 namespace scan {
 constexpr uint8_t kShiftTab = 0x0F, kAltQ = 0x10, kAltR = 0x13, kAltC = 0x2E;

@@ -95,36 +95,7 @@ class PrinterPort {
   bool stopped() const { return stopped_; }
 
  protected:
-  // Waits for a port that takes nothing, in steps: each calls the waiter
-  // (and looks for an ending signal), then waitFor(ms), which waits at most
-  // that long for the port and says whether something came meanwhile (the
-  // program's own output, say). False once the waiter or a signal stops it.
-  // Construct it where the stall may begin, call wait() for each attempt
-  // that found the port stalled and progress() whenever data went out.
-  class Stall {
-   public:
-    Stall(PrinterPort& port, PortStall::Kind kind);
-    ~Stall();
-    template <typename WaitFor>
-    bool wait(WaitFor waitFor) {
-      if (!beforeWait()) return false;
-      afterWait(waitFor(kStepMs));
-      return true;
-    }
-    void progress();
-
-   private:
-    static constexpr int kStepMs = 100;
-    bool beforeWait();
-    void afterWait(bool somethingCame);
-    PrinterPort& port_;
-    PortStall::Kind kind_;
-    int64_t sinceMs_;
-    int64_t lastWaitMs_ = 0;
-    bool idleBefore_ = false;  // the last wait ended at once with nothing, and nothing went out since
-    bool told_ = false;
-  };
-
+  // The host ports wait for a port that takes nothing (host_printer_ports.h).
   PortWaiter* waiter_ = nullptr;
   bool stopped_ = false;
 };

@@ -174,3 +174,22 @@ whole_job() { "$PCL_SUMMARY" "$@" >/dev/null; }
 
 # The printer file of a job, by its name.
 job_file() { echo "$work/out/$1.prn"; }
+
+# korvo OUT ARGS...: Korvo's printer file of a job, to compare with (OUT
+# an 8.3 name in capitals, as Korvo's command line has it).
+korvo() {
+  local out=$1
+  shift
+  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
+}
+
+# same_as FILE KORVO-FILE: the same bytes, or both summaries to show the difference.
+same_as() {
+  cmp -s "$1" "$2" && return 0
+  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
+  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
+  return 1
+}
+
+# last_reasons: the job-state-reasons of the job ipp_wait waited for last.
+last_reasons() { sed -n 's/.*job-state-reasons ([^)]*) = //p' "$work/wait.out" | tail -1; }

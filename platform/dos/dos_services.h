@@ -6,7 +6,7 @@
 
 #include "platform/pc/machine.h"
 
-namespace helpers {
+namespace platform {
 
 // The full DOS path of the running program (at most 80 characters), "" before DOS 3.
 std::string programPath(platform::Machine& machine);
@@ -29,4 +29,4 @@ void stuffKeyboard(platform::Machine& machine, std::string_view text);
 // soon as a signal is ending the program.
 void waitTicks(platform::Machine& machine, int16_t n);
 
-}  // namespace helpers
+}  // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
-// Searching texts the DOS way: patterns with "?", the file name of a path.
+// Texts the DOS way: patterns with "?", the file name of a path, the DOS
+// date and time as the log writes them.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace helpers {
+#include "platform/pc/clock.h"
+
+namespace platform {
 
 // Whether the pattern ("?" matches any character) stands in the text at the
 // 0-based position `at`; pre: at + pattern length <= text length.
@@ -18,4 +21,8 @@ int32_t findLastPattern(int32_t start, std::string_view text, std::string_view p
 // The characters after the last backslash of a path, the whole text without one.
 std::string fileNameOnly(std::string_view path);
 
-}  // namespace helpers
+// "MM-DD-YYYY" of a date, "HH:MM:SS" of a time rounded to the nearest second.
+std::string dateText(const DosDateTime& now);
+std::string timeText(const DosDateTime& now);
+
+}  // namespace platform

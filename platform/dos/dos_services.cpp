@@ -1,10 +1,10 @@
-#include "converter/driver/helpers/dos_services.h"
+#include "platform/dos/dos_services.h"
 
-#include "converter/driver/helpers/dos_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pc/console.h"
 
-namespace helpers {
+namespace platform {
 namespace {
 constexpr uint8_t kSearchAttributes = 0x27;  // read-only, hidden, system, archive
 constexpr size_t kMaxFileSpec = 64;
@@ -16,11 +16,7 @@ std::string programPath(platform::Machine& machine) {
   return machine.programPath.substr(0, 80);
 }
 
-std::string programFolder(platform::Machine& machine) {
-  const std::string path = programPath(machine);
-  const int32_t last = findLastPattern(-1, path, "\\");
-  return path.substr(0, static_cast<size_t>(last));
-}
+std::string programFolder(platform::Machine& machine) { return std::string(folderPart(programPath(machine))); }
 
 std::string stateFolder(platform::Machine& machine) {
   return machine.stateFolder.empty() ? programFolder(machine) : machine.stateFolder;
@@ -65,4 +61,4 @@ void waitTicks(platform::Machine& machine, int16_t n) {
   }
 }
 
-}  // namespace helpers
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "converter/driver/helpers/number_text.h"
+#include "helpers/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +88,6 @@ TEST(ClockTexts, TimesAndCounts) {
   EXPECT_EQ(clockText(75), "00:01:15");
   EXPECT_EQ(clockText(3725), "01:02:05");
   EXPECT_EQ(clockText(-30), "00:00:30");
-  platform::DosDateTime t;
-  t.year = 1997, t.month = 6, t.day = 2, t.hour = 23, t.minute = 59, t.second = 59, t.hundredths = 50;
-  EXPECT_EQ(timeText(t), "24:00:00");
-  EXPECT_EQ(dateText(t), "06-02-1997");
-  t.hundredths = 49;
-  EXPECT_EQ(timeText(t), "23:59:59");
   EXPECT_EQ(secondsOfDay("15:29:00"), 15 * 3600 + 29 * 60);
   EXPECT_EQ(secondsOfDay("24:00:00"), 86400);
 }

@@ -6,8 +6,9 @@
 
 namespace helpers {
 
-// The programs' version.
-constexpr std::string_view kProgramVersion = "1.52";
+// The programs' version: the project's one version, as the build sets it
+// ("1.52"); the screens' own texts keep theirs.
+std::string_view programVersion();
 
 enum class HostOption { kNone, kHelp, kVersion };
 

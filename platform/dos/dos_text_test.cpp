@@ -1,8 +1,8 @@
-#include "converter/driver/helpers/dos_text.h"
+#include "platform/dos/dos_text.h"
 
 #include <gtest/gtest.h>
 
-namespace helpers {
+namespace platform {
 namespace {
 
 TEST(FindLastPattern, RightmostMatchAtOrBeforeStart) {
@@ -28,5 +28,14 @@ TEST(FileNameOnly, AfterTheLastBackslash) {
   EXPECT_EQ(fileNameOnly("C:\\TABLES\\"), "");
 }
 
+TEST(DosDateTimeText, RoundedToTheSecond) {
+  DosDateTime t;
+  t.year = 1997, t.month = 6, t.day = 2, t.hour = 23, t.minute = 59, t.second = 59, t.hundredths = 50;
+  EXPECT_EQ(timeText(t), "24:00:00");
+  EXPECT_EQ(dateText(t), "06-02-1997");
+  t.hundredths = 49;
+  EXPECT_EQ(timeText(t), "23:59:59");
+}
+
 }  // namespace
-}  // namespace helpers
+}  // namespace platform

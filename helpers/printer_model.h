@@ -9,6 +9,4 @@ namespace helpers {
 // one) produces no printer data.
 enum PrinterModel : int16_t { kNoPrinter = 0, kHpDesignJet650C = 1, kEncadNovaJet = 2 };
 
-constexpr bool isPrinterFamily(int16_t model) { return model == kHpDesignJet650C || model == kEncadNovaJet; }
-
 }  // namespace helpers

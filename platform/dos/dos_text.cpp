@@ -1,6 +1,8 @@
-#include "converter/driver/helpers/dos_text.h"
+#include "platform/dos/dos_text.h"
 
-namespace helpers {
+#include <cstdio>
+
+namespace platform {
 
 bool patternMatchesAt(std::string_view text, size_t at, std::string_view pattern) {
   for (size_t k = 0; k < pattern.size(); ++k)
@@ -22,4 +24,26 @@ std::string fileNameOnly(std::string_view path) {
   return std::string(path.substr(static_cast<size_t>(last)));
 }
 
-}  // namespace helpers
+std::string dateText(const DosDateTime& now) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", now.month % 100, now.day % 100, now.year % 10000);
+  return buffer;
+}
+
+std::string timeText(const DosDateTime& now) {
+  int hour = now.hour, minute = now.minute, second = now.second;
+  if (now.hundredths >= 50) {
+    if (++second == 60) {
+      second = 0;
+      if (++minute == 60) {
+        minute = 0;
+        ++hour;
+      }
+    }
+  }
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hour % 100, minute, second);
+  return buffer;
+}
+
+}  // namespace platform

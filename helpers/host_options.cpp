@@ -1,4 +1,4 @@
-#include "converter/driver/helpers/host_options.h"
+#include "helpers/host_options.h"
 
 namespace helpers {
 
@@ -11,6 +11,8 @@ HostOption hostOption(const std::vector<std::string>& arguments) {
   return asked;
 }
 
-std::string versionLine(std::string_view program) { return std::string(program) + " " + std::string(kProgramVersion); }
+std::string_view programVersion() { return KORVO_VERSION; }
+
+std::string versionLine(std::string_view program) { return std::string(program) + " " + std::string(programVersion()); }
 
 }  // namespace helpers
