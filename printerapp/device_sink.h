@@ -43,6 +43,9 @@ class DeviceSink final : public printer::ByteSink {
     return !failed_;
   }
 
+  // Some data did not reach the device.
+  bool failed() const { return failed_; }
+
  private:
   pappl_device_t* const device_;
   DeviceWrites& writes_;

@@ -65,4 +65,15 @@ std::string checkRasterPage(const cups_page_header2_t& header, int16_t quality, 
   return {};
 }
 
+std::string pageLengthRefusal(uint32_t lines, uint32_t dpi, int32_t longestPaper) {
+  if (dpi == 0 || longestPaper <= 0) return {};
+  // Hundredths of millimetres at `dpi`: 2540 of them an inch.
+  const uint64_t mostLines = (static_cast<uint64_t>(longestPaper) * dpi + 2539) / 2540;
+  if (lines <= mostLines) return {};
+  const auto inches = [](uint64_t hundredthsOfMm) { return std::to_string((hundredthsOfMm + 1270) / 2540); };
+  return "the page is " + std::to_string(lines) + " lines long (" + inches(uint64_t{lines} * 2540 / dpi) +
+         " inches at " + std::to_string(dpi) + " dpi): the printer's longest paper is " +
+         inches(static_cast<uint64_t>(longestPaper)) + " inches";
+}
+
 }  // namespace printerapp

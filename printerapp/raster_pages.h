@@ -38,4 +38,10 @@ struct PageShape {
 // paper `paperWidth` wide. Otherwise why not.
 std::string checkRasterPage(const cups_page_header2_t& header, int16_t quality, int32_t paperWidth, PageShape& shape);
 
+// "" when a page of `lines` lines at `dpi` fits on the printer's longest
+// paper (`longestPaper` in hundredths of millimetres, PWG's unit), else
+// why not: a header may claim any length, and such a page is refused
+// before any of its lines is read.
+std::string pageLengthRefusal(uint32_t lines, uint32_t dpi, int32_t longestPaper);
+
 }  // namespace printerapp

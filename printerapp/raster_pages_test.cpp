@@ -91,5 +91,17 @@ TEST(RasterPages, ThePrintedPartMustBeThereAndFitThePaper) {
   EXPECT_EQ(checkRasterPage(header("srgb_8", 12000, 200, 300), 1, 50 * kHundredthsPerInch, shape), "");
 }
 
+TEST(RasterPages, RefusePagesLongerThanTheLongestPaper) {
+  const int32_t fiftyFeet = 600 * 2540;
+  EXPECT_EQ(pageLengthRefusal(600 * 300, 300, fiftyFeet), "");
+  EXPECT_EQ(pageLengthRefusal(600 * 75, 75, fiftyFeet), "");
+  EXPECT_NE(pageLengthRefusal(600 * 300 + 1, 300, fiftyFeet), "");
+  EXPECT_EQ(pageLengthRefusal(2000000000u, 300, fiftyFeet),
+            "the page is 2000000000 lines long (6666667 inches at 300 dpi): the printer's longest paper is 600 inches");
+  // Nothing to compare with: no paper sizes, no resolution.
+  EXPECT_EQ(pageLengthRefusal(2000000000u, 300, 0), "");
+  EXPECT_EQ(pageLengthRefusal(2000000000u, 0, fiftyFeet), "");
+}
+
 }  // namespace
 }  // namespace printerapp

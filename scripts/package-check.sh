@@ -40,9 +40,19 @@ expect "the copyright file in the machine-readable format" \
   bash -c 'dpkg-deb --fsys-tarfile "$0" | tar -xO ./usr/share/doc/korvo/copyright | head -n 1 | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"' "$deb"
 # The printer application, where the build has it (PAPPL found).
 if [ -x "$build/bin/korvo-printer" ]; then
-  for path in ./usr/bin/korvo-printer ./usr/share/man/man1/korvo-printer.1.gz; do
+  for path in ./usr/bin/korvo-printer ./usr/share/man/man1/korvo-printer.1.gz \
+              ./usr/lib/systemd/system/korvo-printer.service; do
     expect "holds $path" grep -qxF "$path" <<<"$contents"
   done
+  if command -v systemd-analyze >/dev/null; then
+    unit=$(mktemp -d)
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/korvo-printer.service >"$unit/korvo-printer.service"
+    # Checked as written; its program is the installed one, which the check
+    # cannot require here.
+    expect "the service unit is one systemd takes" \
+      bash -c 'systemd-analyze verify --man=no "$0/korvo-printer.service" 2>&1 | grep -v "/usr/bin/korvo-printer" | grep -q . && exit 1 || exit 0' "$unit"
+    rm -rf "$unit"
+  fi
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 expect "depends on the libraries it links (libpng, libstdc++)" \

@@ -156,6 +156,11 @@ std::unique_ptr<File> openHostFile(const std::string& path, int flags, bool writ
   return std::make_unique<HostFile>(fd, writing);
 }
 
+std::unique_ptr<File> adoptHostFile(int fd, bool sync) {
+  if (fd < 0) return nullptr;
+  return std::make_unique<HostFile>(fd, sync);
+}
+
 std::unique_ptr<File> nullDevice() { return std::make_unique<NullDevice>(); }
 
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit) {

@@ -18,6 +18,9 @@ namespace platform {
 // forever), then checked: reading takes regular files only, writing also
 // devices and pipes. nullptr when it cannot be opened or is of no such kind.
 std::unique_ptr<File> openHostFile(const std::string& hostPath, int flags, bool writing);
+// A host file open on `fd`, taken over (closed with the File); `sync`
+// makes closing it wait until the data have reached the disk.
+std::unique_ptr<File> adoptHostFile(int fd, bool sync);
 // What a program gets for the NUL device: reads find the end at once,
 // writes vanish.
 std::unique_ptr<File> nullDevice();

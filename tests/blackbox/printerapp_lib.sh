@@ -38,13 +38,15 @@ server_cleanup() {
 }
 trap server_cleanup EXIT
 
-# server_start [SERVER ARGS...]: starts the server and waits for its port.
+# server_start [SERVER ARGS...]: starts the server and waits for its port;
+# out/ is its job folder.
 server_start() {
   : >"$work/server.log"
-  "$app" server -o log-file="$work/server.log" -o log-level=info "$@" </dev/null >"$work/server.out" 2>&1 &
+  "$app" server -o log-file="$work/server.log" -o log-level=info -o job-folders="$work/out" "$@" \
+    </dev/null >"$work/server.out" 2>&1 &
   server_pid=$!
   for _ in $(seq 200); do
-    port=$(sed -n "s/.*Listening for connections on 'localhost:\([0-9]*\)'.*/\1/p" "$work/server.log" | head -1)
+    port=$(sed -n "s/.*Listening for connections on '127.0.0.1:\([0-9]*\)'.*/\1/p" "$work/server.log" | head -1)
     [ -n "$port" ] && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.05

@@ -81,7 +81,7 @@ expect_job tiff150 nova IMG.TIF image/tiff "IMG.TIF /P2 /R150" "ATTR resolution 
 "$MAKE_PWG" IMG.TIF onebit.pwg --bits 1 --claim-width 800 --claim-height 10
 "$MAKE_CHART" WIDE.TIF 2671 20 >/dev/null
 "$MAKE_PWG" WIDE.TIF wide.pwg --dpi 75 --margin 15
-for refused in "onebit|fewer than 8 bits" "wide|the paper prints 35.6 inches"; do
+for refused in "onebit|the printer takes 8-bit CMYK, RGB and gray" "wide|the paper prints 35.6 inches"; do
   name=${refused%%|*}
   job=$(ipp_print hp "$name.pwg" image/pwg-raster "$name")
   check "$name: aborted" test "$(ipp_wait hp "$job")" = aborted
