@@ -1,10 +1,15 @@
 #include "frontend/file_picker.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <vector>
 
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/dos_text.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/dos_queries.h"
 #include "screenkit/line_editor.h"
 #include "screenkit/mouse.h"
@@ -18,12 +23,14 @@ using namespace screenkit;
 
 namespace {
 
-constexpr int16_t kEnter = 13, kTab = 9, kEscape = 27;
+using platform::key::kEnter, platform::key::kEscape, platform::key::kTab;
 constexpr int32_t kColorTableSize = 2048;
 constexpr int16_t kListRows = 12;
 const std::string kBlankItem(12, ' ');
 const std::string kParentEntry = "..          ";
 constexpr std::string_view kForbidden = "/,][:\\+=()!#%^<>\"";
+constexpr uint8_t kAnyEntry = 0x37;       // files, hidden and system ones, folders
+constexpr uint32_t kTypeAheadTicks = 18;  // about a second
 
 bool isClick(int16_t code) { return code == kLeftClick || code == kRightClick || code == kMiddleClick; }
 bool between(int16_t value, int16_t low, int16_t high) { return value >= low && value <= high; }
@@ -67,8 +74,8 @@ class Picker {
     rebuild();
     for (Area area = Area::kFiles; area != Area::kDone;) {
       switch (area) {
-        case Area::kFiles: area = inFiles(); break;
-        case Area::kDirectories: area = inDirectories(); break;
+        case Area::kFiles:
+        case Area::kDirectories: area = inList(area); break;
         case Area::kFileSpec: area = inFileSpec(); break;
         case Area::kDone: break;
       }
@@ -123,29 +130,85 @@ class Picker {
     readFileNames(machine_, names);
     files_.assign(names.begin() + 1, names.end());
     sortStrings(files_, 0, countOf(files_), 0);
+
+    // The host names behind the DOS names, for the message band.
+    hostNames_.clear();
+    for (const auto& entry : machine_.drives().find(listing, kAnyEntry)) hostNames_[entry.name] = entry.hostName;
   }
 
-  Area inFiles() {
-    drawAreas(Area::kFiles);
-    mouseShow(kit_);
-    const int16_t m = countOf(files_);
-    if (selection_ == 0) selection_ = 1;
-    if (selection_ > m) selection_ = fileTop_ = 1;
-    PickListState list{selection_, fileTop_};
-    pickList(kit_, files_, m, {10, 8, kListRows, 3, 5, kDialog, kHighlight}, list);
-    selection_ = list.selection;
-    fileTop_ = list.top;
-    const int16_t code = list.code, row = list.row, column = list.column;
-    mouseHide(kit_);
-    if (code == kDoubleClick) awaitRelease();
-    if (code == kEnter || code == kDoubleClick) return choose(files_[static_cast<size_t>(selection_ - 1)]);
-    if (code == kTab) {
-      drawAreas(Area::kDirectories);
-      return Area::kDirectories;
+  // The message band: the host name of the highlighted file or folder
+  // ("poster print.tif" for POS~W77M.TIF), nothing for the parent entry, a
+  // drive or the blank item of an empty listing.
+  void showHostName(const std::vector<std::string>& items, int16_t selection) {
+    const std::string name = selection >= 1 && static_cast<size_t>(selection) <= items.size()
+                                 ? withoutTrailingBlanks(items[static_cast<size_t>(selection - 1)])
+                                 : std::string();
+    const auto host = hostNames_.find(name);
+    showInBand(frontEnd_, host == hostNames_.end() || name == ".." ? std::string() : host->second);
+  }
+
+  // Letters and digits typed in the file list find the file they begin;
+  // those typed within a second of each other make one beginning.
+  void typeAhead(char typed) {
+    const uint32_t now = machine_.ticks();
+    if (now - lastTyped_ > kTypeAheadTicks) typed_.clear();
+    lastTyped_ = now;
+    typed_ += typed;
+    int16_t found = typedItem(files_, typed_, 0);
+    if (found == 0) {
+      typed_ = std::string(1, typed);  // no name begins so: this letter alone
+      found = typedItem(files_, typed_, 0);
     }
-    if (code == kEscape) return Area::kDone;
-    if (!isClick(code)) return Area::kFiles;
-    return onClick(PickerArea::kFiles, row, column, fileTop_, m);
+    if (found == 0) return;
+    selection_ = found;
+    fileTop_ = inSight({selection_, fileTop_}, kListRows, 3).top;
+  }
+
+  // The file list and the directory list, worked in the same way; the
+  // directory list is cleared first, and a key that leaves it sets the
+  // selection back to 1.
+  Area inList(Area area) {
+    const bool files = area == Area::kFiles;
+    std::vector<std::string>& items = files ? files_ : directories_;
+    int16_t& top = files ? fileTop_ : directoryTop_;
+    drawAreas(area);
+    if (!files) clearArea(kit_, {10, 60, 21, 73}, kDialog);
+    const int16_t count = countOf(items);
+    if (selection_ == 0) selection_ = 1;
+    if (selection_ > count) selection_ = top = 1;
+    mouseShow(kit_);
+    PickListState list{selection_, top};
+    const PickListLook look = files ? PickListLook{10, 8, kListRows, 3, 5, kDialog, kHighlight}
+                                    : PickListLook{10, 61, kListRows, 1, 1, kDialog, kHighlight};
+    pickList(kit_, items, count, look, list, [&](int16_t shown) { showHostName(items, shown); });
+    selection_ = list.selection;
+    top = list.top;
+    mouseHide(kit_);
+    // Home, End, PgUp and PgDn move in the list; letters find a file.
+    if (const auto moved = pagedPosition(list.code, {selection_, top}, count, kListRows, look.columns)) {
+      selection_ = moved->selection;
+      top = moved->top;
+      return area;
+    }
+    if (files && list.code > 32 && list.code < 127 && std::isalnum(list.code)) {
+      typeAhead(static_cast<char>(list.code));
+      return area;
+    }
+    if (list.code == kDoubleClick) awaitRelease();
+    const std::string& item = items[static_cast<size_t>(selection_ - 1)];
+    if (list.code == kEnter || list.code == kDoubleClick) return files ? choose(item) : enterDirectory(item);
+    if (list.code == kTab) {
+      const Area next = files ? Area::kDirectories : Area::kFileSpec;
+      drawAreas(next);
+      if (!files) selection_ = 1;
+      return next;
+    }
+    if (list.code == kEscape) return Area::kDone;
+    if (!isClick(list.code)) {
+      if (!files) selection_ = 1;
+      return Area::kFiles;
+    }
+    return onClick(files ? PickerArea::kFiles : PickerArea::kDirectories, list.row, list.column, top, count);
   }
 
   // A double click ends on its second press, the button still down: what
@@ -165,38 +228,14 @@ class Picker {
     return target_.empty() ? Area::kFiles : Area::kDone;
   }
 
-  Area inDirectories() {
-    drawAreas(Area::kDirectories);
-    clearArea(kit_, {10, 60, 21, 73}, kDialog);
-    const int16_t count = countOf(directories_);
-    if (selection_ == 0) selection_ = 1;
-    if (selection_ > count) selection_ = directoryTop_ = 1;
-    mouseShow(kit_);
-    PickListState list{selection_, directoryTop_};
-    pickList(kit_, directories_, count, {10, 61, kListRows, 1, 1, kDialog, kHighlight}, list);
-    selection_ = list.selection;
-    directoryTop_ = list.top;
-    const int16_t code = list.code, row = list.row, column = list.column;
-    mouseHide(kit_);
-    if (code == kDoubleClick) awaitRelease();
-    if (code == kEnter || code == kDoubleClick) {
-      for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
-        writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
-      enter(directories_[static_cast<size_t>(selection_ - 1)]);
-      rebuild();
-      return Area::kFiles;
-    }
-    if (code == kTab) {
-      drawAreas(Area::kFileSpec);
-      selection_ = 1;
-      return Area::kFileSpec;
-    }
-    if (code == kEscape) return Area::kDone;
-    if (!isClick(code)) {
-      selection_ = 1;
-      return Area::kFiles;
-    }
-    return onClick(PickerArea::kDirectories, row, column, directoryTop_, count);
+  // A directory chosen in the list: its rows blanked, then it becomes the
+  // listing directory.
+  Area enterDirectory(std::string item) {
+    for (size_t i = 0; i < std::min<size_t>(directories_.size(), kListRows); ++i)
+      writeAt(kit_, static_cast<int16_t>(10 + i), 61, kBlankItem, kDialog);
+    enter(item);
+    rebuild();
+    return Area::kFiles;
   }
 
   // A click that ended a list: the area it leads to, after paging the list.
@@ -274,10 +313,59 @@ class Picker {
   std::string listingPath_;  // "" for the root, else "\ART\PLOTS"
   std::string fileSpec_ = "*.*";
   std::vector<std::string> directories_, files_;
+  std::map<std::string, std::string> hostNames_;  // DOS name: host name, in the listing folder
+  std::string typed_;                             // the beginning typed so far
+  uint32_t lastTyped_ = 0;                        // the tick of its last letter
   int16_t selection_ = 1, fileTop_ = 1, directoryTop_ = 1;
 };
 
 }  // namespace
+
+namespace {
+
+// The top of the column that holds an item (the pick list's form).
+int16_t columnTop(int16_t item, int16_t rows) { return static_cast<int16_t>(1 + (item - 1) / rows * rows); }
+
+}  // namespace
+
+ListPosition inSight(ListPosition at, int16_t rows, int16_t columns) {
+  const int page = rows * columns;
+  at.top = columnTop(std::max<int16_t>(at.top, 1), rows);
+  if (at.selection < at.top) at.top = columnTop(at.selection, rows);
+  if (at.selection >= at.top + page)
+    at.top = static_cast<int16_t>(std::max(1, columnTop(at.selection, rows) - (columns - 1) * rows));
+  return at;
+}
+
+std::optional<ListPosition> pagedPosition(int16_t code, ListPosition at, int16_t count, int16_t rows, int16_t columns) {
+  if (count < 1 || rows < 1 || columns < 1) return std::nullopt;
+  const int page = rows * columns;
+  // The top of the last page: the last item's column as its last one.
+  const int lastTop = std::max(1, columnTop(count, rows) - (columns - 1) * rows);
+  ListPosition to = at;
+  switch (-code) {
+    case platform::scan::kHome: to = {1, 1}; break;
+    case platform::scan::kEnd: to = {count, static_cast<int16_t>(lastTop)}; break;
+    case platform::scan::kPgUp:
+      to.selection = static_cast<int16_t>(std::max(1, at.selection - page));
+      to.top = static_cast<int16_t>(std::max(1, at.top - page));
+      break;
+    case platform::scan::kPgDn:
+      to.selection = static_cast<int16_t>(std::min<int>(count, at.selection + page));
+      to.top = static_cast<int16_t>(std::min(lastTop, at.top + page));
+      break;
+    default: return std::nullopt;
+  }
+  return inSight(to, rows, columns);
+}
+
+int16_t typedItem(const std::vector<std::string>& items, std::string_view typed, int16_t selection) {
+  if (typed.empty()) return selection;
+  const std::string wanted = platform::upperCase(typed);
+  for (size_t i = 0; i < items.size() && i < static_cast<size_t>(INT16_MAX); ++i)
+    if (platform::upperCase(items[i]).starts_with(wanted)) return static_cast<int16_t>(i + 1);
+  return selection;
+}
 
 PickerClick pickerClick(PickerArea from, int16_t row, int16_t column) {
   using enum PickerArea;
@@ -316,6 +404,7 @@ std::string checkedFileSpec(std::string_view typed) {
 
 void pickFile(FrontEnd& frontEnd, std::string& target, std::string_view title) {
   Picker(frontEnd, target, title).run();
+  showInBand(frontEnd, "");  // the names were the picker's
 }
 
 }  // namespace frontend

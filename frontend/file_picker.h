@@ -5,8 +5,10 @@
 // and the drives. Tab and the mouse move between the three areas; Enter or
 // a double click chooses; Escape or <Cancel> leaves.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/front_end.h"
 
@@ -34,6 +36,24 @@ struct PickerClick {
   friend bool operator==(const PickerClick&, const PickerClick&) = default;
 };
 PickerClick pickerClick(PickerArea from, int16_t row, int16_t column);
+
+// Where Home, End, PgUp and PgDn (their scan codes as the pick list ends
+// with them, negative) move the selection and the top of a list of count
+// items in a grid of rows x columns: the first item, the last one with its
+// page, a page back, a page on; the top keeps the pick list's form
+// (1 + a multiple of rows) and the selection stays in sight. None for any
+// other code.
+struct ListPosition {
+  int16_t selection = 1, top = 1;
+  friend bool operator==(const ListPosition&, const ListPosition&) = default;
+};
+std::optional<ListPosition> pagedPosition(int16_t code, ListPosition at, int16_t count, int16_t rows, int16_t columns);
+// The top moved (a grid column at a time) so that the selection is in sight.
+ListPosition inSight(ListPosition at, int16_t rows, int16_t columns);
+
+// Type-ahead: the item that the typed letters begin (any case), the
+// selection when none does. Items are blank-padded names.
+int16_t typedItem(const std::vector<std::string>& items, std::string_view typed, int16_t selection);
 
 // A file specification typed into the field, checked and shortened: the blanks
 // outside quotes removed; invalid ("") without a point, with more than 8

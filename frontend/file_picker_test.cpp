@@ -387,3 +387,87 @@ TEST(FilePicker, ALongerSelectionStartsTheShorterListAgain) {
 
 }  // namespace
 }  // namespace frontend
+
+namespace frontend {
+namespace {
+
+TEST(FilePicker, HomeEndAndPagesKeepTheSelectionInSight) {
+  using P = ListPosition;
+  const int16_t home = -scan::kHome, end = -scan::kEnd, pgUp = -scan::kPgUp, pgDn = -scan::kPgDn;
+  struct Case {
+    int16_t code;
+    P at;
+    int16_t count, columns;
+    std::optional<P> to;
+  } cases[] = {
+      // clang-format off
+      // 70 files in 12 rows and 3 columns (36 to a page): the last page's top is 37.
+      {home, {40, 25}, 70, 3, P{1, 1}},     {end,  {1, 1},   70, 3, P{70, 37}},
+      {pgDn, {5, 1},   70, 3, P{41, 37}},   {pgDn, {41, 37}, 70, 3, P{70, 37}},
+      {pgUp, {70, 37}, 70, 3, P{34, 1}},    {pgUp, {20, 13}, 70, 3, P{1, 1}},
+      {end,  {1, 1},   20, 3, P{20, 1}},    // all on one page
+      // The one-column folder list: 12 a page.
+      {end,  {1, 1},   30, 1, P{30, 25}},   {pgDn, {3, 1},   30, 1, P{15, 13}},
+      {pgUp, {30, 25}, 30, 1, P{18, 13}},
+      // Other codes are no move.
+      {13,   {5, 1},   70, 3, std::nullopt}, {-scan::kDown, {5, 1}, 70, 3, std::nullopt},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pagedPosition(c.code, c.at, c.count, 12, c.columns), c.to)
+        << c.code << " from " << c.at.selection << "/" << c.at.top;
+  }
+  const std::vector<std::string> items = {"B.TIF       ", "IMG.TIF     ", "IMG2.TIF    ", "POS~W77M.TIF"};
+  EXPECT_EQ(typedItem(items, "i", 1), 2);
+  EXPECT_EQ(typedItem(items, "IMG2", 1), 3);
+  EXPECT_EQ(typedItem(items, "pos~", 1), 4);
+  EXPECT_EQ(typedItem(items, "Z", 3), 3);  // none begins so: the selection stays
+}
+
+// In a folder of 70 files: the keys that move far, type-ahead, the wheel,
+// and the host name of the highlighted file in the message band.
+TEST(FilePicker, AFolderOfSeventyFiles) {
+  const auto run = [](const std::function<void(KguiMachine&)>& script) {
+    PickerRun p;
+    for (int i = 1; i <= 70; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%02d.TIF", i);
+      p.k.c.write(name, "f");
+    }
+    p.k.c.write("THE END.tif", "t");  // THE~xxxx.TIF, after the F files
+    script(p.k);
+    p.k.key(kEnter);
+    p.pick();
+    return p.target;
+  };
+  // Sorted: B, F01..F70, IMG, NOTE, POS~W77M, THE~... (75 items).
+  EXPECT_EQ(run([](KguiMachine& k) { k.extended(scan::kEnd); }).substr(0, 7), "C:\\THE~");
+  EXPECT_EQ(run([](KguiMachine& k) {
+              k.extended(scan::kEnd);
+              k.extended(scan::kHome);
+            }),
+            "C:\\B.TIF       ");
+  EXPECT_EQ(run([](KguiMachine& k) { k.extended(scan::kPgDn); }), "C:\\F36.TIF     ");
+  EXPECT_EQ(run([](KguiMachine& k) {
+              k.keys("f4");
+              k.keys("2");
+            }),
+            "C:\\F42.TIF     ");
+  EXPECT_EQ(run([](KguiMachine& k) { k.keys("n"); }), "C:\\NOTE.TXT    ");
+  EXPECT_EQ(run([](KguiMachine& k) { k.keys("x"); }), "C:\\B.TIF       ");  // no name begins so
+  EXPECT_EQ(run([](KguiMachine& k) {
+              k.rest(1);
+              k.console.script.mouseAt(8, 8, 0, 2);  // two notches down: two columns on
+            }),
+            "C:\\F24.TIF     ");
+
+  PickerRun p;
+  p.k.keys("p");
+  p.k.rest(2);
+  p.pick();  // the script ends with POS~W77M.TIF highlighted
+  EXPECT_EQ(p.screen().text(1, 2, 16), "poster print.tif");
+  EXPECT_EQ(p.screen().attribute(1, 2), kBand);
+}
+
+}  // namespace
+}  // namespace frontend

@@ -1,6 +1,7 @@
 #include "frontend/front_end.h"
 
 #include "helpers/number_text.h"
+#include "platform/display/cp437.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/pc/program_exit.h"
 #include "screenkit/delay.h"
@@ -19,12 +20,16 @@ void writeAt(Toolkit& kit, int16_t row, int16_t column, std::string_view text, u
 void pause(FrontEnd& frontEnd, int16_t units) { delayUnits(frontEnd.machine(), units, frontEnd.calibration); }
 
 void drawDialog(Toolkit& kit, std::string_view title) {
-  clearArea(kit, {4, 2, 23, 77}, kDialog);
+  clearArea(kit, kDialogBox, kDialog);
   setAreaAttribute(kit, {24, 5, 24, 78}, kShadow);
   setAreaAttribute(kit, {5, 78, 24, 79}, kShadow);
-  drawFrame(kit, {4, 2, 23, 77}, 2, kDialog);
+  drawDialogFrame(kit, title);
+}
+
+void drawDialogFrame(Toolkit& kit, std::string_view title) {
+  drawFrame(kit, kDialogBox, 2, kDialog);
   const int16_t column = helpers::roundToInt16((78.0 - static_cast<double>(title.size())) / 2.0);
-  writeAt(kit, 4, column, "[" + std::string(title) + "]", kDialog);
+  writeAt(kit, kDialogBox.top, column, "[" + std::string(title) + "]", kDialog);
 }
 
 void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message) {
@@ -35,6 +40,14 @@ void showMessageBox(FrontEnd& frontEnd, Box box, std::string_view message) {
   writeAt(kit, 14, 26, "Press any key to Continue...", kBlueText);
   frontEnd.machine().waitKey();
   clearArea(kit, box, kDialog);
+}
+
+void showInBand(FrontEnd& frontEnd, std::string_view utf8Text) {
+  std::string text = platform::utf8TextToCp437(utf8Text);
+  if (text.size() > 78) text.resize(78);
+  Toolkit& kit = frontEnd.kit;
+  clearArea(kit, {kBandRow, 1, kBandRow, 80}, kBand);
+  if (!text.empty()) writeAt(kit, kBandRow, 2, text, kBand);
 }
 
 void changeDrive(FrontEnd& frontEnd, char letter) {

@@ -6,10 +6,12 @@
 
 #include "frontend/front_end.h"
 #include "frontend/main_screen.h"
+#include "frontend/settings.h"
 #include "helpers/host_options.h"
 #include "platform/display/text_video.h"
 #include "platform/display/text_video_view.h"
 #include "platform/host/host_pc.h"
+#include "platform/host/terminal.h"
 #include "platform/pc/program_exit.h"
 #include "screenkit/toolkit.h"
 
@@ -27,7 +29,9 @@ int main(int argc, char** argv) {
   // A dialog nobody can see or answer: said in one line, before the
   // terminal (or whichever half of it there is) is touched.
   if (!platform::HostPc::hasTerminal()) {
-    std::fprintf(stderr, "Kgui: needs a terminal: standard input and standard output must both be one\n");
+    if (!platform::terminalTakesSequences())
+      std::fprintf(stderr, "Kgui: needs a terminal that takes cursor and colour sequences; TERM=dumb does not\n");
+    else std::fprintf(stderr, "Kgui: needs a terminal: standard input and standard output must both be one\n");
     return platform::status::kFailure;
   }
   platform::HostPc pc(/*wantMouse=*/true);
@@ -45,6 +49,13 @@ int main(int argc, char** argv) {
     status = exit.status;
   }
   pc.releaseTerminal();
+  if (frontEnd.settingsUnread) {
+    frontEnd.farewell.push_back("Kgui: " + machine.drives().shownName(frontend::settingsFileName(machine)) +
+                                " could not be read (" + *frontEnd.settingsUnread +
+                                "): the defaults were shown and it was not written");
+    if (status == platform::status::kSuccess) status = platform::status::kFailure;
+  }
+  // The lines are host text (UTF-8), as the names in them are.
   for (const auto& line : frontEnd.farewell) std::fprintf(stderr, "%s\n", line.c_str());
   return pc.handOver(status);
 }

@@ -8,6 +8,7 @@
 #include "frontend/file_picker.h"
 #include "frontend/print_action.h"
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
 #include "platform/dos/dos_text.h"
 #include "platform/pc/keyboard.h"
 #include "screenkit/delay.h"
@@ -31,7 +32,7 @@ const std::array<std::string, 4> kPorts = {" 4", " 3", " 2", " 1"};
 const std::array<std::string, 4> kQualityLevels = {" 4", " 3", " 2", " 1"};
 
 // Key codes of the input wait: a character, or minus an extended key's scan code.
-constexpr int16_t kTab = 9, kEnter = 13, kEscape = 27;
+using platform::key::kEnter, platform::key::kEscape, platform::key::kTab;
 constexpr int16_t kUp = -platform::scan::kUp, kDown = -platform::scan::kDown;
 constexpr int16_t kShiftTab = -platform::scan::kShiftTab, kAltQ = -platform::scan::kAltQ;
 
@@ -305,7 +306,8 @@ class MainScreen {
       case AfterList::kRedrawBox: drawBox(kit_, f.box, styleOf(f.field)); return PassEnd::kDone;
       case AfterList::kRestartPass: return PassEnd::kRestart;
       case AfterList::kRestoreFrame:
-        drawFrame(kit_, {4, 2, 23, 77}, 2, kDialog);
+        // The frame's top border holds the title: it comes back with it.
+        drawDialogFrame(kit_, "Current Selections");
         drawFooter(kit_);
         return PassEnd::kRestart;
     }
@@ -382,7 +384,10 @@ bool isValidSizeText(std::string_view text) {
       pieces[piece] += c;
     }
   }
-  return helpers::numericValue(pieces[0]) > 0 && helpers::numericValue(pieces[1]) > 0;
+  // Korvo reads the text without its blanks: every part must be a length
+  // it knows (inches, or cm or mm after the number).
+  return helpers::numericValue(pieces[0]) > 0 && helpers::numericValue(pieces[1]) > 0 &&
+         helpers::readSizeText("S" + removeUnquotedBlanks(text)).valid();
 }
 
 void runMainScreen(FrontEnd& frontEnd) { MainScreen(frontEnd).run(); }
@@ -392,7 +397,9 @@ void startKgui(FrontEnd& frontEnd) {
   platform::Machine& machine = frontEnd.machine();
   frontEnd.calibration = calibrateDelay(machine);
   frontEnd.startDrive = static_cast<char>(currentDriveLetter(machine));
-  frontEnd.settings = loadSettings(machine);
+  std::string readFailure;
+  frontEnd.settings = loadSettings(machine, &readFailure);
+  if (!readFailure.empty()) frontEnd.settingsUnread = readFailure;
   clearArea(kit, {1, 1, 25, 80}, 0x07);
   // Outside the editors the text cursor stays hidden, as the BASIC run-time
   // keeps it; the editors show their own and put this one back.
@@ -403,6 +410,8 @@ void startKgui(FrontEnd& frontEnd) {
   fillArea(kit, {1, 1, 25, 80}, 0x01, 176);
   clearArea(kit, {1, 1, 2, 80}, 0x1F);
   writeAt(kit, 2, 11, "Korvo V1.5", 0x17);
+  if (frontEnd.settingsUnread)
+    showInBand(frontEnd, "Kgui.dat could not be read (" + *frontEnd.settingsUnread + "): the defaults are shown");
 }
 
 void runKgui(FrontEnd& frontEnd) {

@@ -37,8 +37,10 @@ struct MainScreenClick {
 MainScreenClick mainScreenClick(int16_t row, int16_t column);
 
 // The Size field's check: cut at every "x" and "X", the first two pieces
-// must both have a numeric value greater than 0. (The field also takes only
-// a text that fits the command line.)
+// must both have a numeric value greater than 0, and Korvo must read the
+// text as a size (each part a length in inches, cm or mm: "60cm x 45cm";
+// not "24x18junk"). (The field also takes only a text that fits the
+// command line.)
 bool isValidSizeText(std::string_view text);
 
 // Kgui's start-up: the delay calibrated, the start drive noted, the

@@ -23,7 +23,9 @@ void printSelections(FrontEnd& frontEnd) {
   platform::Machine& machine = frontEnd.machine();
   changeDrive(frontEnd, frontEnd.startDrive);
   const std::string command = commandText(frontEnd.settings);
-  if (!saveSettings(machine, frontEnd.settings)) {
+  // A settings file that could not be read is not written over: what it
+  // holds may still be read another time.
+  if (!frontEnd.settingsUnread && !saveSettings(machine, frontEnd.settings)) {
     const std::string line = "Kgui: " + machine.drives().shownName(settingsFileName(machine)) +
                              " could not be written; the selections were not kept";
     if (std::find(frontEnd.farewell.begin(), frontEnd.farewell.end(), line) == frontEnd.farewell.end())

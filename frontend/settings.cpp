@@ -105,7 +105,7 @@ FrontEndSettings settingsFromText(std::string_view text) {
   return s;
 }
 
-FrontEndSettings loadSettings(platform::Machine& machine) {
+FrontEndSettings loadSettings(platform::Machine& machine, std::string* readFailure) {
   // Opened directly rather than searched for first: a search finds nothing
   // beyond 64 characters, and a program in a deep folder would then save
   // its settings without ever reading them back.
@@ -113,8 +113,13 @@ FrontEndSettings loadSettings(platform::Machine& machine) {
   if (!file) return {};
   std::string text;
   char buffer[4096];
-  for (int32_t n; text.size() < static_cast<size_t>(kMaxRead) && (n = file->read(buffer, sizeof buffer)) > 0;)
+  for (int32_t n; text.size() < static_cast<size_t>(kMaxRead) && (n = file->read(buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (readFailure) *readFailure = file->failure().empty() ? "the read failed" : file->failure();
+      return {};
+    }
     text.append(buffer, static_cast<size_t>(n));
+  }
   file->close();
   return settingsFromText(text);
 }

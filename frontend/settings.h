@@ -59,8 +59,10 @@ std::string settingsFileText(const FrontEndSettings& settings);
 // line (fitsCommandLine).
 FrontEndSettings settingsFromText(std::string_view text);
 
-// The settings from the file, or the defaults when there is none.
-FrontEndSettings loadSettings(platform::Machine& machine);
+// The settings from the file, or the defaults when there is none. A file
+// the host fails to read gives the defaults too, and *readFailure says
+// what the host said.
+FrontEndSettings loadSettings(platform::Machine& machine, std::string* readFailure = nullptr);
 
 // Writes the file whole: first under a temporary name in the same folder,
 // then put in place of the old one. False when it could not be written; an

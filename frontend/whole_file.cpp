@@ -3,20 +3,14 @@
 #include <string>
 
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 
 namespace frontend {
-
-std::string_view folderOf(std::string_view dosPath) {
-  const size_t slash = dosPath.rfind('\\');
-  if (slash != std::string_view::npos) return dosPath.substr(0, slash + 1);
-  if (dosPath.size() >= 2 && dosPath[1] == ':') return dosPath.substr(0, 2);
-  return {};
-}
 
 bool writeWholeFile(platform::Machine& machine, std::string_view dosPath, std::string_view temporaryName,
                     std::string_view content) {
   const auto& drives = machine.drives();
-  const std::string temporary = std::string(folderOf(dosPath)) + std::string(temporaryName);
+  const std::string temporary = std::string(platform::folderPart(dosPath)) + std::string(temporaryName);
   // A new file: a link or a file planted under the temporary name is
   // removed, never written through.
   auto file = drives.createTemporary(temporary);

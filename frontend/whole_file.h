@@ -15,8 +15,4 @@ namespace frontend {
 bool writeWholeFile(platform::Machine& machine, std::string_view dosPath, std::string_view temporaryName,
                     std::string_view content);
 
-// The folder part of a DOS path, up to and including its last backslash or
-// its drive's colon: "C:\BIN\" of "C:\BIN\KGUI.DAT", "" of "KGUI.DAT".
-std::string_view folderOf(std::string_view dosPath);
-
 }  // namespace frontend

@@ -129,11 +129,15 @@ std::string trimmedNumberText(int32_t value) {
   return text;
 }
 
-double numericValue(std::string_view text) {
+double numericValue(std::string_view text) { return leadingNumber(text).value; }
+
+LeadingNumber leadingNumber(std::string_view text) {
   // Collect the characters of the number, skipping blanks, tabs and line feeds.
   std::string number;
   bool digitsSeen = false, pointSeen = false, inExponent = false, exponentSignAllowed = false;
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  size_t end = 0;  // after the number's last character
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n') continue;
     if (number.empty() && (c == '+' || c == '-')) {
@@ -144,11 +148,13 @@ double numericValue(std::string_view text) {
       number += c;
       if (!inExponent) digitsSeen = true;
       exponentSignAllowed = false;
+      end = i + 1;
       continue;
     }
     if (c == '.' && !pointSeen && !inExponent) {
       pointSeen = true;
       number += c;
+      if (digitsSeen) end = i + 1;
       continue;
     }
     if ((c == 'E' || c == 'e' || c == 'D' || c == 'd') && !inExponent) {
@@ -164,12 +170,12 @@ double numericValue(std::string_view text) {
     }
     break;
   }
-  if (!digitsSeen) return 0.0;
+  if (!digitsSeen) return {0.0, 0};
   // An exponent letter without digits counts as no exponent.
   while (!number.empty() && (number.back() == 'e' || number.back() == '+' || number.back() == '-')) number.pop_back();
   const double value = std::strtod(number.c_str(), nullptr);
-  if (std::isinf(value)) return value < 0 ? -DBL_MAX : DBL_MAX;
-  return value;
+  if (std::isinf(value)) return {value < 0 ? -DBL_MAX : DBL_MAX, end};
+  return {value, end};
 }
 
 int16_t roundToInt16(double value) {

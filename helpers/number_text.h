@@ -1,6 +1,7 @@
 #pragma once
 // Number and time texts in the forms the screens, the log, the tag report
 // and the printer commands use, and the reading of numbers from switches.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ std::string trimmedNumberText(int32_t value);
 // The longest leading part of the text that forms a decimal number, blanks,
 // tabs and line feeds skipped anywhere; 0 when there is none.
 double numericValue(std::string_view text);
+// The same number, and where it ends in the text: the index after its last
+// character (0 when there is none). An exponent letter without digits is
+// not part of it.
+struct LeadingNumber {
+  double value = 0.0;
+  size_t end = 0;
+};
+LeadingNumber leadingNumber(std::string_view text);
 
 // Rounding to the nearest integer, halves to the even neighbour; values
 // outside the 16-bit range are held at its ends.

@@ -79,10 +79,12 @@ std::optional<halftone::ColorTable> ColorTableLibrary::load(std::string_view nam
   return halftone::ColorTable::fromFileBytes(*data);
 }
 
-std::string ColorTableLibrary::store(std::string_view name, std::span<const uint8_t> bytes) const {
+std::string ColorTableLibrary::store(std::string_view name, std::span<const uint8_t> bytes, bool replace) const {
   if (!isColorTableName(name)) return "A table name is 1 to 40 letters, digits, '-', '_' or '.'";
   if (bytes.size() != halftone::ColorTable::kFileBytes)
     return "A colour table is exactly 2048 bytes; this file has " + std::to_string(bytes.size());
+  if (!replace && platform::readHostFile(pathOf(name), 0))
+    return "There is a table \"" + std::string(name) + "\" already: tick Replace to put this one in its place";
   platform::makePrivateFolders(folder_);
   const std::string path = pathOf(name);
   // Written under a new name beside it, then put in its place.

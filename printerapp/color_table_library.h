@@ -34,9 +34,10 @@ class ColorTableLibrary {
   // The table of that name; nothing when it is missing or not exactly
   // 2048 bytes long. "none" gives the identity.
   std::optional<halftone::ColorTable> load(std::string_view name) const;
-  // Keeps the bytes as the table `name` (replacing one of that name);
-  // "" when done, else why not. The file is written whole or not at all.
-  std::string store(std::string_view name, std::span<const uint8_t> bytes) const;
+  // Keeps the bytes as the table `name`, in place of one of that name only
+  // when `replace`; "" when done, else why not. The file is written whole
+  // or not at all.
+  std::string store(std::string_view name, std::span<const uint8_t> bytes, bool replace = false) const;
   bool remove(std::string_view name) const;
   // The 2048 bytes of a table, for showing it.
   std::optional<std::vector<uint8_t>> bytes(std::string_view name) const;

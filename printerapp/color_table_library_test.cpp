@@ -41,7 +41,15 @@ TEST(ColorTableLibrary, StoresLoadsListsAndRemovesWholeTables) {
   EXPECT_EQ(table->level(halftone::kMagenta, 128), 64);
   EXPECT_EQ(library.load("none")->level(halftone::kCyan, 77), 77);
 
-  EXPECT_NE(library.store("short", std::vector<uint8_t>(2047, 0)), "");
+  // A name taken is kept unless replacing is asked for.
+  const std::vector<uint8_t> other(2048, 3);
+  EXPECT_NE(library.store("matte", other).find("already"), std::string::npos);
+  EXPECT_EQ(library.load("matte")->level(halftone::kMagenta, 128), 64);
+  EXPECT_EQ(library.store("glossy", other, true), "");
+  EXPECT_EQ(*library.bytes("glossy"), other);
+
+  EXPECT_EQ(library.store("short", std::vector<uint8_t>(2047, 0)),
+            "A colour table is exactly 2048 bytes; this file has 2047");
   EXPECT_NE(library.store("../escape", bytes), "");
   EXPECT_FALSE(library.load("short"));
   EXPECT_FALSE(library.load("missing"));

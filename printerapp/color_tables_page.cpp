@@ -1,6 +1,7 @@
 #include "printerapp/color_tables_page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,61 @@
 namespace printerapp {
 namespace {
 
-// Reads an uploaded file (PAPPL keeps it in a temporary file), up to one
-// byte more than a table holds.
+// PAPPL reads at most 2 MB of a form: a larger upload is refused by its
+// size, and read to its end (up to a limit) so that the answer arrives.
+constexpr off_t kLargestForm = 2 * 1024 * 1024;
+constexpr off_t kLargestDrained = 256 * 1024 * 1024;
+
+// Reads an uploaded file (PAPPL keeps it in a temporary file), all of it:
+// it is smaller than the largest form.
 std::vector<uint8_t> uploadedBytes(const char* path) {
   if (path == nullptr) return {};
-  return platform::readHostFile(path, halftone::ColorTable::kFileBytes).value_or(std::vector<uint8_t>{});
+  return platform::readHostFile(path, static_cast<size_t>(kLargestForm)).value_or(std::vector<uint8_t>{});
+}
+
+// The table name a form gives: its text made a name as a file's would be,
+// a slash in it a word break, never a folder.
+std::string nameFromForm(const char* given) {
+  if (!given) return {};
+  std::string text = given;
+  std::replace(text.begin(), text.end(), '/', ' ');
+  std::replace(text.begin(), text.end(), '\\', ' ');
+  return colorTableNameFor(text + ".tbl");
+}
+
+// The printers whose default is the table, by name.
+std::string printersUsing(pappl_system_t* system, const std::string& table) {
+  struct Search {
+    const std::string& table;
+    std::string printers;
+  } search{table, {}};
+  papplSystemIteratePrinters(
+      system,
+      [](pappl_printer_t* printer, void* data) {
+        auto* found = static_cast<Search*>(data);
+        ipp_t* attributes = papplPrinterGetDriverAttributes(printer);
+        ipp_attribute_t* chosen = ippFindAttribute(attributes, "korvo-color-table-default", IPP_TAG_ZERO);
+        const char* value = chosen ? ippGetString(chosen, 0, nullptr) : nullptr;
+        if (value && found->table == value)
+          found->printers += (found->printers.empty() ? "" : ", ") + std::string(papplPrinterGetName(printer));
+        ippDelete(attributes);
+      },
+      &search);
+  return search.printers;
 }
 
 // What a POST asks for; the message to show.
 std::string handleForm(pappl_client_t* client) {
+  http_t* http = papplClientGetHTTP(client);
+  if (const off_t length = httpGetLength2(http); length > kLargestForm) {
+    char buffer[65536];
+    for (off_t drained = 0; drained < kLargestDrained;) {
+      const ssize_t got = httpRead2(http, buffer, sizeof buffer);
+      if (got <= 0) break;
+      drained += got;
+    }
+    return "The upload is " + std::to_string(length) + " bytes: a colour table is exactly 2048 bytes.";
+  }
   cups_option_t* form = nullptr;
   const int count = papplClientGetForm(client, &form);
   std::string message;
@@ -32,12 +79,12 @@ std::string handleForm(pappl_client_t* client) {
   } else if (!papplClientIsValidForm(client, count, form)) {
     message = "Invalid form submission.";
   } else if (const char* action = value("action"); action && !std::string(action).compare("add")) {
-    const char* given = value("name");
-    const std::string name = given ? colorTableNameFor(std::string(given) + ".tbl") : std::string();
+    const std::string name = nameFromForm(value("name"));
     const auto bytes = uploadedBytes(value("table"));
+    const bool replace = value("replace") != nullptr;
     if (name.empty()) {
       message = "Give the table a name.";
-    } else if (const std::string why = library.store(name, bytes); !why.empty()) {
+    } else if (const std::string why = library.store(name, bytes, replace); !why.empty()) {
       message = why + ".";
     } else {
       message = "Table \"" + name + "\" added.";
@@ -45,7 +92,11 @@ std::string handleForm(pappl_client_t* client) {
     }
   } else if (action && !std::string(action).compare("remove")) {
     const char* name = value("name");
-    if (name && library.remove(name)) {
+    const std::string users = name ? printersUsing(papplClientGetSystem(client), name) : std::string();
+    if (!users.empty()) {
+      message = std::string("Table \"") + name + "\" is the default of " + users +
+                ": choose another on its Printing Defaults page first.";
+    } else if (name && library.remove(name)) {
       message = std::string("Table \"") + name + "\" removed.";
       refreshColorTableChoices(papplClientGetSystem(client));
     } else {
@@ -158,6 +209,8 @@ bool serveColorTablesPage(pappl_client_t* client, void* context) {
                       "name=\"name\" id=\"name\" placeholder=\"photo-glossy\" required></td></tr>\n"
                       "            <tr><th><label for=\"table\">File:</label></th><td><input type=\"file\" "
                       "name=\"table\" id=\"table\" required> (2048 bytes)</td></tr>\n"
+                      "            <tr><th></th><td><label><input type=\"checkbox\" name=\"replace\"> Replace a "
+                      "table of that name</label></td></tr>\n"
                       "            <tr><th></th><td><input type=\"submit\" value=\"Add Table\"></td></tr>\n"
                       "          </tbody></table></form>\n"
                       "        </div>\n"

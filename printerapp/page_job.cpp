@@ -18,31 +18,45 @@ printer::RasterJobPlan pagePlan(const PrintSettings& settings, int32_t width, in
                                 1.0f);
 }
 
+PageArea wholePage(int32_t width, int32_t height) {
+  PageArea area;
+  area.pageWidth = area.width = width;
+  area.pageHeight = area.height = height;
+  return area;
+}
+
 }  // namespace
 
 PageJob::PageJob(const PrintSettings& settings, int32_t width, int32_t height, PixelFormat format,
                  const halftone::ColorTable& colorTable, printer::ByteSink& sink)
-    : height_(height),
+    : PageJob(settings, wholePage(width, height), format, colorTable, sink) {}
+
+PageJob::PageJob(const PrintSettings& settings, const PageArea& area, PixelFormat format,
+                 const halftone::ColorTable& colorTable, printer::ByteSink& sink)
+    : area_(area),
+      leftBytes_(bytesPerPixel(format) * static_cast<size_t>(area.left)),
       line_(format, settings.monochrome),
-      tables_(halftone::buildToneTables(settings.gamma, settings.brightness, width, colorTable)),
+      tables_(halftone::buildToneTables(settings.gamma, settings.brightness, area.width, colorTable)),
       output_(sink),
       // Rows are read as their lines arrive, on this thread: the serial path.
-      job_(pagePlan(settings, width, height), tables_, line_, output_, printer::JobThreads{1}),
-      schedule_(settings.quality, 1.0f, height) {}
+      job_(pagePlan(settings, area.width, area.height), tables_, line_, output_, printer::JobThreads{1}),
+      schedule_(settings.quality, 1.0f, area.height) {}
 
 void PageJob::sendHeader() { job_.sendHeader(); }
 
 void PageJob::addLine(int32_t y, const uint8_t* pixels) {
-  if (finished_ || y != linesReceived_ || y >= height_) return;
-  line_.set(y, pixels);
+  if (finished_ || y != linesReceived_ || y >= area_.pageHeight) return;
+  ++linesReceived_;
+  const int32_t row = y - area_.top;
+  if (row < 0 || row >= area_.height) return;
+  line_.set(row, pixels + leftBytes_);
   for (;;) {
     halftone::RowSchedule ahead = schedule_;
-    if (!ahead.next() || (ahead.readsSourceRow() && ahead.sourceRow() > y)) break;
+    if (!ahead.next() || (ahead.readsSourceRow() && ahead.sourceRow() > row)) break;
     schedule_ = ahead;
     job_.sendNextRow();
   }
   line_.set(-1, nullptr);
-  ++linesReceived_;
 }
 
 void PageJob::finish() {

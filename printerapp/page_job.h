@@ -3,8 +3,8 @@
 // lines arrive one at a time, top to bottom, and become the source rows of
 // a RasterJob, so the dots, the framing and the bytes are those Korvo makes
 // of a TIFF with the same pixels (unscaled, one source pixel per dot).
-// Page pixel (x, y) is dot (x, y) of the printer's raster: the margins the
-// page holds are sent as blank dots.
+// The page's printed area is the printer's raster: page pixel (x, y) of a
+// page whose margins are cut off is dot (x - left, y - top).
 #include <cstdint>
 
 #include "converter/halftone/color_table.h"
@@ -24,20 +24,26 @@ class PageJob {
   // outlive the job.
   PageJob(const PrintSettings& settings, int32_t width, int32_t height, PixelFormat format,
           const halftone::ColorTable& colorTable, printer::ByteSink& sink);
+  // Pre: pageSizeRefusal(area.width, area.height, quality) is empty. Lines
+  // are the page's, of area.pageWidth pixels; only the area is printed.
+  PageJob(const PrintSettings& settings, const PageArea& area, PixelFormat format,
+          const halftone::ColorTable& colorTable, printer::ByteSink& sink);
 
   // The printer family's job header.
   void sendHeader();
-  // Line `y` of the page, `width` pixels of the job's format. Lines come in
-  // order from 0; a line out of order or past the end is ignored. Sends
-  // every output row that this line completes.
+  // Line `y` of the page, a page width of pixels of the job's format.
+  // Lines come in order from 0; a line out of order or past the end is
+  // ignored. Sends every output row that this line completes.
   void addLine(int32_t y, const uint8_t* pixels);
   // The trailer, after the rows sent so far (all of them when the page
   // arrived whole, else those of the lines that came), and the sink closed.
   void finish();
 
-  int32_t height() const { return height_; }
+  // The page's lines, those received so far, and whether every printed
+  // line came.
+  int32_t height() const { return area_.pageHeight; }
   int32_t linesReceived() const { return linesReceived_; }
-  bool whole() const { return linesReceived_ == height_; }
+  bool whole() const { return linesReceived_ >= area_.top + area_.height; }
   // Some data did not reach the printer.
   bool outputFailed() const { return output_.failed(); }
   const printer::RasterJobPlan& plan() const { return job_.plan(); }
@@ -58,7 +64,8 @@ class PageJob {
     const uint8_t* pixels_ = nullptr;
   };
 
-  const int32_t height_;
+  const PageArea area_;
+  const size_t leftBytes_;  // the left margin's bytes in a page line
   PushedLine line_;
   halftone::ToneTables tables_;
   printer::OutputChannel output_;

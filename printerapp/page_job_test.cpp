@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,30 @@ TEST(PageJob, APageCutShortEndsWithTheRowsSoFarAndTheTrailer) {
   EXPECT_TRUE(cut.ends_with(trailer));
   // Everything before the trailer is what the whole page sent first.
   EXPECT_EQ(whole.substr(0, cut.size() - trailer.size()), cut.substr(0, cut.size() - trailer.size()));
+}
+
+TEST(PageJob, OnlyThePrintedAreaOfAPageIsPrinted) {
+  // A 61 x 45 picture inside a page of 75 x 60 with margins of 7 dots:
+  // the page prints as the picture alone, and is whole once the last
+  // printed line has come.
+  const int width = 61, height = 45, margin = 7;
+  const auto picture = cmykLines(width, height);
+  PageArea area;
+  area.pageWidth = width + 2 * margin, area.pageHeight = height + 2 * margin + 1;
+  area.left = area.top = margin, area.width = width, area.height = height;
+  std::vector<uint8_t> page(4 * static_cast<size_t>(area.pageWidth) * static_cast<size_t>(area.pageHeight), 0xEE);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(page.data() + 4 * static_cast<size_t>((y + margin) * area.pageWidth + margin),
+                picture.data() + 4 * static_cast<size_t>(y * width), 4 * static_cast<size_t>(width));
+  printer::MemorySink sink;
+  PageJob job(PrintSettings{}, area, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
+  job.sendHeader();
+  for (int y = 0; y < margin + height; ++y) job.addLine(y, page.data() + 4 * static_cast<size_t>(y * area.pageWidth));
+  EXPECT_TRUE(job.whole());
+  EXPECT_EQ(job.height(), area.pageHeight);
+  job.finish();
+  EXPECT_EQ(sink.bytes(),
+            printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, picture, halftone::ColorTable::identity()));
 }
 
 TEST(PageJob, LinesOutOfOrderOrPastTheEndAreIgnored) {

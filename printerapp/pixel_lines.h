@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "converter/halftone/line_source.h"
+
 namespace printerapp {
 
 // 8 bits per colour, pixels one after another.
@@ -34,5 +36,19 @@ constexpr size_t bytesPerPixel(PixelFormat format) {
 
 // Converts `width` pixels into `width` CMYK cells (4 x width bytes).
 void toCmykCells(PixelFormat format, bool monochrome, const uint8_t* pixels, size_t width, uint8_t* cells);
+
+// The rows of a CMYK source in black ink only (print-color-mode=monochrome).
+class MonochromeLines final : public halftone::LineSource {
+ public:
+  explicit MonochromeLines(halftone::LineSource& lines) : lines_(lines) {}
+  size_t readRow(int32_t row, uint8_t* into, size_t bytes) override {
+    const size_t got = lines_.readRow(row, into, bytes);
+    toCmykCells(PixelFormat::kCmyk, true, into, got / 4, into);
+    return got;
+  }
+
+ private:
+  halftone::LineSource& lines_;
+};
 
 }  // namespace printerapp

@@ -10,6 +10,12 @@
 
 namespace printerapp {
 
+// Lengths on paper are in hundredths of a millimetre, as IPP gives them.
+constexpr int32_t kHundredthsPerInch = 2540;
+// The printers' hardware margin on every side: 0.2 inch, so that 35.6 of
+// 36 inches are printable, the printable width Korvo lays its copies out in.
+constexpr int32_t kHardwareMargin = 508;
+
 struct PrintSettings {
   helpers::PrinterModel printerModel = helpers::kHpDesignJet650C;
   int16_t resolution = 300;  // dots per inch: 75, 150 or 300
@@ -17,6 +23,8 @@ struct PrintSettings {
   float gamma = 1.0f;        // as Korvo's /G after its limits
   float brightness = 1.0f;   // as Korvo's /B after its limits
   bool monochrome = false;   // black ink only
+  // The width of the paper the job prints on (the loaded roll or sheet).
+  int32_t paperWidth = 36 * kHundredthsPerInch;
 };
 
 // IPP print-quality values.
@@ -33,8 +41,34 @@ int16_t rowRepetitions(int printQuality);
 float gammaSetting(std::string_view text);
 float brightnessSetting(std::string_view text);
 
+// Why a text typed as a printer's gamma or brightness is refused ("" when
+// it is taken): it must be a number, one that Korvo's limits keep as it is
+// (a gamma other than 0 and at most 4, a brightness above 0).
+std::string gammaTextRefusal(std::string_view text);
+std::string brightnessTextRefusal(std::string_view text);
+
 // 75, 150 and 300 dots per inch, the same across and down.
 bool isPrinterResolution(int across, int down);
+
+// The printable width of paper this wide in inches, in single precision:
+// the width less the margins of both sides (35.6 for 36-inch paper).
+float printableInches(int32_t paperWidth);
+// A length in dots at the resolution, rounded down.
+int32_t dotsOf(int32_t hundredths, int16_t resolution);
+
+// The part of a page that is printed: the page less the printers'
+// margins. Page pixel (left, top) is the first dot the printer prints.
+struct PageArea {
+  int32_t pageWidth = 0, pageHeight = 0;  // the whole page, dots and lines
+  int32_t left = 0, top = 0;              // the margins cut off
+  int32_t width = 0, height = 0;          // what is printed
+};
+// The printed part of a page of that size at the resolution; empty (no
+// width or no height) when the margins leave nothing.
+PageArea printedArea(int32_t pageWidth, int32_t pageHeight, int16_t resolution);
+// Why a printed part this wide does not fit the paper, "" when it does:
+// it may be as wide as the paper's printable width.
+std::string paperWidthRefusal(int64_t width, int16_t resolution, int32_t paperWidth);
 
 // Why a page of this size cannot be printed, "" when it can: the line
 // buffers hold 1 to 16382 dots, and a page has at least one line.

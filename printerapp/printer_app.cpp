@@ -22,7 +22,8 @@ void DeviceWrites::begin() {
 }
 
 // The PAPPL calls are made under the lock, so that a flag and its removal
-// cannot cross; the job thread holds no PAPPL lock while it writes.
+// cannot cross; neither the job thread that writes nor the watch's thread
+// holds a PAPPL lock meanwhile.
 void DeviceWrites::end() {
   std::lock_guard lock(mutex_);
   writing_ = false;
@@ -55,6 +56,26 @@ std::shared_ptr<DeviceWrites> StallWatch::watch(pappl_printer_t* printer, pappl_
 void StallWatch::forget(const std::shared_ptr<DeviceWrites>& writes) {
   std::lock_guard lock(mutex_);
   active_.erase(std::remove(active_.begin(), active_.end(), writes), active_.end());
+}
+
+StallWatch::~StallWatch() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void StallWatch::start(std::chrono::steady_clock::duration limit) {
+  thread_ = std::thread([this, limit] {
+    std::unique_lock lock(mutex_);
+    while (!stop_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+      lock.unlock();
+      check(limit);
+      lock.lock();
+    }
+  });
 }
 
 void StallWatch::check(std::chrono::steady_clock::duration limit) {

@@ -6,9 +6,11 @@
 #include <pappl/pappl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "printerapp/color_table_library.h"
@@ -36,17 +38,26 @@ class DeviceWrites {
 
 // A printer that takes no data for a while is a printer state
 // ("offline", with a job message saying since when), not a silent wait:
-// the watch looks at every job's device writes once a second from PAPPL's
-// main loop and the flag goes when data flow again.
+// the watch looks at every job's device writes once a second and the flag
+// goes when data flow again. It looks on a thread of its own, not in
+// PAPPL's main loop: PAPPL runs its timers holding the system's lock, and
+// a printer's lock taken under it could wait for a thread that holds the
+// printer's lock and waits for the system's.
 class StallWatch {
  public:
+  ~StallWatch();
   std::shared_ptr<DeviceWrites> watch(pappl_printer_t* printer, pappl_job_t* job);
   void forget(const std::shared_ptr<DeviceWrites>& writes);
   void check(std::chrono::steady_clock::duration limit);
+  // Checks once a second from now on, until the watch is destroyed.
+  void start(std::chrono::steady_clock::duration limit);
 
  private:
   std::mutex mutex_;
   std::vector<std::shared_ptr<DeviceWrites>> active_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 struct PrinterApp {
@@ -54,6 +65,7 @@ struct PrinterApp {
   std::string stateFolder;
   ColorTableLibrary colorTables;
   std::chrono::seconds stallTime{10};
+  bool advertised = true;  // the printers are announced by DNS-SD
   StallWatch stalls;
 };
 

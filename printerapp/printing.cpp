@@ -2,128 +2,68 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "converter/halftone/color_table.h"
 #include "converter/printer/output_channel.h"
 #include "platform/dos/host_file.h"
 #include "printerapp/drivers.h"
+#include "printerapp/job_context.h"
+#include "printerapp/job_options.h"
+#include "printerapp/job_output.h"
+#include "printerapp/job_runs.h"
 #include "printerapp/page_job.h"
 #include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
 #include "printerapp/raster_pages.h"
+#include "printerapp/raster_spool.h"
 #include "printerapp/tiff_job.h"
 
 namespace printerapp {
 namespace {
 
-// Printer data going to the job's device. PAPPL gathers small writes and
-// sends them on; every call that may wait for the printer is watched.
-class DeviceSink final : public printer::ByteSink {
- public:
-  DeviceSink(pappl_device_t* device, DeviceWrites& writes) : device_(device), writes_(writes) {
-    pappl_devmetrics_t metrics;
-    papplDeviceGetMetrics(device_, &metrics);
-    startBytes_ = metrics.write_bytes;
-  }
-
-  bool write(const uint8_t* data, size_t n) override {
-    if (failed_) return false;
-    writes_.begin();
-    const ssize_t written = papplDeviceWrite(device_, data, n);
-    writes_.end();
-    if (written < 0 || static_cast<size_t>(written) != n) failed_ = true;
-    if (!failed_) handed_ += n;
-    return !failed_;
-  }
-
-  // The data gathered by PAPPL go out; false when the device did not take
-  // every byte handed to it (PAPPL reports a failed flush nowhere else).
-  bool close() override {
-    writes_.begin();
-    papplDeviceFlush(device_);
-    writes_.end();
-    pappl_devmetrics_t metrics;
-    papplDeviceGetMetrics(device_, &metrics);
-    if (metrics.write_bytes - startBytes_ != handed_) failed_ = true;
-    return !failed_;
-  }
-
- private:
-  pappl_device_t* const device_;
-  DeviceWrites& writes_;
-  size_t startBytes_ = 0;
-  size_t handed_ = 0;
-  bool failed_ = false;
-};
-
-// A vendor attribute's value for the job: the job's own, else the printer's default.
-std::string vendorValue(pappl_job_t* job, pappl_pr_options_t* options, const char* name, const char* fallback) {
-  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) return value;
-  std::string result = fallback;
-  ipp_t* attributes = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
-  const std::string defaultName = std::string(name) + "-default";
-  if (ipp_attribute_t* attribute = ippFindAttribute(attributes, defaultName.c_str(), IPP_TAG_ZERO)) {
-    char text[1024];
-    ippAttributeString(attribute, text, sizeof text);
-    result = text;
-  }
-  ippDelete(attributes);
-  return result;
-}
-
-// Everything the pages of a job share.
-struct JobContext {
-  PrintSettings settings;
-  std::string colorTableName;
-  halftone::ColorTable colorTable;
-};
-
-// The job's settings and colour table; nothing (and the job's message
-// set) when its colour table cannot be had.
-std::optional<JobContext> jobContext(pappl_job_t* job, pappl_pr_options_t* options) {
-  JobContext context;
-  const printer::PrinterFamily* family = familyOf(papplJobGetPrinter(job));
-  context.settings.printerModel = family ? family->printerModel : helpers::kNoPrinter;
-  context.settings.resolution = static_cast<int16_t>(options->printer_resolution[0]);
-  context.settings.quality = rowRepetitions(options->print_quality);
-  context.settings.monochrome = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
-                                options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
-  context.settings.gamma = gammaSetting(vendorValue(job, options, kGammaAttribute, "1"));
-  context.settings.brightness = brightnessSetting(vendorValue(job, options, kBrightnessAttribute, "1"));
-  context.colorTableName = vendorValue(job, options, kColorTableAttribute, kNoColorTable.data());
-  const auto table = printerApp().colorTables.load(context.colorTableName);
-  if (!table) {
-    papplJobSetMessage(job, "There is no colour table \"%s\" (2048 bytes)", context.colorTableName.c_str());
-    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No colour table \"%s\" in %s.", context.colorTableName.c_str(),
-                printerApp().colorTables.folder().c_str());
-    return std::nullopt;
-  }
-  context.colorTable = *table;
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printer model %d, quality %d, gamma %g, brightness %g, colour table %s%s.",
-              context.settings.printerModel, context.settings.quality, static_cast<double>(context.settings.gamma),
-              static_cast<double>(context.settings.brightness), context.colorTableName.c_str(),
-              context.settings.monochrome ? ", monochrome" : "");
-  return context;
-}
-
-// The state of a raster job between PAPPL's callbacks.
+// The state of a raster job between PAPPL's callbacks, kept by job for
+// the thread that runs it (job_runs.h): no other thread ever sees it.
 struct RasterJobState {
   JobContext context;
-  std::shared_ptr<DeviceWrites> writes;
-  std::unique_ptr<DeviceSink> sink;
+  std::unique_ptr<JobOutput> output;
   std::unique_ptr<PageJob> page;
   unsigned pageNumber = 0;
-  bool failed = false;  // the job is to be aborted
+  int32_t longestPaper = 0;  // hundredths of a millimetre
+  bool failed = false;       // the job is to be aborted
 };
 
-RasterJobState* rasterState(pappl_job_t* job) { return static_cast<RasterJobState*>(papplJobGetData(job)); }
+std::mutex rasterStatesMutex;
+std::map<pappl_job_t*, std::unique_ptr<RasterJobState>> rasterStates;
+
+// The calling thread's raster state of the job; nullptr when it has none
+// (or another thread runs the job).
+RasterJobState* rasterState(pappl_job_t* job) {
+  if (!runsJob(job)) return nullptr;
+  std::lock_guard lock(rasterStatesMutex);
+  const auto found = rasterStates.find(job);
+  return found == rasterStates.end() ? nullptr : found->second.get();
+}
+
+// The length of the printer's longest paper, in hundredths of a millimetre.
+int32_t longestPaper(pappl_printer_t* printer) {
+  pappl_pr_driver_data_t data;
+  papplPrinterGetDriverData(printer, &data);
+  int32_t longest = 0;
+  for (int i = 0; i < data.num_media && i < PAPPL_MAX_MEDIA; ++i)
+    if (const pwg_media_t* media = data.media[i] ? pwgMediaForPWG(data.media[i]) : nullptr)
+      longest = std::max(longest, static_cast<int32_t>(media->length));
+  return longest;
+}
 
 bool refusePage(pappl_job_t* job, RasterJobState& state, const std::string& why) {
   papplJobSetMessage(job, "%s", why.c_str());
@@ -133,39 +73,90 @@ bool refusePage(pappl_job_t* job, RasterJobState& state, const std::string& why)
   return false;
 }
 
+// Ends the page in progress: the rows so far and the trailer, however the
+// page ended, so the printer is left between jobs; a short page is never
+// padded to look whole. False when the page did not print whole.
+bool finishPage(pappl_job_t* job, RasterJobState& state) {
+  if (!state.page) return !state.failed;
+  PageJob& pageJob = *state.page;
+  const unsigned page = state.pageNumber;
+  pageJob.finish();
+  if (pageJob.outputFailed()) {
+    reportOutputFailure(job, "The printer did not take the data of page " + std::to_string(page));
+    state.failed = true;
+  } else if (!pageJob.whole()) {
+    if (papplJobIsCanceled(job)) {
+      papplJobSetMessage(job, "Canceled on page %u after line %d of %d", page, pageJob.linesReceived(),
+                         pageJob.height());
+    } else if (!state.failed) {
+      papplJobSetMessage(job, "Page %u ended after line %d of %d", page, pageJob.linesReceived(), pageJob.height());
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Page %u ended after line %d of %d.", page, pageJob.linesReceived(),
+                  pageJob.height());
+    }
+    state.failed = true;
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u: %d of %d lines, raster %d x %d dots.", page, pageJob.linesReceived(),
+              pageJob.height(), pageJob.plan().layout.rasterWidth, pageJob.plan().size.outputLength);
+  state.page.reset();
+  return !state.failed;
+}
+
 }  // namespace
 
 bool startRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  (void)device;
+  if (!beginJobRun(job)) return false;
   auto context = jobContext(job, options);
-  if (!context) return false;
+  if (!context) {
+    endJobRun(job);
+    return false;
+  }
   auto state = std::make_unique<RasterJobState>();
   state->context = std::move(*context);
-  state->writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
-  papplJobSetData(job, state.release());
+  state->output = std::make_unique<JobOutput>(job, device);
+  state->longestPaper = longestPaper(papplJobGetPrinter(job));
+  std::lock_guard lock(rasterStatesMutex);
+  rasterStates[job] = std::move(state);
   return true;
 }
 
-bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
+namespace {
+
+// A page starts: `clientHeader` when the header is surely the client's
+// (read from the spooled document), else PAPPL's callback, where PAPPL
+// 1.3.1 may hand its own header for a page of fewer than 8 bits.
+bool startPage(pappl_job_t* job, pappl_pr_options_t* options, unsigned page, bool clientHeader) {
   RasterJobState* state = rasterState(job);
   if (!state) return false;
-  state->page.reset();
-  state->sink.reset();
+  finishPage(job, *state);
+  if (state->failed) return false;
   state->pageNumber = page;
   const auto& header = options->header;
   PrintSettings settings = state->context.settings;
   PageShape shape;
-  if (const auto why = checkRasterPage(header, settings.quality, shape); !why.empty())
-    return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
+  if (!clientHeader && isFrameworkRasterHeader(job, options))
+    return refusePage(job, *state,
+                      "Page " + std::to_string(page) +
+                          ": the page has pixels of fewer than 8 bits: the printer "
+                          "takes 8-bit CMYK, RGB and gray");
+  auto why = checkRasterPage(header, settings.quality, settings.paperWidth, shape);
+  if (why.empty()) why = pageLengthRefusal(header.cupsHeight, header.HWResolution[1], state->longestPaper);
+  if (!why.empty()) return refusePage(job, *state, "Page " + std::to_string(page) + ": " + why);
   settings.resolution = shape.resolution;
 
-  state->sink = std::make_unique<DeviceSink>(device, *state->writes);
-  state->page = std::make_unique<PageJob>(settings, shape.width, shape.height, shape.format, state->context.colorTable,
-                                          *state->sink);
+  state->page =
+      std::make_unique<PageJob>(settings, shape.area, shape.format, state->context.colorTable, state->output->sink());
   papplJobSetMessage(job, "Printing page %u: %u x %u dots at %u dpi", page, header.cupsWidth, header.cupsHeight,
                      header.HWResolution[0]);
   state->page->sendHeader();
   return true;
+}
+
+}  // namespace
+
+bool startRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
+  (void)device;
+  return startPage(job, options, page, false);
 }
 
 bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
@@ -177,79 +168,138 @@ bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   // the page's, and a page ended there must not look whole.
   if (papplJobIsCanceled(job)) return false;
   state->page->addLine(static_cast<int32_t>(y), line);
-  if (state->page->outputFailed()) {
-    state->failed = true;
-    papplJobSetMessage(job, "The printer did not take the data of page %u", state->pageNumber);
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The printer did not take the data of page %u.", state->pageNumber);
-    return false;
-  }
+  // The device took no more: nothing after this is read (finishPage says why).
+  if (state->page->outputFailed()) return false;
   if (y % 512 == 511)
     papplJobSetMessage(job, "Printing page %u: line %u of %d", state->pageNumber, y + 1, state->page->height());
   return true;
 }
 
 bool endRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
-  (void)options, (void)device;
+  (void)options, (void)device, (void)page;
   RasterJobState* state = rasterState(job);
   if (!state || !state->page) return false;
-  PageJob& pageJob = *state->page;
-  // The rows so far and the trailer, however the page ended: the printer
-  // is left between jobs, and a short page is never padded to look whole.
-  pageJob.finish();
-  if (pageJob.outputFailed()) state->failed = true;
-  if (!pageJob.whole()) {
-    if (papplJobIsCanceled(job)) {
-      papplJobSetMessage(job, "Canceled on page %u after line %d of %d", page, pageJob.linesReceived(),
-                         pageJob.height());
-    } else {
-      papplJobSetMessage(job, "Page %u ended after line %d of %d", page, pageJob.linesReceived(), pageJob.height());
-      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
-      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Page %u ended after line %d of %d.", page, pageJob.linesReceived(),
-                  pageJob.height());
-      state->failed = true;
-    }
-  }
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u: %d of %d lines, raster %d x %d dots.", page, pageJob.linesReceived(),
-              pageJob.height(), pageJob.plan().layout.rasterWidth, pageJob.plan().size.outputLength);
-  state->page.reset();
-  state->sink.reset();
-  return !state->failed;
+  return finishPage(job, *state);
 }
 
 bool endRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   (void)options, (void)device;
-  std::unique_ptr<RasterJobState> state(rasterState(job));
-  papplJobSetData(job, nullptr);
-  if (!state) return false;
-  printerApp().stalls.forget(state->writes);
-  return !state->failed;
+  if (!runsJob(job)) return false;
+  std::unique_ptr<RasterJobState> state;
+  {
+    std::lock_guard lock(rasterStatesMutex);
+    const auto found = rasterStates.find(job);
+    if (found != rasterStates.end()) {
+      state = std::move(found->second);
+      rasterStates.erase(found);
+    }
+  }
+  bool ok = false;
+  if (state) {
+    // PAPPL's image filter ends the job without ending a page it gave up on.
+    finishPage(job, *state);
+    ok = !state->failed;
+    state.reset();
+  }
+  endJobRun(job);
+  return ok;
+}
+
+bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context) {
+  (void)context;
+  JobRun run(job);
+  if (!run.owned()) return false;
+  if (const auto why = takeSpoolProblem(job); !why.empty()) {
+    papplJobSetMessage(job, "%s", why.c_str());
+    papplJobSetReasons(job, PAPPL_JREASON_JOB_DATA_INSUFFICIENT, PAPPL_JREASON_NONE);
+    return false;
+  }
+  const char* filename = papplJobGetFilename(job);
+  const auto document = filename ? platform::openHostFile(filename, O_RDONLY, false) : nullptr;
+  if (!document) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
+    return false;
+  }
+  cups_raster_t* raster = cupsRasterOpenIO(
+      [](void* file, unsigned char* into, size_t bytes) -> ssize_t {
+        return static_cast<platform::File*>(file)->read(into, static_cast<int32_t>(std::min<size_t>(bytes, 1 << 20)));
+      },
+      document.get(), CUPS_RASTER_READ);
+  cups_page_header2_t header;
+  if (!raster || !cupsRasterReadHeader2(raster, &header)) {
+    cupsRasterClose(raster);
+    papplJobSetMessage(job, "The document is not a PWG or Apple raster");
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document is not a PWG or Apple raster.");
+    return false;
+  }
+  const unsigned pages = header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount];
+  if (pages > 0) papplJobSetImpressions(job, static_cast<int>(pages));
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, pages, header.cupsBitsPerPixel > 8);
+  bool ok = options && startRasterJob(job, options, device);
+  unsigned page = 0;
+  std::vector<unsigned char> line;
+  while (ok && !papplJobIsCanceled(job)) {
+    ++page;
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u raster data is %ux%ux%u.", page, header.cupsWidth, header.cupsHeight,
+                header.cupsBitsPerPixel);
+    // The page as it came: the start of the page refuses what the printers
+    // cannot print before any of its lines is read (the size of a line
+    // included).
+    options->header = header;
+    if (!startPage(job, options, page, true)) {
+      ok = false;
+      break;
+    }
+    line.resize(header.cupsBytesPerLine);
+    for (unsigned y = 0; y < header.cupsHeight; ++y) {
+      if (cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) break;
+      if (!writeRasterLine(job, options, device, y, line.data())) break;
+    }
+    if (!endRasterPage(job, options, device, page)) {
+      ok = false;
+      break;
+    }
+    papplJobSetImpressionsCompleted(job, 1);
+    if (!cupsRasterReadHeader2(raster, &header)) break;
+  }
+  cupsRasterClose(raster);
+  if (options) {
+    // endRasterJob after every startRasterJob that went through.
+    if (rasterState(job) && !endRasterJob(job, options, device)) ok = false;
+    papplJobDeletePrintOptions(options);
+  }
+  if (pages == 0 && page > 0) papplJobSetImpressions(job, static_cast<int>(page));
+  return ok && !papplJobIsCanceled(job);
 }
 
 bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   (void)options;
-  const auto document = platform::openHostFile(papplJobGetFilename(job), O_RDONLY, false);
+  JobRun run(job);
+  if (!run.owned()) return false;
+  const char* filename = papplJobGetFilename(job);
+  const auto document = filename ? platform::openHostFile(filename, O_RDONLY, false) : nullptr;
   if (!document) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
     return false;
   }
   papplJobSetImpressions(job, 1);
-  auto writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
-  DeviceSink sink(device, *writes);
-  bool ok = true;
+  JobOutput output(job, device);
   std::vector<uint8_t> buffer(64 * 1024);
   for (;;) {
     if (papplJobIsCanceled(job)) break;
     const int32_t got = document->read(buffer.data(), static_cast<int32_t>(buffer.size()));
-    if (got <= 0) break;
-    if (!sink.write(buffer.data(), static_cast<size_t>(got))) {
-      ok = false;
-      break;
+    if (got < 0) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot read the document: %s.", document->failure().c_str());
+      papplJobSetMessage(job, "The document could not be read");
+      output.sink().close();
+      return false;
     }
+    if (got == 0) break;
+    if (!output.sink().write(buffer.data(), static_cast<size_t>(got))) break;
   }
-  if (!sink.close()) ok = false;
-  printerApp().stalls.forget(writes);
-  if (!ok) {
-    papplJobSetMessage(job, "The printer did not take all the data");
+  if (!output.sink().close() || output.failed()) {
+    reportOutputFailure(job, "The printer did not take all the data");
     return false;
   }
   papplJobSetImpressionsCompleted(job, 1);
@@ -258,6 +308,8 @@ bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
 
 bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
   (void)context;
+  JobRun run(job);
+  if (!run.owned()) return false;
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, true);
   if (!options) return false;
   auto jobSettings = jobContext(job, options);
@@ -265,13 +317,13 @@ bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context) 
   papplJobDeletePrintOptions(options);
   if (!jobSettings) return false;
 
-  const auto image = platform::openHostFile(papplJobGetFilename(job), O_RDONLY, false);
+  const char* filename = papplJobGetFilename(job);
+  const auto image = filename ? platform::openHostFile(filename, O_RDONLY, false) : nullptr;
   if (!image) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
     return false;
   }
-  auto writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
-  DeviceSink sink(device, *writes);
+  JobOutput output(job, device);
   TiffJobCallbacks callbacks;
   int32_t rows = 0;
   callbacks.stopRequested = [&] { return ++rows % 16 == 0 && papplJobIsCanceled(job); };
@@ -281,8 +333,8 @@ bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context) 
     papplJobSetMessage(job, "Printed sheet %d of %d", sheet, sheets);
   };
   papplJobSetMessage(job, "Printing the TIFF");
-  const auto result = printTiff(*image, jobSettings->settings, copies, jobSettings->colorTable, sink, callbacks);
-  printerApp().stalls.forget(writes);
+  const auto result =
+      printTiff(*image, jobSettings->settings, copies, jobSettings->colorTable, output.sink(), callbacks);
   using Outcome = TiffJobResult::Outcome;
   switch (result.outcome) {
     case Outcome::kPrinted: return true;
@@ -292,7 +344,7 @@ bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context) 
     case Outcome::kRefused:
       papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
       break;
-    case Outcome::kOutputFailed: break;
+    case Outcome::kOutputFailed: reportOutputFailure(job, result.message); return false;
   }
   papplJobSetMessage(job, "%s", result.message.c_str());
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s.", result.message.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // The printing callbacks of both drivers: raster pages (PWG and Apple
 // raster from clients, PNG and JPEG through PAPPL's image filter), the
-// native CMYK TIFF, and printer-ready PCL passed through as it is.
+// native CMYK TIFF, and printer-ready PCL passed through as it is. Each
+// job's data go to its device through a JobOutput (job_output.h).
 #include <pappl/pappl.h>
 
 namespace printerapp {
@@ -24,6 +25,11 @@ bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
 
 // The MIME filter of image/tiff: the TIFF printed as Korvo prints it.
 bool printTiffDocument(pappl_job_t* job, pappl_device_t* device, void* context);
+
+// The MIME filter of image/pwg-raster and image/urf: the spooled raster
+// (raster_spool.h) printed page by page through the raster callbacks
+// above, each page checked before any of its lines is read.
+bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context);
 
 // The printers have no light, display or sound: identification is logged.
 void identifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "printerapp/pixel_lines.h"
+#include "printerapp/print_settings.h"
 
 namespace printerapp {
 
@@ -26,13 +27,21 @@ struct PageShape {
   PixelFormat format = PixelFormat::kCmyk;
   int32_t width = 0, height = 0;  // dots, lines
   int16_t resolution = 300;       // dots per inch, across and down
+  PageArea area;                  // what is printed: the page less its margins
 };
 
 // "" and the page's shape when the header describes a page the printers
 // take: 8-bit CMYK, RGB (sRGB, device, Adobe), gray or black in chunky
 // order, whole bytes per line, 75, 150 or 300 dpi the same both ways, and
-// a size the converter's lines hold (with `quality` row repetitions).
-// Otherwise why not.
-std::string checkRasterPage(const cups_page_header2_t& header, int16_t quality, PageShape& shape);
+// a printed part (the page less the printers' margins) that the
+// converter's lines hold (with `quality` row repetitions) and that fits
+// paper `paperWidth` wide. Otherwise why not.
+std::string checkRasterPage(const cups_page_header2_t& header, int16_t quality, int32_t paperWidth, PageShape& shape);
+
+// "" when a page of `lines` lines at `dpi` fits on the printer's longest
+// paper (`longestPaper` in hundredths of millimetres, PWG's unit), else
+// why not: a header may claim any length, and such a page is refused
+// before any of its lines is read.
+std::string pageLengthRefusal(uint32_t lines, uint32_t dpi, int32_t longestPaper);
 
 }  // namespace printerapp

@@ -9,14 +9,22 @@
 
 #include "platform/dos/host_file.h"
 #include "printerapp/color_tables_page.h"
+#include "printerapp/document_filters.h"
 #include "printerapp/drivers.h"
+#include "printerapp/file_devices.h"
+#include "printerapp/jobs_command.h"
+#include "printerapp/pappl_hooks.h"
 #include "printerapp/printer_app.h"
+#include "printerapp/printer_pages.h"
 #include "printerapp/printing.h"
+#include "printerapp/state_file.h"
 
 namespace printerapp {
 namespace {
 
 bool serverRequested = false;
+// While the state is loaded, printers are made again as they were.
+bool loadingState = false;
 
 // Labels of the vendor attributes and their values on the web pages.
 constexpr const char* kStrings =
@@ -31,6 +39,16 @@ constexpr const char* kStrings =
 bool makeFolders(const std::string& path) {
   platform::makePrivateFolders(path);
   return platform::isHostFolder(path);
+}
+
+// Writes a small file of the state folder whole or not at all.
+bool saveText(const std::string& path, const std::string& text) {
+  const std::string next = path + "." + platform::randomLetters(8);
+  const int fd = platform::createNewHostFile(next);
+  if (fd < 0) return false;
+  platform::TemporaryFile file(fd, next, nullptr);
+  return file.write(text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size()) &&
+         file.commitTo(path);
 }
 
 const char* option(const char* name, int count, cups_option_t* options) { return cupsGetOption(name, count, options); }
@@ -56,26 +74,109 @@ const char* documentFormat(const unsigned char* header, size_t size, void* conte
   return nullptr;
 }
 
-void printerCreated(pappl_printer_t* printer, void* context) {
-  (void)context;
-  papplPrinterAddLink(printer, "Color Tables", kColorTablesPath,
-                      static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_PRINTER));
+// A server on the loopback address is not advertised: no machine of the
+// network could reach the printers it would name.
+void keepOffTheNetwork(pappl_printer_t* printer, void* context) {
+  if (!static_cast<PrinterApp*>(context)->advertised) papplPrinterSetDNSSDName(printer, nullptr);
 }
 
-bool checkStalls(pappl_system_t* system, void* context) {
-  (void)system;
-  auto* app = static_cast<PrinterApp*>(context);
-  app->stalls.check(app->stallTime);
-  return true;
+void printerCreated(pappl_printer_t* printer, void* context) {
+  papplPrinterAddLink(printer, "Color Tables", kColorTablesPath,
+                      static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_PRINTER));
+  setUpPrinter(printer);
+  addPrinterPages(printer);
+  keepOffTheNetwork(printer, context);
 }
 
 bool saveState(pappl_system_t* system, void* context) {
-  return papplSystemSaveState(system, static_cast<const std::string*>(context)->c_str());
+  return saveStateFile(system, *static_cast<const std::string*>(context));
+}
+
+// PAPPL's driver callback for new printers: a file:// device must follow
+// the file device rules (file_devices.h) when a printer is added, by IPP or
+// on the web page; a printer of the saved state is made again as it was
+// (its device refuses a job that it may not take).
+bool makeDriverData(pappl_system_t* system, const char* driverName, const char* deviceUri, const char* deviceId,
+                    pappl_pr_driver_data_t* data, ipp_t** attributes, void* context) {
+  if (!loadingState && deviceUri && !std::strncmp(deviceUri, "file:", 5) && !fileDeviceAllowed(deviceUri)) return false;
+  return fillDriverData(system, driverName, deviceUri, deviceId, data, attributes, context);
+}
+
+void startQueue(pappl_printer_t* printer, void* context) {
+  (void)context;
+  checkPrinterJobs(printer);
+}
+
+// Once, as the server starts: the jobs queued before a restart are
+// started (PAPPL looks for jobs to start only when a job comes or ends).
+bool startQueues(pappl_system_t* system, void* context) {
+  (void)context;
+  papplSystemIteratePrinters(system, startQueue, nullptr);
+  return false;
+}
+
+// PAPPL's main loop sleeps until a connection comes or its next timer is
+// due (up to 30 seconds): this one lets it see a shutdown request or a
+// SIGTERM within a second.
+bool heartbeat(pappl_system_t* system, void* context) {
+  (void)system, (void)context;
+  return true;
+}
+
+void countActiveJobs(pappl_printer_t* printer, void* count) {
+  *static_cast<int*>(count) += papplPrinterGetNumberOfActiveJobs(printer);
+}
+
+// A private server (started by a sub-command when none runs) ends once it
+// has had no jobs for kPrivateServerIdle: it is there for that command.
+constexpr int kPrivateServerIdle = 10;
+bool endWhenIdle(pappl_system_t* system, void* context) {
+  auto* idleSeconds = static_cast<int*>(context);
+  int active = 0;
+  papplSystemIteratePrinters(system, countActiveJobs, &active);
+  *idleSeconds = active ? 0 : *idleSeconds + 1;
+  if (*idleSeconds < kPrivateServerIdle) return true;
+  papplLog(system, PAPPL_LOGLEVEL_INFO, "Private server without jobs for %d seconds: shutting down.",
+           kPrivateServerIdle);
+  papplSystemShutdown(system);
+  return false;
+}
+
+// Listens on the address the options name. The loopback name and "*" are
+// the IPv4 and IPv6 addresses each: the IPv4 one must be had (a server
+// that got only [::1] would be reached by almost no client), the IPv6 one
+// where the machine has it.
+bool listen(pappl_system_t* system, std::string_view name, int port) {
+  const char* ipv4 = nullptr;
+  const char* ipv6 = nullptr;
+  if (name == "localhost") ipv4 = "127.0.0.1", ipv6 = "[::1]";
+  if (name == "*") ipv4 = "0.0.0.0", ipv6 = "[::]";
+  const std::string text(name);
+  if (!ipv4) {
+    if (papplSystemAddListeners(system, text.c_str())) return true;
+    fprintf(stderr, "korvo-printer: cannot listen on %s%s%s: %s\n", text.c_str(), port ? ":" : "",
+            port ? std::to_string(port).c_str() : "", cupsLastErrorString());
+    return false;
+  }
+  if (!papplSystemAddListeners(system, ipv4)) {
+    if (port) fprintf(stderr, "korvo-printer: cannot listen on %s:%d: %s\n", ipv4, port, cupsLastErrorString());
+    else fprintf(stderr, "korvo-printer: no free port on %s: %s\n", ipv4, cupsLastErrorString());
+    return false;
+  }
+  if (!papplSystemAddListeners(system, ipv6))
+    papplLog(system, PAPPL_LOGLEVEL_WARN, "Not listening on %s:%d: %s", ipv6, papplSystemGetHostPort(system),
+             cupsLastErrorString());
+  return true;
 }
 
 }  // namespace
 
-std::string stateFolder(const char* xdgStateHome, const char* home) {
+std::string stateFolder(const char* serviceState, const char* xdgStateHome, const char* home) {
+  // systemd's StateDirectory= (the first, where it names more than one).
+  if (serviceState && serviceState[0] == '/') {
+    const std::string folders = serviceState;
+    return folders.substr(0, folders.find(':'));
+  }
   // XDG: a relative path in the variable is to be ignored.
   if (xdgStateHome && xdgStateHome[0] == '/') return std::string(xdgStateHome) + "/korvo-printer";
   if (home && home[0] == '/') return std::string(home) + "/.local/state/korvo-printer";
@@ -106,8 +207,9 @@ bool runsServer(int argc, char* argv[]) {
 
 pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   (void)context;
-  const std::string folder = stateFolder(getenv("XDG_STATE_HOME"), getenv("HOME"));
+  const std::string folder = stateFolder(getenv("STATE_DIRECTORY"), getenv("XDG_STATE_HOME"), getenv("HOME"));
   const bool serving = serverRequested;
+  const bool privateServer = option("private-server", count, options) != nullptr;
   if (folder.empty() || !makeFolders(folder + "/spool") || !makeFolders(folder + "/color-tables")) {
     fprintf(stderr, "korvo-printer: cannot make the state folder %s: %s\n",
             folder.empty() ? "(neither XDG_STATE_HOME nor HOME is set)" : folder.c_str(), std::strerror(errno));
@@ -118,6 +220,28 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   if (const char* seconds = option("stall-time", count, options)) {
     const long value = strtol(seconds, nullptr, 10);
     if (value > 0) app.stallTime = std::chrono::seconds(value);
+  }
+  // The job folders last named stay in the state folder, for the next
+  // server and for a private one (which PAPPL starts without options).
+  const std::string foldersFile = folder + "/job-folders";
+  std::string foldersValue;
+  if (const char* value = option("job-folders", count, options)) {
+    foldersValue = value;
+  } else if (const auto saved = platform::readHostFile(foldersFile, 64 * 1024)) {
+    foldersValue.assign(saved->begin(), saved->end());
+    while (!foldersValue.empty() && foldersValue.back() == '\n') foldersValue.pop_back();
+  }
+  std::string bad;
+  auto folders = parseJobFolders(foldersValue, bad);
+  if (!bad.empty()) {
+    fprintf(stderr, "korvo-printer: a job folder is an absolute path, not \"%s\"\n", bad.c_str());
+    return nullptr;
+  }
+  setJobFolders(std::move(folders));
+  if (serving && option("job-folders", count, options) && !saveText(foldersFile, foldersValue + "\n")) {
+    fprintf(stderr, "korvo-printer: cannot keep the job folders in %s: %s\n", foldersFile.c_str(),
+            std::strerror(errno));
+    return nullptr;
   }
 
   const char* listen = option("listen-hostname", count, options);
@@ -154,30 +278,61 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
     papplSystemSetHostName(system, "localhost");
   }
 
-  papplSystemSetPrinterDrivers(system, kPrinterDriverCount, kPrinterDrivers, driverForDevice, printerCreated,
-                               fillDriverData, &app);
+  app.advertised = !loopback;
+  if (!app.advertised) papplSystemSetDNSSDName(system, nullptr);
+  papplSystemSetPrinterDrivers(system, papplDriverCount(), papplDrivers(), driverForDevice, printerCreated,
+                               makeDriverData, &app);
   papplSystemSetMIMECallback(system, documentFormat, nullptr);
   papplSystemAddMIMEFilter(system, "image/tiff", "application/vnd.hp-pcl", printTiffDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "image/pwg-raster", "application/vnd.hp-pcl", printRasterFile, nullptr);
+  papplSystemAddMIMEFilter(system, "image/urf", "application/vnd.hp-pcl", printRasterFile, nullptr);
+  papplSystemAddMIMEFilter(system, "application/pdf", "application/vnd.hp-pcl", printPdfDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "application/postscript", "application/vnd.hp-pcl", printPdfDocument, nullptr);
+  // Found before PAPPL's own filters of these, which never end on a damaged file.
+  papplSystemAddMIMEFilter(system, "image/png", "application/vnd.hp-pcl", printImageDocument, nullptr);
+  papplSystemAddMIMEFilter(system, "image/jpeg", "application/vnd.hp-pcl", printImageDocument, nullptr);
+  // The labels are read into the system's localization and the resource
+  // goes again: with a strings resource PAPPL 1.3.1 adds its language to
+  // the printer's attributes once more on every request.
   papplSystemAddStringsData(system, "/en.strings", "en", kStrings);
+  papplSystemRemoveResource(system, "/en.strings");
   papplSystemAddResourceCallback(system, kColorTablesPath, "text/html", serveColorTablesPage, &app);
   papplSystemAddLink(system, "Color Tables", kColorTablesPath,
                      static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_CONFIGURATION));
   if (!serving) return system;
 
   // A server started by another sub-command is private: PAPPL's own socket only.
-  if (!option("private-server", count, options)) {
-    const char* listenOn = listenName == "*" ? nullptr : listen;
-    if (!papplSystemAddListeners(system, listenOn)) {
-      fprintf(stderr, "korvo-printer: cannot listen on %s%s%s\n", listen, port ? ":" : "",
-              port ? std::to_string(port).c_str() : "");
-      papplSystemDelete(system);
-      return nullptr;
-    }
+  if (!privateServer && !printerapp::listen(system, listenName, port)) {
+    papplSystemDelete(system);
+    return nullptr;
   }
+  const std::string hooks = engagePapplHooks();
+  for (size_t start = 0; start < hooks.size();) {
+    const size_t end = hooks.find('\n', start);
+    const std::string line = hooks.substr(start, end - start);
+    const bool inPlace = line.find(": in place") != std::string::npos;
+    papplLog(system, inPlace ? PAPPL_LOGLEVEL_DEBUG : PAPPL_LOGLEVEL_WARN, "PAPPL hook %s.", line.c_str());
+    start = end == std::string::npos ? hooks.size() : end + 1;
+  }
+  setDeviceLog(system);
   static std::string stateFile = folder + "/korvo-printer.state";
-  papplSystemLoadState(system, stateFile.c_str());
+  loadingState = true;
+  loadStateFile(system, stateFile);
+  loadingState = false;
+  papplSystemIteratePrinters(
+      system, [](pappl_printer_t* printer, void*) { correctLoadedMedia(printer); }, nullptr);
+  if (!app.advertised) {
+    papplSystemSetDNSSDName(system, nullptr);
+    papplSystemIteratePrinters(system, keepOffTheNetwork, &app);
+  }
   papplSystemSetSaveCallback(system, saveState, &stateFile);
-  papplSystemAddTimerCallback(system, time(nullptr) + 1, 1, checkStalls, &app);
+  papplSystemAddTimerCallback(system, time(nullptr), 0, startQueues, nullptr);
+  papplSystemAddTimerCallback(system, time(nullptr) + 1, 1, heartbeat, nullptr);
+  if (privateServer) {
+    static int idleSeconds = 0;
+    papplSystemAddTimerCallback(system, time(nullptr) + 1, 1, endWhenIdle, &idleSeconds);
+  }
+  app.stalls.start(app.stallTime);
   return system;
 }
 
@@ -186,12 +341,17 @@ int printerApplicationMain(int argc, char* argv[], const char* version) {
   // the server: writes to its socket fail with EPIPE instead.
   signal(SIGPIPE, SIG_IGN);
   serverRequested = runsServer(argc, argv);
+  // The file devices are the program's own; PAPPL keeps the first scheme
+  // of a name, so they come before anything asks PAPPL about devices.
+  registerFileDevices();
+  if (!addPapplDeviceSchemes())
+    fprintf(stderr, "korvo-printer: PAPPL's network and USB devices are not there (another PAPPL than 1.3?)\n");
   // Every page needs a footer: PAPPL 1.3 looks a missing one up in the
   // localized strings and crashes once the system has any.
   static const std::string footer =
       std::string("Korvo Printer ") + version + ": the HP DesignJet 650C and the Encad NovaJet over IPP.";
-  return papplMainloop(argc, argv, version, footer.c_str(), kPrinterDriverCount, kPrinterDrivers, driverForDevice,
-                       fillDriverData, nullptr, nullptr, createSystem, nullptr, nullptr);
+  return papplMainloop(argc, argv, version, footer.c_str(), papplDriverCount(), papplDrivers(), driverForDevice,
+                       makeDriverData, "jobs", listJobs, createSystem, nullptr, nullptr);
 }
 
 }  // namespace printerapp

@@ -9,9 +9,10 @@
 
 namespace printerapp {
 
-// The state folder: $XDG_STATE_HOME/korvo-printer, else
-// $HOME/.local/state/korvo-printer ("" when neither variable is set).
-std::string stateFolder(const char* xdgStateHome, const char* home);
+// The state folder: systemd's $STATE_DIRECTORY when it runs as a service,
+// else $XDG_STATE_HOME/korvo-printer, else $HOME/.local/state/korvo-printer
+// ("" when none of them is set).
+std::string stateFolder(const char* serviceState, const char* xdgStateHome, const char* home);
 
 // Whether papplMainloop's command line runs the server (the sub-command
 // "server"), by PAPPL's rules: options taking a value skip it, the first
@@ -23,9 +24,10 @@ bool runsServer(int argc, char* argv[]);
 // server-port, server-hostname, log-file (default the state folder's
 // korvo-printer.log, "-" for standard error), log-level, stall-time
 // (seconds without data before a printer counts as offline, default 10),
-// admin-group, auth-service. Only the server sub-command loads the state
-// and listens; other sub-commands that ask for a system (drivers) get one
-// that does neither.
+// job-folders (the folders file:// devices may write into, separated by
+// colons), admin-group, auth-service. Only the server sub-command loads
+// the state and listens; other sub-commands that ask for a system
+// (drivers) get one that does neither.
 pappl_system_t* createSystem(int numOptions, cups_option_t* options, void* context);
 
 // The program: PAPPL's main loop with its standard sub-commands (server,

@@ -11,13 +11,19 @@ namespace printerapp {
 namespace {
 
 TEST(Server, KeepsItsStateInTheXdgStateFolder) {
-  EXPECT_EQ(stateFolder("/home/ann/.state", "/home/ann"), "/home/ann/.state/korvo-printer");
-  EXPECT_EQ(stateFolder(nullptr, "/home/ann"), "/home/ann/.local/state/korvo-printer");
-  EXPECT_EQ(stateFolder("", "/home/ann"), "/home/ann/.local/state/korvo-printer");
+  EXPECT_EQ(stateFolder(nullptr, "/home/ann/.state", "/home/ann"), "/home/ann/.state/korvo-printer");
+  EXPECT_EQ(stateFolder(nullptr, nullptr, "/home/ann"), "/home/ann/.local/state/korvo-printer");
+  EXPECT_EQ(stateFolder(nullptr, "", "/home/ann"), "/home/ann/.local/state/korvo-printer");
   // A relative XDG_STATE_HOME is to be ignored.
-  EXPECT_EQ(stateFolder("state", "/home/ann"), "/home/ann/.local/state/korvo-printer");
-  EXPECT_EQ(stateFolder(nullptr, nullptr), "");
-  EXPECT_EQ(stateFolder(nullptr, "relative"), "");
+  EXPECT_EQ(stateFolder(nullptr, "state", "/home/ann"), "/home/ann/.local/state/korvo-printer");
+  EXPECT_EQ(stateFolder(nullptr, nullptr, nullptr), "");
+  EXPECT_EQ(stateFolder(nullptr, nullptr, "relative"), "");
+}
+
+TEST(Server, KeepsItsStateInTheServiceStateFolderUnderSystemd) {
+  EXPECT_EQ(stateFolder("/var/lib/korvo-printer", "/root/.state", "/root"), "/var/lib/korvo-printer");
+  EXPECT_EQ(stateFolder("/var/lib/korvo-printer:/var/lib/other", nullptr, "/root"), "/var/lib/korvo-printer");
+  EXPECT_EQ(stateFolder("relative", nullptr, "/root"), "/root/.local/state/korvo-printer");
 }
 
 TEST(Server, RunsOnlyForTheServerSubcommand) {

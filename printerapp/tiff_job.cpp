@@ -15,20 +15,6 @@ namespace {
 
 using Outcome = TiffJobResult::Outcome;
 
-// The TIFF's rows in black ink only (print-color-mode=monochrome).
-class MonochromeLines final : public halftone::LineSource {
- public:
-  explicit MonochromeLines(halftone::LineSource& lines) : lines_(lines) {}
-  size_t readRow(int32_t row, uint8_t* into, size_t bytes) override {
-    const size_t got = lines_.readRow(row, into, bytes);
-    toCmykCells(PixelFormat::kCmyk, true, into, got / 4, into);
-    return got;
-  }
-
- private:
-  halftone::LineSource& lines_;
-};
-
 TiffJobResult refused(std::string message) {
   TiffJobResult result;
   result.outcome = Outcome::kRefused;
@@ -48,18 +34,26 @@ TiffJobResult printTiff(platform::File& image, const PrintSettings& settings, in
   std::optional<rules::Refusal> why = rules::readRefusal(read.outcome);
   if (!why) why = rules::layoutRefusal(info);
   if (!why) why = rules::imageWidthRefusal(info.imageWidth);
-  // Korvo's copies: the side-by-side layout, and the sheets that hold them.
+  // Korvo's copies: the side-by-side layout on the paper's printable
+  // width, and the sheets that hold them.
   const bool sideBySide = copies > 1;
   printer::RasterJobPlan plan;
   if (!why) {
     plan = printer::planRasterJob(settings.printerModel, settings.resolution, settings.quality, sideBySide,
-                                  info.imageWidth, info.imageLength, 1.0f);
+                                  info.imageWidth, info.imageLength, 1.0f, printableInches(settings.paperWidth));
     why = rules::outputRefusal(plan.size, settings.quality);
   }
   if (!why) why = rules::copiesRefusal(copies, plan.layout);
   if (why) {
     sink.close();
     return refused(rules::refusalText(*why).words);
+  }
+  // One pixel a dot: an image wider than the paper would lose its right part.
+  const int32_t paperDots = dotsOf(settings.paperWidth, settings.resolution);
+  if (info.imageWidth > paperDots) {
+    sink.close();
+    return refused("The image is " + std::to_string(info.imageWidth) + " dots wide: the paper is " +
+                   std::to_string(paperDots) + " dots wide at " + std::to_string(settings.resolution) + " dpi");
   }
   const int32_t sheets = sideBySide ? (copies + plan.layout.acrossCount - 1) / plan.layout.acrossCount : 1;
   const int32_t firstStripOffset = tiff::firstStripOffset(image, info);

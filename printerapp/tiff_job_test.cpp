@@ -81,6 +81,21 @@ TEST(TiffJob, CopiesAreSheetsOfImagesSideBySide) {
   EXPECT_EQ(print(tiff, PrintSettings{}, 1).bytes, korvo(tiff, reference::JobSettings{}));
   // Wider than the paper: no copy fits across.
   EXPECT_EQ(print(CmykTiff{11000, 2}.bytes(), PrintSettings{}, 2).result.outcome, Outcome::kRefused);
+  // A 60-inch NovaJet lays out 59.6 inches: eight fit across.
+  PrintSettings wide;
+  wide.paperWidth = 60 * kHundredthsPerInch;
+  duplex.printableInches = 59.6f;
+  EXPECT_EQ(print(tiff, wide, 8).bytes, korvo(tiff, duplex));
+}
+
+TEST(TiffJob, AnImageWiderThanThePaperIsRefused) {
+  // At 300 dpi 36-inch paper is 10800 dots: Korvo would send 10801 and the
+  // printer lose the rest.
+  EXPECT_EQ(print(CmykTiff{10800, 2}.bytes(), PrintSettings{}).result.outcome, Outcome::kPrinted);
+  const auto refused = print(CmykTiff{10801, 2}.bytes(), PrintSettings{});
+  EXPECT_EQ(refused.result.outcome, Outcome::kRefused);
+  EXPECT_EQ(refused.result.message, "The image is 10801 dots wide: the paper is 10800 dots wide at 300 dpi");
+  EXPECT_TRUE(refused.bytes.empty());
 }
 
 TEST(TiffJob, RefusesWhatKorvoRefusesAndSendsNothing) {

@@ -1,9 +1,9 @@
 #include "screenkit/dos_queries.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 
 namespace screenkit {
 namespace {
@@ -46,7 +46,7 @@ void fillItems(std::vector<std::string>& list, const std::vector<std::string>& n
 
 char driveLetterOf(platform::Machine& machine, std::string_view drive) {
   if (drive.empty()) return machine.drives().currentDrive();
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front())));
+  return platform::upperCaseLetter(drive.front());
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ int16_t currentDriveLetter(platform::Machine& machine) {
 int16_t driveIsValid(platform::Machine& machine, std::string_view drive) {
   if (drive.empty()) return 0;
   auto& drives = machine.drives();
-  const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front())));
+  const char wanted = platform::upperCaseLetter(drive.front());
   const char previous = drives.currentDrive();
   drives.setCurrentDrive(wanted);
   const bool valid = drives.currentDrive() == wanted;

@@ -4,17 +4,19 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/dos/dos_path.h"
+#include "platform/pc/keyboard.h"
 #include "screenkit/mouse.h"
 #include "screenkit/video.h"
 
 namespace screenkit {
 namespace {
 
-constexpr uint8_t kBackspace = 8, kEscape = 27;
+using platform::key::kBackspace, platform::key::kEscape;
 constexpr std::string_view kDigitModeCharacters = "-+.Ee0123456789";
 
 uint8_t upperCased(uint8_t c, bool upperCase) {
-  return upperCase && c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+  return upperCase ? static_cast<uint8_t>(platform::upperCaseLetter(static_cast<char>(c))) : c;
 }
 
 // One input event of the editor's wait: a key, a mouse button, or the end
@@ -25,6 +27,10 @@ struct Input {
   bool ended = false;
 };
 
+// The field as a view: its state is the field's screen cells and the
+// cursor (kept in the toolkit's field memory, so that an edit can be
+// resumed), drawn by writing the cells; a key handler and a mouse handler
+// change it, and answer with the code that ends the edit or with nothing.
 class Edit {
  public:
   Edit(Toolkit& kit, bool upperCase, bool digitMode, bool withMouse)
@@ -60,32 +66,17 @@ class Edit {
     for (int i = 0; i < width(); ++i) setAttribute(i, f.editAttribute);
   }
 
-  // The key loop; returns the exit code.
+  // The edit's wait: the cursor shown where it is, then one input event
+  // after another to the key and mouse handlers until one ends the edit;
+  // returns the exit code.
   int16_t run(int16_t& clickRow, int16_t& clickColumn) {
     setShape();
     for (;;) {
       placeCursor();
       const Input input = next();
       if (input.ended) return kEscape;
-      if (!input.key) {
-        const MouseCell cell = mouseCell(input.mouse, mouseCellSize(kit_));
-        const FieldMemory& f = kit_.lastField;
-        if ((input.mouse.buttons & 1) && cell.row == f.row && cell.column >= f.column &&
-            cell.column < f.column + width()) {
-          // A click moves the cursor and the wait goes on (the wait itself
-          // passes over clicks on the cursor's own cell).
-          mouseHide(kit_);
-          kit_.lastField.cursor = cell.column - f.column;
-          setShape();
-          continue;
-        }
-        clickRow = cell.row;
-        clickColumn = cell.column;
-        mouseHide(kit_);
-        if (input.mouse.buttons & 1) return kLeftClick;
-        return (input.mouse.buttons & 2) ? kRightClick : kMiddleClick;
-      }
-      if (const auto code = handleKey(*input.key)) return *code;
+      const auto code = input.key ? onKey(*input.key) : onMouse(input.mouse, clickRow, clickColumn);
+      if (code) return *code;
     }
   }
 
@@ -184,7 +175,27 @@ class Edit {
     }
   }
 
-  std::optional<int16_t> handleKey(platform::Keystroke key) {
+  // A left click inside the field moves the cursor there and the edit goes
+  // on (the wait itself passes over clicks on the cursor's own cell); any
+  // other click ends it with the button's code and the clicked cell.
+  std::optional<int16_t> onMouse(const MouseReading& mouse, int16_t& clickRow, int16_t& clickColumn) {
+    const MouseCell cell = mouseCell(mouse, mouseCellSize(kit_));
+    const FieldMemory& f = kit_.lastField;
+    if ((mouse.buttons & 1) && cell.row == f.row && cell.column >= f.column && cell.column < f.column + width()) {
+      mouseHide(kit_);
+      kit_.lastField.cursor = cell.column - f.column;
+      setShape();
+      return std::nullopt;
+    }
+    clickRow = cell.row;
+    clickColumn = cell.column;
+    mouseHide(kit_);
+    if (mouse.buttons & 1) return kLeftClick;
+    return (mouse.buttons & 2) ? kRightClick : kMiddleClick;
+  }
+
+  // What a key does to the field; the code that ends the edit, or none.
+  std::optional<int16_t> onKey(platform::Keystroke key) {
     int& cursor = kit_.lastField.cursor;
     const int last = width() - 1;
     if (key.character == kBackspace) {

@@ -28,8 +28,9 @@ void mouseHide(Toolkit& kit) {
 
 MouseReading mouseState(Toolkit& kit) {
   if (!kit.mousePresent) return {};
-  const auto reading = driver(kit).state();
-  return {reading.x, reading.y, static_cast<int16_t>(reading.buttons & 0x07)};
+  auto mouse = driver(kit);
+  const auto reading = mouse.state();
+  return {reading.x, reading.y, static_cast<int16_t>(reading.buttons & 0x07), mouse.takeWheel()};
 }
 
 void mouseMoveTo(Toolkit& kit, int16_t x, int16_t y) {

@@ -16,6 +16,7 @@ void mouseHide(Toolkit& kit);
 struct MouseReading {
   int16_t x = 0, y = 0;  // driver coordinates
   int16_t buttons = 0;   // 1 left, 2 right, 4 middle
+  int16_t wheel = 0;     // wheel notches since the last reading: down +, up -
 };
 MouseReading mouseState(Toolkit& kit);
 void mouseMoveTo(Toolkit& kit, int16_t x, int16_t y);

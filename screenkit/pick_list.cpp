@@ -1,15 +1,17 @@
 #include "screenkit/pick_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
+#include "platform/pc/keyboard.h"
 #include "screenkit/mouse.h"
 #include "screenkit/video.h"
 
 namespace screenkit {
 namespace {
 
-constexpr uint8_t kEscape = 27;
+using platform::key::kEscape;
 constexpr uint16_t kDoubleClickTicks = 8;
 
 class Grid {
@@ -30,6 +32,7 @@ class Grid {
 
   int count() const { return count_; }
   int rows() const { return rows_; }
+  int columns() const { return columns_; }
   int page() const { return rows_ * columns_; }
   int alignedTop(int top) const { return 1 + (std::max(top, 1) - 1) / rows_ * rows_; }
 
@@ -77,100 +80,168 @@ uint16_t tickWord(Toolkit& kit) {
   return kit.machine.biosData().readWord(platform::bda::kTimerTicks);
 }
 
+// The double click: two left presses on items less than 8 timer ticks
+// apart, the button let go between them; the opening counts as a press.
+// While the button stays down, further readings change no times. The time
+// of the last release is the toolkit's, carried from one list to the next.
+class ClickClock {
+ public:
+  explicit ClickClock(Toolkit& kit) : kit_(kit), lastClick_(tickWord(kit)) {}
+
+  // A left press on an item; true when it makes a double click.
+  bool press() {
+    if (!kit_.lastRelease || static_cast<int16_t>(*kit_.lastRelease - lastClick_) <= 0) return false;
+    const uint16_t now = tickWord(kit_);
+    const bool twice = static_cast<uint16_t>(now - lastClick_) < kDoubleClickTicks;
+    lastClick_ = now;
+    return twice;
+  }
+  // Any reading without the left button alone.
+  void release() { kit_.lastRelease = tickWord(kit_); }
+
+ private:
+  Toolkit& kit_;
+  uint16_t lastClick_;
+};
+
+// The list as a view: its state (the selection and the top item), how it is
+// drawn, and what a key and a mouse reading do to it. A handler answers
+// with the code that ends the list, or with nothing when the list goes on.
+class PickListView {
+ public:
+  PickListView(Toolkit& kit, std::span<const std::string> items, int16_t count, const PickListLook& look,
+               PickListState& state)
+      : grid_(kit, items, count, look),
+        clicks_(kit),
+        cellSize_(mouseCellSize(kit)),
+        state_(state),
+        selection_(state.selection),
+        top_(grid_.alignedTop(state.top)) {}
+
+  void draw() {
+    grid_.draw(selection_, top_);
+    shownSelection_ = selection_;
+    shownTop_ = top_;
+  }
+  bool changed() const { return selection_ != shownSelection_ || top_ != shownTop_; }
+  int16_t selection() const { return static_cast<int16_t>(selection_); }
+  // A double click ends the list once it has been drawn with its item.
+  bool doubleClicked() const { return doubleClick_; }
+
+  std::optional<int16_t> onKey(platform::Keystroke key) {
+    if (key.character != 0) return key.character;
+    switch (key.scan) {
+      case platform::scan::kDown:
+        if (selection_ < grid_.count()) {
+          ++selection_;
+          followDown();
+        }
+        return std::nullopt;
+      case platform::scan::kUp:
+        if (selection_ > 1) {
+          --selection_;
+          followUp();
+        }
+        return std::nullopt;
+      case platform::scan::kLeft:
+        if (selection_ > grid_.rows()) {
+          selection_ -= grid_.rows();
+          followUp();
+        } else {
+          selection_ = top_ = 1;
+        }
+        return std::nullopt;
+      case platform::scan::kRight:
+        if (grid_.count() >= 1) {
+          selection_ = std::min(selection_ + grid_.rows(), grid_.count());
+          followDown();
+        }
+        return std::nullopt;
+      default: return static_cast<int16_t>(-key.scan);
+    }
+  }
+
+  std::optional<int16_t> onMouse(const MouseReading& mouse) {
+    turnWheel(mouse.wheel);
+    const MouseCell cell = mouseCell(mouse, cellSize_);
+    if (mouse.buttons != 1) {
+      clicks_.release();
+      if (mouse.buttons == 2 || mouse.buttons == 4)
+        return clickedAt(cell, mouse.buttons == 2 ? kRightClick : kMiddleClick);
+      return std::nullopt;
+    }
+    const auto hit = grid_.itemAt(cell, top_);
+    if (!hit) return clickedAt(cell, kLeftClick);
+    if (clicks_.press()) doubleClick_ = true;
+    selection_ = *hit;
+    followDown();
+    return std::nullopt;
+  }
+
+  void finish(int16_t code) {
+    state_.code = code;
+    state_.selection = static_cast<int16_t>(selection_);
+    state_.top = static_cast<int16_t>(top_);
+  }
+
+ private:
+  // A notch of the wheel moves as an arrow does: a grid column in a list of
+  // several (Left, Right), an item in a list of one (Up, Down).
+  void turnWheel(int16_t notches) {
+    const bool across = grid_.columns() > 1;
+    const uint8_t scan = notches > 0 ? (across ? platform::scan::kRight : platform::scan::kDown)
+                                     : (across ? platform::scan::kLeft : platform::scan::kUp);
+    for (int i = 0; i < std::abs(notches); ++i) onKey({0, scan});
+  }
+
+  // The top follows the selection one grid column at a time.
+  void followDown() {
+    if (selection_ >= top_ + grid_.page()) top_ += grid_.rows();
+  }
+  void followUp() {
+    if (selection_ < top_) top_ -= grid_.rows();
+  }
+  int16_t clickedAt(MouseCell cell, int16_t code) {
+    state_.row = cell.row;
+    state_.column = cell.column;
+    return code;
+  }
+
+  Grid grid_;
+  ClickClock clicks_;
+  MouseCellSize cellSize_;
+  PickListState& state_;
+  int selection_, top_;
+  int shownSelection_ = 0, shownTop_ = 0;
+  bool doubleClick_ = false;
+};
+
 }  // namespace
 
 void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, const PickListLook& look,
-              PickListState& state) {
+              PickListState& state, const std::function<void(int16_t selection)>& shown) {
   detectVideo(kit);
-  Grid grid(kit, items, count, look);
-  const MouseCellSize cellSize = mouseCellSize(kit);
-  uint16_t lastClick = tickWord(kit);
-  bool doubleClick = false;
-  int sel = state.selection;
-  int first = grid.alignedTop(state.top);
-
-  // The top follows the selection one grid column at a time.
-  auto followDown = [&] {
-    if (sel >= first + grid.page()) first += grid.rows();
+  PickListView view(kit, items, count, look, state);
+  const auto draw = [&] {
+    view.draw();
+    if (shown) shown(view.selection());
   };
-  auto followUp = [&] {
-    if (sel < first) first -= grid.rows();
-  };
-  auto finish = [&](int16_t exitCode) {
-    state.code = exitCode;
-    state.selection = static_cast<int16_t>(sel);
-    state.top = static_cast<int16_t>(first);
-  };
-
-  grid.draw(sel, first);
+  draw();
   kit.machine.console().refresh(true);
   for (;;) {
-    if (doubleClick) return finish(kDoubleClick);
+    if (view.doubleClicked()) return view.finish(kDoubleClick);
     kit.machine.idle();  // what has arrived first, so each reading is current
-    const int shownSelection = sel, shownTop = first;
+    std::optional<int16_t> end;
     if (const auto key = kit.machine.keyboard().pop()) {
-      if (key->character != 0) return finish(key->character);
-      switch (key->scan) {
-        case platform::scan::kDown:
-          if (sel < grid.count()) {
-            ++sel;
-            followDown();
-          }
-          break;
-        case platform::scan::kUp:
-          if (sel > 1) {
-            --sel;
-            followUp();
-          }
-          break;
-        case platform::scan::kLeft:
-          if (sel > grid.rows()) {
-            sel -= grid.rows();
-            followUp();
-          } else {
-            sel = 1;
-            first = 1;
-          }
-          break;
-        case platform::scan::kRight:
-          if (grid.count() >= 1) {
-            sel = std::min(sel + grid.rows(), grid.count());
-            followDown();
-          }
-          break;
-        default: return finish(static_cast<int16_t>(-key->scan));
-      }
+      end = view.onKey(*key);
     } else if (kit.mousePresent) {
-      const MouseReading mouse = mouseState(kit);
-      const MouseCell cell = mouseCell(mouse, cellSize);
-      if (mouse.buttons == 1) {
-        const auto hit = grid.itemAt(cell, first);
-        if (!hit) {
-          state.row = cell.row;
-          state.column = cell.column;
-          return finish(kLeftClick);
-        }
-        // A new click only when the button went up since the last one.
-        if (kit.lastRelease && static_cast<int16_t>(*kit.lastRelease - lastClick) > 0) {
-          const uint16_t now = tickWord(kit);
-          if (static_cast<uint16_t>(now - lastClick) < kDoubleClickTicks) doubleClick = true;
-          lastClick = now;
-        }
-        sel = *hit;
-        followDown();
-      } else {
-        kit.lastRelease = tickWord(kit);
-        if (mouse.buttons == 2 || mouse.buttons == 4) {
-          state.row = cell.row;
-          state.column = cell.column;
-          return finish(mouse.buttons == 2 ? kRightClick : kMiddleClick);
-        }
-      }
+      end = view.onMouse(mouseState(kit));
     }
-    if (sel != shownSelection || first != shownTop) {
-      grid.draw(sel, first);
-    } else if (!doubleClick && kit.machine.keyboard().count() == 0 && kit.machine.console().inputAtEnd()) {
-      return finish(kEscape);
+    if (end) return view.finish(*end);
+    if (view.changed()) {
+      draw();
+    } else if (!view.doubleClicked() && kit.machine.keyboard().count() == 0 && kit.machine.console().inputAtEnd()) {
+      return view.finish(kEscape);
     }
   }
 }

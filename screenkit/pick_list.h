@@ -11,9 +11,12 @@
 //   1001, 1002        right or middle button pressed anywhere
 //   1003              a double click on an item (two clicks less than 8
 //                     timer ticks apart; the opening counts as a click)
-// When no more input can come (standard input at its end) it ends as if
-// Escape had been pressed.
+// The mouse wheel moves the highlight as the arrows do: a grid column a
+// notch in a list of several columns, an item in a list of one. When no
+// more input can come (standard input at its end) it ends as if Escape had
+// been pressed.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -41,7 +44,8 @@ struct PickListState {
 };
 
 // items[0] is item 1; count items are listed (at most items.size()).
+// shown, when given, hears the selection each time the list is drawn.
 void pickList(Toolkit& kit, std::span<const std::string> items, int16_t count, const PickListLook& look,
-              PickListState& state);
+              PickListState& state, const std::function<void(int16_t selection)>& shown = {});
 
 }  // namespace screenkit

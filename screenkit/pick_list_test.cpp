@@ -194,6 +194,34 @@ TEST(PickList, ClicksSelectItemsOrEndTheList) {
   }
 }
 
+// The wheel moves as the arrows do: a grid column a notch across several
+// columns, an item a notch in one column; it never ends the list.
+TEST(PickList, TheWheelMovesAsTheArrowsDo) {
+  struct Case {
+    const char* what;
+    int16_t columns;
+    std::vector<int16_t> notches;
+    int16_t selection, top;
+  } cases[] = {
+      {"down across columns", 3, {1, 1}, 29, 1},   {"down past the page", 3, {1, 1, 1}, 40, 13},
+      {"up across columns", 3, {1, 1, -1}, 17, 1}, {"three notches at once", 3, {3}, 40, 13},
+      {"down in one column", 1, {1, 1}, 7, 1},     {"up in one column", 1, {-2}, 3, 1},
+  };
+  for (const auto& c : cases) {
+    MouseList m;
+    m.rest(2);
+    for (const int16_t n : c.notches) m.s.mouseAt(1, 1, 0, n);
+    m.rest(2);
+    m.s.key(27);
+    PickListState state;
+    state.selection = 5;
+    pickList(m.s.kit, numberedItems(40), 40, {10, 8, 12, c.columns, 5, kNormal, kHighlight}, state);
+    EXPECT_EQ(state.code, 27) << c.what;
+    EXPECT_EQ(state.selection, c.selection) << c.what;
+    EXPECT_EQ(state.top, c.top) << c.what;
+  }
+}
+
 TEST(PickList, DoubleClickByTimerTicks) {
   struct Case {
     const char* what;

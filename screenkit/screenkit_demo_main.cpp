@@ -12,6 +12,7 @@
 #include "platform/display/text_video_view.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/host/host_console.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "screenkit/delay.h"
 #include "screenkit/line_editor.h"
@@ -26,7 +27,8 @@ using namespace screenkit;
 constexpr uint8_t kDialog = 0x70, kLabel = 0x71, kRed = 0x74, kEdit = 0x71, kHighlight = 0x15;
 constexpr int16_t kFieldRow = 6, kFieldColumn = 19, kFieldWidth = 20;
 constexpr int16_t kListRow = 10, kListColumn = 8, kListRows = 12, kListColumns = 3, kListGap = 5;
-constexpr int16_t kTab = 9, kEnter = 13, kEscape = 27, kAltQ = -16;
+using platform::key::kEnter, platform::key::kEscape, platform::key::kTab;
+constexpr int16_t kAltQ = -16;
 
 // clang-format off
 const std::vector<std::string> kColours = {

@@ -64,8 +64,8 @@ struct TestScreen {
   void key(uint8_t character) { console.script.key(character); }
   void extended(uint8_t scanCode) { console.script.extended(scanCode); }
   // A mouse state at the cell (row, column), 8 driver units to a cell.
-  void mouseAt(int row, int column, uint16_t buttons) {
-    console.script.mouseAt(static_cast<int16_t>(8 * (column - 1)), static_cast<int16_t>(8 * (row - 1)), buttons);
+  void mouseAt(int row, int column, uint16_t buttons, int16_t wheel = 0) {
+    console.script.mouseAt(static_cast<int16_t>(8 * (column - 1)), static_cast<int16_t>(8 * (row - 1)), buttons, wheel);
   }
 
   testing_support::TempFolder folder;

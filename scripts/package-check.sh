@@ -28,14 +28,31 @@ expect() {  # expect WHAT COMMAND...
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/Korvo ./usr/bin/korvo ./usr/bin/Kgui ./usr/bin/kgui \
-            ./usr/share/man/man1/korvo.1 ./usr/share/man/man1/kgui.1 ./usr/share/doc/korvo/README.md; do
+            ./usr/share/man/man1/korvo.1.gz ./usr/share/man/man1/kgui.1.gz \
+            ./usr/share/doc/korvo/README.md ./usr/share/doc/korvo/copyright; do
   expect "holds $path" grep -qxF "$path" <<<"$contents"
 done
+# Debian's policy: manual pages compressed with gzip -9n, none left plain.
+expect "no plain manual page" bash -c '! grep -q "^./usr/share/man/.*\.1$" <<<"$0"' "$contents"
+expect "the manual pages as gzip -9n gives them" \
+  bash -c 'dpkg-deb --fsys-tarfile "$0" | tar -xO ./usr/share/man/man1/korvo.1.gz | cmp -s - <(gzip -9 -n -c doc/korvo.1)' "$deb"
+expect "the copyright file in the machine-readable format" \
+  bash -c 'dpkg-deb --fsys-tarfile "$0" | tar -xO ./usr/share/doc/korvo/copyright | head -n 1 | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"' "$deb"
 # The printer application, where the build has it (PAPPL found).
 if [ -x "$build/bin/korvo-printer" ]; then
-  for path in ./usr/bin/korvo-printer ./usr/share/man/man1/korvo-printer.1; do
+  for path in ./usr/bin/korvo-printer ./usr/share/man/man1/korvo-printer.1.gz \
+              ./usr/lib/systemd/system/korvo-printer.service; do
     expect "holds $path" grep -qxF "$path" <<<"$contents"
   done
+  if command -v systemd-analyze >/dev/null; then
+    unit=$(mktemp -d)
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/korvo-printer.service >"$unit/korvo-printer.service"
+    # Checked as written; its program is the installed one, which the check
+    # cannot require here.
+    expect "the service unit is one systemd takes" \
+      bash -c 'systemd-analyze verify --man=no "$0/korvo-printer.service" 2>&1 | grep -v "/usr/bin/korvo-printer" | grep -q . && exit 1 || exit 0' "$unit"
+    rm -rf "$unit"
+  fi
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 expect "depends on the libraries it links (libpng, libstdc++)" \
@@ -86,7 +103,7 @@ chown "$user" "$scratch"
 as_user() { runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"; }
 expect "korvo --version as $user" test "$(cd "$scratch" && as_user korvo --version)" = "Korvo 1.52"
 expect "kgui --version as $user" test "$(cd "$scratch" && as_user kgui --version)" = "Kgui 1.52"
-expect "man korvo finds the installed page" test "$(as_user man -w korvo)" = /usr/share/man/man1/korvo.1
+expect "man korvo finds the installed page" test "$(as_user man -w korvo)" = /usr/share/man/man1/korvo.1.gz
 expect "man kgui shows its keys" bash -c "runuser -u $user -- env -i HOME=$home PATH=/usr/bin:/bin MANWIDTH=80 man kgui 2>/dev/null | grep -q 'Quit without saving the selections'"
 
 status=0

@@ -15,6 +15,7 @@ packages=(
   libtsan2                                      # the thread-sanitizer build of the threaded code's tests
   libgtest-dev libgmock-dev libbenchmark-dev    # the tests and the benchmarks
   libpng-dev zlib1g-dev                         # PNG pictures of the screen and of the dots
+  libjpeg-dev                                   # the printer application reads JPEG itself
   console-setup-linux                           # the 8 x 14 console fonts the canvas font is made from
   tmux                                          # tests in a real terminal
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)

@@ -1,8 +1,11 @@
 #include "converter/driver/command_line.h"
 
+#include <optional>
+
 #include "converter/rules/switch_limits.h"
 #include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_services.h"
 
 namespace driver {
@@ -11,14 +14,20 @@ namespace {
 // Longest parameter-file line taken: the longest string the design holds.
 constexpr size_t kMaxParameterLine = 32767;
 
-std::string readFirstLine(platform::Machine& machine, const std::string& name) {
+// The first line of a parameter file; nullopt when the host fails a read
+// of it (failure says why). A file that cannot be opened reads as empty.
+std::optional<std::string> readFirstLine(platform::Machine& machine, const std::string& name, std::string& failure) {
   std::string line;
   auto file = machine.drives().openRead(name);
   if (!file) return line;
   char buffer[4096];
   for (;;) {
     const int32_t got = file->read(buffer, sizeof buffer);
-    if (got <= 0) break;
+    if (got < 0) {
+      failure = file->failure();
+      return std::nullopt;
+    }
+    if (got == 0) break;
     for (int32_t i = 0; i < got; ++i) {
       const char c = buffer[i];
       if (c == '\r' || c == '\n') {
@@ -59,9 +68,7 @@ std::string commandLineText(const std::vector<std::string>& arguments) {
     text += arguments[i];
   }
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
+  return platform::upperCase(text);
 }
 
 ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view text, FieldTable& fields) {
@@ -87,7 +94,13 @@ ParsedCommandLine parseCommandLine(platform::Machine& machine, std::string_view 
       return result;
     }
     result.parameterFiles.push_back(name);
-    splitFields(readFirstLine(machine, name), " /", fields);
+    const auto line = readFirstLine(machine, name, result.failure);
+    if (!line) {
+      result.outcome = CommandLineOutcome::kParameterFileUnreadable;
+      result.unreadable = name;
+      return result;
+    }
+    splitFields(*line, " /", fields);
   }
 
   if (text.empty()) {

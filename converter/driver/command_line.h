@@ -20,12 +20,21 @@ int splitFields(std::string_view text, std::string_view delimiters, FieldTable& 
 std::string commandLineText(const std::vector<std::string>& arguments);
 
 // What the command line asks for before any image is read.
-enum class CommandLineOutcome { kRunJob, kFrontEnd, kHelp, kImageNotFound, kParameterFileNotFound };
+enum class CommandLineOutcome {
+  kRunJob,
+  kFrontEnd,
+  kHelp,
+  kImageNotFound,
+  kParameterFileNotFound,
+  kParameterFileUnreadable,  // the host failed a read of it
+};
 
 struct ParsedCommandLine {
   CommandLineOutcome outcome = CommandLineOutcome::kRunJob;
   std::string imageFile;
   std::vector<std::string> parameterFiles;  // read, in order, as named
+  std::string unreadable;                   // kParameterFileUnreadable: the file
+  std::string failure;                      // and what the host said
 };
 
 // Fills the table from the text, finds the image file (trying ".TIF"

@@ -8,6 +8,7 @@
 #include "helpers/host_options.h"
 #include "platform/display/canvas.h"
 #include "platform/display/canvas_view.h"
+#include "platform/display/cp437.h"
 #include "platform/host/host_pc.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/pc/program_exit.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   }
   pc.releaseTerminal();
   // What the graphics screen showed last but the normal screen would lose.
-  for (const auto& line : run.farewell) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const auto& line : run.farewell) std::fprintf(stderr, "%s\n", platform::cp437TextToUtf8(line).c_str());
   // The run ends by the signal that stopped it: no hand-over then.
   if (signal) platform::endBySignal(signal);
   return pc.handOver(status);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "converter/driver/messages.h"
 #include "helpers/number_text.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
@@ -24,7 +25,7 @@ std::vector<std::string> logRecordLines(KorvoRun& run, LogRecordKind kind, std::
                   std::string(text) + "-------------",
               "Command line: " + run.commandLine,
               "Image size  :" + inches(run.info.imageWidth) + "\" X " + inches(run.info.imageLength) + "\""};
-    case LogRecordKind::kColorTable: return {"Color Table : " + run.machine.drives().shownName(run.colorTableName)};
+    case LogRecordKind::kColorTable: return {"Color Table : " + shownName(run, run.colorTableName)};
     case LogRecordKind::kAborted: {
       const double percent =
           run.info.imageLength > 0 ? std::floor(100.0 * run.lineCounter / run.info.imageLength) : 0.0;
@@ -54,7 +55,7 @@ void writeLogRecord(KorvoRun& run, LogRecordKind kind, std::string_view text) {
   }
   static const std::string warning = "Korvo: warning: the log ";
   if (!written) {
-    const std::string line = warning + run.machine.drives().shownName(name) + " could not be written";
+    const std::string line = warning + shownName(run, name) + " could not be written";
     for (const auto& seen : run.farewell)
       if (seen == line) return;
     run.farewell.push_back(line);

@@ -24,10 +24,13 @@
 #include "converter/tiff/tiff_lines.h"
 #include "converter/tiff/tiff_reader.h"
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
+#include "platform/display/cp437.h"
 #include "platform/display/png_file.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/dos_text.h"
+#include "platform/dos/host_arguments.h"
 #include "platform/host/host_printer_ports.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/pc/program_exit.h"
@@ -96,7 +99,20 @@ void showStartScreen(KorvoRun& run) {
 
 // The command line and the parameter files; ends the program unless a job
 // is to run.
-void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
+void readCommandLine(KorvoRun& run, const std::vector<std::string>& shellArguments) {
+  // A host path as the shell wrote it names its file by its DOS path, or
+  // the run ends as for a file that is not found, saying why.
+  std::vector<std::string> arguments;
+  for (const auto& argument : shellArguments) {
+    auto read = platform::readHostPathArgument(run.machine, argument);
+    if (read.kind == platform::HostPathArgument::Kind::kRefused) {
+      run.farewell.push_back("Korvo: " + platform::utf8TextToCp437(read.reason));
+      errorExit(run, rules::ErrorCode::kFileNotFound);
+    }
+    // DOS text in the code page the programs hold it in.
+    arguments.push_back(read.kind == platform::HostPathArgument::Kind::kDosPath ? read.dosPath
+                                                                                : platform::utf8TextToCp437(argument));
+  }
   run.commandLine = commandLineText(arguments);
   const auto parsed = parseCommandLine(run.machine, run.commandLine, run.fields);
   switch (parsed.outcome) {
@@ -105,6 +121,10 @@ void readCommandLine(KorvoRun& run, const std::vector<std::string>& arguments) {
       exitToTextMode(run, platform::status::kSuccess);
     }
     case CommandLineOutcome::kHelp: showHelp(run);
+    case CommandLineOutcome::kParameterFileUnreadable:
+      run.farewell.push_back("Korvo: the parameter file " + parsed.unreadable + " could not be read" +
+                             (parsed.failure.empty() ? "" : ": " + parsed.failure));
+      errorExit(run, rules::ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kParameterFileNotFound: errorExit(run, rules::ErrorCode::kParameterFileNotFound);
     case CommandLineOutcome::kImageNotFound: errorExit(run, rules::ErrorCode::kFileNotFound);
     case CommandLineOutcome::kRunJob: break;
@@ -138,6 +158,14 @@ std::string inputItIs(KorvoRun& run, const std::optional<platform::FileIdentity>
   for (const auto& [what, id] : jobInputs(run))
     if (id == *file) return what;
   return {};
+}
+
+// "Cannot open the printer port LPT1 (/dev/usb/lp0): No such file or
+// directory": the port, its target and the host's reason.
+std::string cannotOpenPortText(KorvoRun& run, int16_t lpt) {
+  const std::string why = platform::printerPortProblem(run.machine, lpt);
+  return "Cannot open the printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
+         platform::printerPortTarget(run.machine, lpt) + ")" + (why.empty() ? "" : ": " + why);
 }
 
 // A copies job holds the folder's temporary job file: a second one in the
@@ -185,6 +213,10 @@ void openOutputChannel(KorvoRun& run, Job& job) {
             run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
             platform::status::kOutputFailed);
     }
+    // The copies go to the port after the whole job: a port that cannot
+    // take them is found before the job, not after it.
+    if (options.copies > 1 && !platform::printerPortProblem(run.machine, lpt).empty())
+      exitAtOnce(run, {cannotOpenPortText(run, lpt)}, platform::status::kOutputFailed);
   }
   const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
   options.outputFile = target.fileName;
@@ -197,20 +229,26 @@ void openOutputChannel(KorvoRun& run, Job& job) {
   if (options.copies > 1) {
     holdTemporaryJobFile(run, job);
     auto file = drives.createTemporary(options.outputFile);
-    if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    if (!file) {
+      const std::string why = drives.unwritableBecause(options.outputFile);
+      exitAtOnce(run, {cannot + (why.empty() ? "" : ": " + why)}, platform::status::kOutputFailed);
+    }
     job.newFile = file.get();
     job.sink = std::make_unique<printer::FileSink>(std::move(file));
     return;
   }
   job.place = drives.outputPlace(options.outputFile);
   switch (job.place.kind) {
-    case platform::OutputPlace::Kind::kUnusable: exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+    case platform::OutputPlace::Kind::kUnusable:
+      exitAtOnce(run, {cannot + (job.place.problem.empty() ? "" : ": " + job.place.problem)},
+                 platform::status::kOutputFailed);
     case platform::OutputPlace::Kind::kNul:
       job.sink = std::make_unique<printer::FileSink>(drives.create(options.outputFile));
       return;
     case platform::OutputPlace::Kind::kFile: {
-      auto file = drives.createBeside(job.place);
-      if (!file) exitAtOnce(run, {cannot}, platform::status::kOutputFailed);
+      std::string why;
+      auto file = drives.createBeside(job.place, &why);
+      if (!file) exitAtOnce(run, {cannot + (why.empty() ? "" : ": " + why)}, platform::status::kOutputFailed);
       job.newFile = file.get();
       job.sink = std::make_unique<printer::FileSink>(std::move(file));
       return;
@@ -225,6 +263,7 @@ void readImage(KorvoRun& run, Job& job) {
   job.image = run.machine.drives().openRead(options.imageFile);
   if (!job.image) errorExit(run, rules::ErrorCode::kFileNotFound);
   const auto read = tiff::readTiff(*job.image, run.tagReport);
+  if (read.outcome == tiff::TiffOutcome::ReadFailed) refuseUnreadableImage(run, read.failure);
   if (const auto why = rules::readRefusal(read.outcome)) refuse(run, *why);
   run.info = read.info;
   if (options.tagReport) showTagReport(run);
@@ -247,9 +286,14 @@ printer::RasterJobPlan planJob(KorvoRun& run) {
 // program (code 13).
 halftone::ToneTables buildTables(KorvoRun& run, int32_t outputWidth) {
   auto& options = run.options;
-  const auto colorTable = loadColorTable(run.machine, options.colorTableFile);
-  if (!colorTable.valid) {
+  std::string readFailure;
+  const auto colorTable = loadColorTable(run.machine, options.colorTableFile, &readFailure);
+  if (!colorTable.valid || colorTable.readFailed) {
     options.colorTableFile = colorTable.name;  // the default name when none was given
+    // A table that could not be read whole would print with levels of 0.
+    if (colorTable.valid)
+      run.farewell.push_back("Korvo: the colour table " + shownName(run, colorTable.name) + " could not be read" +
+                             (readFailure.empty() ? "" : ": " + readFailure));
     refuse(run, rules::Refusal::kInvalidColorTable);
   }
   run.colorTableName = colorTable.name;
@@ -294,11 +338,7 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
-    if (!port) {
-      exitWithPrompt(
-          run, "   Cannot open the printer port " + name + " (" + platform::printerPortTarget(run.machine, lpt) + ")",
-          platform::status::kOutputFailed);
-    }
+    if (!port) exitWithPrompt(run, "   " + cannotOpenPortText(run, lpt), platform::status::kOutputFailed);
   }
   job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
   port->setWaiter(job.stalls.get());
@@ -314,7 +354,7 @@ void startPreview(KorvoRun& run, Job& job) {
   if (!path || path->empty()) return;
   const auto& plan = job.raster->plan();
   if (plan.layout.rasterWidth <= 0) {
-    run.farewell.push_back("Korvo: no preview " + *path + ": the job has no dots across");
+    run.farewell.push_back("Korvo: no preview " + platform::utf8TextToCp437(*path) + ": the job has no dots across");
     return;
   }
   const auto size = printer::previewSize(plan.layout.rasterWidth, printer::rowsSent(plan));
@@ -322,7 +362,9 @@ void startPreview(KorvoRun& run, Job& job) {
   // Stored without compression: a picture of dots compresses little, and
   // compressing it would cost the job more than making it.
   if (!job.previewFile->png.open(*path, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), {}, 0)) {
-    run.farewell.push_back("Korvo: cannot write the preview " + *path);
+    const std::string& why = job.previewFile->png.openFailure();
+    run.farewell.push_back("Korvo: cannot write the preview " + platform::utf8TextToCp437(*path) +
+                           (why.empty() ? "" : ": " + why));
     job.previewFile.reset();
     return;
   }
@@ -338,7 +380,8 @@ void finishPreview(KorvoRun& run, Job& job) {
   bool written = job.preview->finish();
   written = job.previewFile->png.close() && written;
   if (!written)
-    run.farewell.push_back("Korvo: cannot write the preview " + run.machine.environment("KORVO_PREVIEW").value_or(""));
+    run.farewell.push_back("Korvo: cannot write the preview " +
+                           platform::utf8TextToCp437(run.machine.environment("KORVO_PREVIEW").value_or("")));
   job.preview.reset();
   job.previewFile.reset();
 }
@@ -349,13 +392,16 @@ int32_t percentOf(const KorvoRun& run) {
   return static_cast<int32_t>(std::min<int64_t>(100, int64_t{100} * run.lineCounter / length));
 }
 
-// The job ends before its last row: Escape (signal 0) or an ending signal.
-// The rows sent so far stay where they went and get the trailer (a printer
-// port, a port file, a device); a print program is ended before its input
-// closes, and a file that would only hold part of the job is removed, so
-// that nothing takes the part for a whole job. The log says why.
-[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal) {
-  const std::string by = signal ? "by " + platform::signalName(signal) : "with Escape";
+// The job ends before its last row: Escape (signal 0), an ending signal,
+// or an image row that could not be read (readFailure). The rows sent so
+// far stay where they went and get the trailer (a printer port, a port
+// file, a device); a print program is ended before its input closes, and a
+// file that would only hold part of the job is removed, so that nothing
+// takes the part for a whole job. The log says why.
+[[noreturn]] void stopJob(KorvoRun& run, Job& job, int signal, const std::string* readFailure = nullptr) {
+  const std::string by = signal        ? "by " + platform::signalName(signal)
+                         : readFailure ? "by a read error"
+                                       : "with Escape";
   if (job.raster) job.raster->stopReading();
   if (job.image) job.image->close();
   if (job.stalls && !job.stalls->stoppedWait().empty())
@@ -376,6 +422,10 @@ int32_t percentOf(const KorvoRun& run) {
   if (port && job.output && job.output->stopped()) port->abandon();
   if (job.newFile) job.newFile->discard();
   if (job.losses) job.losses->finish();
+  if (readFailure) {
+    if (run.logOpened) writeLogRecord(run, LogRecordKind::kOutcome, "Processing Stopped: " + *readFailure);
+    exitWithPrompt(run, "   " + *readFailure, platform::status::kInputFailed, /*logged=*/true);
+  }
   if (run.logOpened) {
     if (signal) {
       writeLogRecord(run, LogRecordKind::kOutcome,
@@ -394,6 +444,17 @@ void stopOnSignal(KorvoRun& run, Job& job) {
   if (const int signal = platform::endingSignal()) stopJob(run, job, signal);
 }
 
+// An image row could not be read: the job cannot be printed.
+void stopOnReadFailure(KorvoRun& run, Job& job) {
+  if (!job.lines) return;
+  if (const auto failure = job.lines->failure()) {
+    const std::string why = "Cannot read the image file " + run.options.imageFile + " at row " +
+                            helpers::trimmedNumberText(failure->row + 1) +
+                            (failure->why.empty() ? "" : ": " + failure->why);
+    stopJob(run, job, 0, &why);
+  }
+}
+
 // A port that took no data was waited for, and the wait was stopped.
 void stopIfPortStopped(KorvoRun& run, Job& job) {
   if (job.output && job.output->stopped()) stopJob(run, job, platform::endingSignal());
@@ -404,6 +465,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
   const auto& options = run.options;
   const int32_t outputLength = job.raster->plan().size.outputLength;
   if (run.lineCounter < outputLength) stopJob(run, job, 0);
+  stopOnReadFailure(run, job);
   job.raster->sendTrailer();
   finishPreview(run, job);
   job.losses->check(run.lineCounter);
@@ -493,6 +555,7 @@ void stopIfPortStopped(KorvoRun& run, Job& job) {
     run.lineCounter = job.raster->lineCounter();
     screen.showProgress(run.lineCounter, plan.size.outputLength, plan.size.planeRowBytes);
     job.losses->check(run.lineCounter);
+    stopOnReadFailure(run, job);
     stopIfPortStopped(run, job);
     stopOnSignal(run, job);
     if (run.lineCounter % 5 == 0 &&
@@ -522,7 +585,9 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   readImage(run, job);
   stopOnSignal(run, job);
 
-  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info);
+  bool offsetUnread = false;
+  job.firstStripOffset = tiff::firstStripOffset(*job.image, run.info, &offsetUnread);
+  if (offsetUnread) refuseUnreadableImage(run, job.image->failure());
   // More than four samples are refused at once, before the log's record.
   if (const auto why = rules::layoutRefusal(run.info); why == rules::Refusal::kMultiChannel) refuse(run, *why);
 
@@ -535,7 +600,13 @@ void runKorvo(KorvoRun& run, const std::vector<std::string>& arguments) {
   run.fields = {};
   writeLogRecord(run, LogRecordKind::kStart, options.imageFile);
 
-  if (options.scaleFactor == 0.0f) errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  if (options.scaleFactor == 0.0f) {
+    // The numbered text names inches; a unit it does not know is said.
+    if (const auto reading = helpers::readSizeText(options.scaleText); !reading.readable)
+      run.farewell.push_back("Korvo: the size /" + options.scaleText + " has " + reading.unreadablePart +
+                             ", which is no length: give inches, or cm or mm after each number (/S24x36, /S60cmx90cm)");
+    errorExit(run, rules::ErrorCode::kIncorrectOutputSize);
+  }
   if (const auto why = rules::layoutRefusal(run.info)) refuse(run, *why);
   runJob(run, job);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "converter/driver/korvo_harness_test.h"
@@ -95,6 +96,27 @@ void expectTheModelsBytes(const RandomJob& job, const std::vector<uint8_t>& expe
 
 // Every output byte of many small jobs equals the plain model's, on the
 // serial path and with the rows read and dithered on threads of their own.
+// A size in cm or mm, or with a decimal comma, prints as the same size in
+// inches does; a unit Korvo does not know is said on standard error.
+TEST(RunSequence, SizesInCentimetresAndMillimetres) {
+  const std::vector<uint8_t> image = testing_support::CmykTiff{40, 30}.bytes();
+  std::map<std::string, std::string> printed;
+  for (const char* size : {"/S8x6", "/S20.32cmx15.24cm", "/S203.2MMX152.4MM", "/S8x6in", "/S8,0x6"}) {
+    KorvoHarness h;
+    h.folder.write("IMG.TIF", image);
+    ASSERT_EQ(h.korvo(std::string("IMG.TIF /P2 /R75 /FOUT.PRN ") + size), 0) << size;
+    printed[size] = h.folder.read("OUT.PRN");
+    EXPECT_EQ(printed[size], printed["/S8x6"]) << size;
+  }
+  KorvoHarness h;
+  h.folder.write("IMG.TIF", image);
+  EXPECT_EQ(h.korvo("IMG.TIF /P2 /R75 /FOUT.PRN /S24x18junk"), 9);
+  ASSERT_EQ(h.run.farewell.size(), 1u);
+  EXPECT_EQ(h.run.farewell[0],
+            "Korvo: the size /S24X18JUNK has 18JUNK, which is no length: give inches, or cm or mm after each number "
+            "(/S24x36, /S60cmx90cm)");
+}
+
 TEST(RunSequence, PrinterDataMatchTheModelAcrossSwitches) {
   std::mt19937 random(1234);
   for (int round = 0; round < 300; ++round) {

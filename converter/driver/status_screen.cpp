@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "converter/driver/messages.h"
 #include "converter/driver/processing_log.h"
 #include "converter/printer/printer_family.h"
 #include "helpers/number_text.h"
@@ -75,8 +76,7 @@ void StatusScreen::drawOutputData() {
   item(14, 4, "Photo Quality dither");
   canvas.box(kMessageBand.x1, kMessageBand.y1, kMessageBand.x2, kMessageBand.y2, kFrameColor);
   // A log that is not beside the program is not where a DOS user looks.
-  if (!run_.machine.stateFolder.empty())
-    showMessage(kLogRow, "Log: " + run_.machine.drives().shownName(logFileName(run_.machine)));
+  if (!run_.machine.stateFolder.empty()) showMessage(kLogRow, "Log: " + shownName(run_, logFileName(run_.machine)));
   canvas.box(kProcessingFrame.x1, kProcessingFrame.y1, kProcessingFrame.x2, kProcessingFrame.y2, kFrameColor);
   item(16, 12, "[Processing Data]");
 }

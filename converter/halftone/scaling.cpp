@@ -6,31 +6,18 @@
 #include <cstring>
 
 #include "helpers/number_text.h"
+#include "helpers/size_text.h"
 
 namespace halftone {
-namespace {
-
-bool isSizeDelimiter(char c) { return c == 's' || c == 'x' || c == 'S' || c == 'X' || c == '"'; }
-
-constexpr int kSizeParts = 5;
-
-}  // namespace
 
 float computeScaleFactor(std::string_view scaleText, int16_t resolution, int32_t imageWidth, int32_t imageLength) {
   if (scaleText.empty()) return 1.0f;
 
-  std::array<float, 2> sides{0.0f, 0.0f};
-  int found = 0;
-  size_t start = 0;
-  int part = 0;
-  for (size_t i = 0; i <= scaleText.size() && part < kSizeParts && found < 2; ++i) {
-    if (i < scaleText.size() && !isSizeDelimiter(scaleText[i])) continue;
-    const auto value = static_cast<float>(helpers::numericValue(scaleText.substr(start, i - start)));
-    if (value > 0.0f) sides[static_cast<size_t>(found++)] = value;
-    ++part;
-    start = i + 1;
-  }
-  if (found < 2) return 0.0f;
+  // The sides in inches (a length in cm or mm converted), or no size: a
+  // part that is no length, or fewer than two sides, give the factor 0.
+  const helpers::SizeReading reading = helpers::readSizeText(scaleText);
+  if (!reading.valid()) return 0.0f;
+  const std::array<float, 2> sides{static_cast<float>(reading.first), static_cast<float>(reading.second)};
 
   const float res = static_cast<float>(resolution);
   const float shortSide = res * std::min(sides[0], sides[1]);
@@ -87,16 +74,15 @@ void SourceRowCursor::advance() {
   position_ += step_;
 }
 
-int32_t printableDots(int16_t resolution) {
-  const float paperInches = 35.6f;
-  return static_cast<int32_t>(std::nearbyint(static_cast<float>(resolution) * paperInches));
+int32_t printableDots(int16_t resolution, float printableInches) {
+  return static_cast<int32_t>(std::nearbyint(static_cast<float>(resolution) * printableInches));
 }
 
-AcrossLayout layoutAcross(int16_t planeRowBytes, int16_t resolution, bool duplex) {
+AcrossLayout layoutAcross(int16_t planeRowBytes, int16_t resolution, bool duplex, float printableInches) {
   AcrossLayout layout;
   const int32_t lineDots = 8 * static_cast<int32_t>(planeRowBytes);
   if (duplex && lineDots > 0) {
-    const int32_t paper = printableDots(resolution);
+    const int32_t paper = printableDots(resolution, printableInches);
     const int32_t across = std::clamp(paper / lineDots, int32_t{0}, int32_t{32767});
     const int32_t gapDots = std::max((paper - across * lineDots) / (across + 1), int32_t{0});
     layout.acrossCount = static_cast<int16_t>(across);

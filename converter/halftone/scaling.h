@@ -17,10 +17,12 @@ constexpr int32_t kMaxLineWidth = 16382;
 // Output dots per source pixel for a /S text as stored ("S36x48", letter
 // included), the resolution and the source size. The text is cut at s, x,
 // S, X and the double quote; of the first five parts, the first two whose
-// number is above 0 are the sides in inches, matched long to long with the
+// number is above 0 are the sides in inches (or cm or mm with the unit
+// after the number: helpers::readSizeText), matched long to long with the
 // image, the image fitted inside. 1 for an empty text; 0 when the text is
-// unusable (fewer than two sides), and also when the image has a zero
-// side or the factor would not be a positive finite number.
+// unusable (fewer than two sides, or a part that is no length), and also
+// when the image has a zero side or the factor would not be a positive
+// finite number.
 float computeScaleFactor(std::string_view scaleText, int16_t resolution, int32_t imageWidth, int32_t imageLength);
 
 struct OutputSize {
@@ -70,9 +72,13 @@ class SourceRowCursor {
   float step_;
 };
 
-// Printable width of the paper, 35.6 inches, in dots: nearest integer to
-// resolution x 35.6 in single precision (2670, 5340, 10680 at 75, 150, 300).
-int32_t printableDots(int16_t resolution);
+// The printable width of Korvo's paper: 35.6 inches (of 36).
+constexpr float kPrintableInches = 35.6f;
+
+// Printable width of the paper in dots: nearest integer to resolution x
+// printableInches in single precision (2670, 5340, 10680 at 75, 150, 300
+// for Korvo's 35.6 inches).
+int32_t printableDots(int16_t resolution, float printableInches = kPrintableInches);
 
 struct AcrossLayout {
   int16_t acrossCount = 1;  // copies of the image side by side
@@ -84,6 +90,7 @@ struct AcrossLayout {
 // 8 x planeRowBytes dots as fit the printable width, with equal gaps before
 // each (0 copies when one does not fit). A line of no bytes gets one copy;
 // counts that would be negative (a negative resolution) are held at 0.
-AcrossLayout layoutAcross(int16_t planeRowBytes, int16_t resolution, bool duplex);
+AcrossLayout layoutAcross(int16_t planeRowBytes, int16_t resolution, bool duplex,
+                          float printableInches = kPrintableInches);
 
 }  // namespace halftone

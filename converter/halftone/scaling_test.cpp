@@ -163,6 +163,13 @@ TEST(LayoutAcross, PlacesAsManyCopiesAsFitWithEqualGaps) {
   EXPECT_EQ(printableDots(75), 2670);
   EXPECT_EQ(printableDots(150), 5340);
   EXPECT_EQ(printableDots(300), 10680);
+  // A 60-inch printer: 59.6 inches printable, so 5000 dots fit three times
+  // (gap (17880 - 15000) / 4 = 720 dots, 90 bytes).
+  EXPECT_EQ(printableDots(300, 59.6f), 17880);
+  const AcrossLayout wide = layoutAcross(625, 300, true, 59.6f);
+  EXPECT_EQ(wide.acrossCount, 3);
+  EXPECT_EQ(wide.gapBytes, 90);
+  EXPECT_EQ(wide.rasterWidth, 3 * 5000 + 3 * 8 * 90);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace printer {
 
 RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
-                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor) {
+                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor, float printableInches) {
   RasterJobPlan plan;
   plan.printerModel = printerModel;
   plan.resolution = resolution;
@@ -21,7 +21,7 @@ RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resoluti
   plan.sourceLength = sourceLength;
   plan.scaleFactor = scaleFactor;
   plan.size = halftone::outputSize(sourceWidth, sourceLength, scaleFactor);
-  plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex);
+  plan.layout = halftone::layoutAcross(plan.size.planeRowBytes, resolution, duplex, printableInches);
   return plan;
 }
 

@@ -37,9 +37,11 @@ struct RasterJobPlan {
   halftone::AcrossLayout layout;
 };
 
-// The plan of a job; with duplex as many images side by side as fit.
+// The plan of a job; with duplex as many images side by side as fit the
+// printable width (Korvo's 35.6 inches unless a wider paper is given).
 RasterJobPlan planRasterJob(helpers::PrinterModel printerModel, int16_t resolution, int16_t quality, bool duplex,
-                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor);
+                            int32_t sourceWidth, int32_t sourceLength, float scaleFactor,
+                            float printableInches = halftone::kPrintableInches);
 
 // The raster rows a whole job sends: the header's blank rows, then each
 // dithered row `quality` times, the last one included where it runs past

@@ -11,9 +11,14 @@ RefusalText numbered(ErrorCode code, std::string_view colorTableFile) {
   return {line, exitStatusOf(code), code, false};
 }
 
-RefusalText prompted(std::string words) { return {std::move(words), platform::status::kNoJobRoom, std::nullopt, false}; }
+RefusalText prompted(std::string words) {
+  return {std::move(words), platform::status::kNoJobRoom, std::nullopt, false};
+}
 
 const std::string kLongestLine = std::to_string(halftone::kMaxLineWidth);
+
+// Inks in planes of their own: each row of the file holds one ink.
+bool isPlanar(const tiff::TiffImageInfo& info) { return info.planarConfiguration == 2 && info.samplesPerPixel > 1; }
 
 }  // namespace
 
@@ -30,6 +35,8 @@ RefusalText refusalText(Refusal refusal, std::string_view colorTableFile) {
     case Refusal::kOutputTooLong: return prompted("Output too long to count its lines");
     case Refusal::kNoCopyFits: return prompted("Image wider than the paper: no copy fits across");
     case Refusal::kInvalidColorTable: return numbered(ErrorCode::kInvalidColorTable, colorTableFile);
+    case Refusal::kUnreadable:
+      return {"Cannot read the image file", platform::status::kInputFailed, std::nullopt, false};
   }
   return {};
 }
@@ -39,13 +46,27 @@ std::optional<Refusal> readRefusal(tiff::TiffOutcome outcome) {
     case tiff::TiffOutcome::Ok: return std::nullopt;
     case tiff::TiffOutcome::NotTiff: return Refusal::kNotTiff;
     case tiff::TiffOutcome::Compressed: return Refusal::kCompressed;
+    case tiff::TiffOutcome::ReadFailed: return Refusal::kUnreadable;
   }
   return std::nullopt;
 }
 
 std::optional<Refusal> layoutRefusal(const tiff::TiffImageInfo& info) {
   if (tiff::isMultiChannel(info)) return Refusal::kMultiChannel;
-  if (!tiff::isCmykLayout(info)) return Refusal::kNotCmyk;
+  if (!tiff::isCmykLayout(info) || isPlanar(info)) return Refusal::kNotCmyk;
+  return std::nullopt;
+}
+
+std::optional<std::string> layoutAdvice(const tiff::TiffImageInfo& info) {
+  if (tiff::isMultiChannel(info))
+    return std::to_string(info.samplesPerPixel) +
+           " samples per pixel: an extra channel (alpha) beside the inks; gm convert IN.tif +matte -compress None "
+           "OUT.tif drops it";
+  if (info.bitsPerSample == 16 && info.samplesPerPixel == 4)
+    return "16 bits per ink: Korvo prints 8; gm convert IN.tif -depth 8 -compress None OUT.tif makes them 8";
+  if (tiff::isCmykLayout(info) && isPlanar(info))
+    return "each ink in a plane of its own (PlanarConfiguration 2): tiffcp -p contig IN.tif OUT.tif puts them "
+           "together";
   return std::nullopt;
 }
 

@@ -25,7 +25,8 @@ enum class Refusal {
   kOutputTooWide,      // an output line longer than a line can hold
   kOutputTooLong,      // more output lines than the line counter can count
   kNoCopyFits,         // copies of an image wider than the paper
-  kInvalidColorTable,  // a colour table that is missing or not 2048 bytes (error 13)
+  kInvalidColorTable,  // a colour table that is missing, not 2048 bytes or unreadable (error 13)
+  kUnreadable,         // an image file the host fails to read
 };
 
 // How a refusal is told.
@@ -44,11 +45,19 @@ struct RefusalText {
 // The words and status of each refusal; a colour table's names the table.
 RefusalText refusalText(Refusal refusal, std::string_view colorTableFile = {});
 
-// What the TIFF reader's outcome refuses: not a TIFF, or compressed.
+// What the TIFF reader's outcome refuses: not a TIFF, compressed, or not
+// readable.
 std::optional<Refusal> readRefusal(tiff::TiffOutcome outcome);
 // The image's layout: more than 4 samples per pixel first, then anything
-// but 8 bits per sample times 4 samples (as a 16-bit product).
+// but 8 bits per sample times 4 samples (as a 16-bit product), and inks in
+// planes of their own (PlanarConfiguration 2), which a line of interleaved
+// samples cannot be read from.
 std::optional<Refusal> layoutRefusal(const tiff::TiffImageInfo& info);
+// What a layout refusal leaves the user to know: what the image holds and
+// the command that makes it one Korvo prints (16 bits per ink, an extra
+// channel such as alpha, inks in planes); none where there is nothing to
+// add.
+std::optional<std::string> layoutAdvice(const tiff::TiffImageInfo& info);
 // The image's line: 1 to the longest line a job holds.
 std::optional<Refusal> imageWidthRefusal(int32_t imageWidth);
 // The output: at least one dot across and one line down, at most a line's

@@ -19,19 +19,20 @@ constexpr int16_t kEndOfWalkTag = 17001;
 
 constexpr int64_t kLargestOffset = std::numeric_limits<int32_t>::max();
 
-// Reads up to n bytes at an absolute offset (one seek and read); nothing
-// when the offset lies outside the 32-bit file range or the host refuses
-// it. Returns the bytes read.
+// Reads up to n bytes at an absolute offset (one seek and read): the bytes
+// read, nothing when the offset lies outside the 32-bit file range or the
+// host refuses it, -1 when the read failed.
 int32_t readAt(File& file, int64_t offset, void* destination, int32_t n) {
   if (offset < 0 || offset > kLargestOffset) return 0;
-  return std::max(file.readAt(static_cast<int32_t>(offset), destination, n), int32_t{0});
+  return file.readAt(static_cast<int32_t>(offset), destination, n);
 }
 
-// N bytes from an absolute offset; what cannot be read stays zero.
+// N bytes from an absolute offset; what lies past the end stays zero. A
+// read the host fails is noted in readFailed.
 template <size_t N>
-std::array<uint8_t, N> bytesAt(File& file, int64_t offset) {
+std::array<uint8_t, N> bytesAt(File& file, int64_t offset, bool& readFailed) {
   std::array<uint8_t, N> bytes{};
-  readAt(file, offset, bytes.data(), static_cast<int32_t>(N));
+  if (readAt(file, offset, bytes.data(), static_cast<int32_t>(N)) < 0) readFailed = true;
   return bytes;
 }
 
@@ -74,11 +75,13 @@ int32_t decodeValue(const DirectoryEntry& e, const ByteOrder& order) {
 // The Software text: its count bytes, inline when there are at most 4, else
 // at the value's offset; at most kMaxSoftwareTextBytes of a longer text, and
 // only the bytes the file delivers.
-std::string softwareText(File& file, const DirectoryEntry& e) {
+std::string softwareText(File& file, const DirectoryEntry& e, bool& readFailed) {
   if (e.count <= 0) return {};
   if (e.count <= 4) return std::string(e.field.begin(), e.field.begin() + e.count);
   std::string text(static_cast<size_t>(std::min(e.count, kMaxSoftwareTextBytes)), '\0');
-  const int32_t delivered = readAt(file, e.value, text.data(), static_cast<int32_t>(text.size()));
+  int32_t delivered = readAt(file, e.value, text.data(), static_cast<int32_t>(text.size()));
+  if (delivered < 0) readFailed = true;
+  delivered = std::max(0, delivered);
   text.resize(static_cast<size_t>(delivered));
   return text;
 }
@@ -88,8 +91,15 @@ std::string softwareText(File& file, const DirectoryEntry& e) {
 TiffReadResult readTiff(File& image, std::string& tagReport) {
   TiffReadResult result;
   TiffImageInfo& info = result.info;
+  bool readFailed = false;
+  const auto failed = [&] {
+    result.outcome = TiffOutcome::ReadFailed;
+    result.failure = image.failure();
+    return result;
+  };
 
-  const auto header = bytesAt<8>(image, 0);
+  const auto header = bytesAt<8>(image, 0, readFailed);
+  if (readFailed) return failed();
   const bool little = header[0] == 'I' && header[1] == 'I';
   const bool big = header[0] == 'M' && header[1] == 'M';
   if (!little && !big) {
@@ -99,12 +109,14 @@ TiffReadResult readTiff(File& image, std::string& tagReport) {
   info.bigEndian = big;
   const ByteOrder order(big);
   const int32_t directoryOffset = order.s32(header.data() + 4);
-  const auto entryCount = static_cast<int16_t>(order.u16(bytesAt<2>(image, directoryOffset).data()));
+  const auto entryCount = static_cast<int16_t>(order.u16(bytesAt<2>(image, directoryOffset, readFailed).data()));
 
   tagReport += tagReportHeading();
 
   for (int32_t i = 0; i < entryCount; ++i) {
-    const auto raw = bytesAt<12>(image, int64_t{directoryOffset} + 2 + 12 * int64_t{i});
+    if (readFailed) return failed();
+    const auto raw = bytesAt<12>(image, int64_t{directoryOffset} + 2 + 12 * int64_t{i}, readFailed);
+    if (readFailed) return failed();
     DirectoryEntry e;
     e.tag = static_cast<int16_t>(order.u16(raw.data()));
     if (e.tag >= kEndOfWalkTag) break;  // tags of 32768 and above are negative and go on
@@ -120,7 +132,7 @@ TiffReadResult readTiff(File& image, std::string& tagReport) {
       case 258:
         // Above 8 the value is taken to be the offset of the per-sample list
         // (a single value above 8 too); the first list entry replaces it.
-        if (e.value > 8) e.value = order.u16(bytesAt<4>(image, e.value).data());
+        if (e.value > 8) e.value = order.u16(bytesAt<4>(image, e.value, readFailed).data());
         info.bitsPerSample = low16(e.value);
         break;
       case 259:
@@ -138,16 +150,18 @@ TiffReadResult readTiff(File& image, std::string& tagReport) {
       case 282:
       case 283: {
         // The numerator of the RATIONAL at the value's offset; the value stays the offset.
-        const int16_t numerator = low16(order.s32(bytesAt<4>(image, e.value).data()));
+        const int16_t numerator = low16(order.s32(bytesAt<4>(image, e.value, readFailed).data()));
         (e.tag == 282 ? info.xResolution : info.yResolution) = numerator;
         break;
       }
-      case 305: description = softwareText(image, e); break;
+      case 284: info.planarConfiguration = low16(e.value); break;
+      case 305: description = softwareText(image, e, readFailed); break;
       default: break;
     }
     if (e.tag != 305) description = tagDescription(e.tag, e.value, info);
     tagReport += tagReportLine(e.tag, e.type, e.count, e.value, description);
   }
+  if (readFailed) return failed();
   return result;
 }
 
@@ -155,8 +169,13 @@ std::vector<std::string> notTiffMessage(std::string_view fileName) {
   return {"", "     File " + std::string(fileName) + " Is not a TIFF"};
 }
 
-int32_t firstStripOffset(File& image, const TiffImageInfo& info) {
+int32_t firstStripOffset(File& image, const TiffImageInfo& info, bool* readFailed) {
   if (info.stripCount <= 1) return info.stripOffsets;
+  bool failed = false;
+  const auto note = [&](int32_t offset) {
+    if (readFailed) *readFailed = failed;
+    return offset;
+  };
   const ByteOrder order(info.bigEndian);
   if (info.stripOffsetsType == kTypeShort) {
     // Two SHORT offsets sit in the value field itself, the first in file order.
@@ -164,9 +183,9 @@ int32_t firstStripOffset(File& image, const TiffImageInfo& info) {
       const auto packed = static_cast<uint32_t>(info.stripOffsets);
       return static_cast<int32_t>(info.bigEndian ? packed >> 16 : packed & 0xFFFF);
     }
-    return order.u16(bytesAt<2>(image, info.stripOffsets).data());
+    return note(order.u16(bytesAt<2>(image, info.stripOffsets, failed).data()));
   }
-  return order.s32(bytesAt<4>(image, info.stripOffsets).data());
+  return note(order.s32(bytesAt<4>(image, info.stripOffsets, failed).data()));
 }
 
 bool isMultiChannel(const TiffImageInfo& info) { return info.samplesPerPixel > 4; }

@@ -5,10 +5,11 @@
 // one another without gaps from the first strip's offset, and it ignores
 // everything else it does not need. All access is through platform::File.
 //
-// Read failures are not reported: a read that delivers fewer bytes than
+// The end of the file is no error: a read that delivers fewer bytes than
 // asked leaves the rest of its destination as it was (every destination
 // starts at zero), and a seek that cannot be made skips its read. So a
-// truncated or hostile file gives zeros or stale bytes, never an error.
+// truncated or hostile file gives zeros or stale bytes. A read that the
+// host fails (a disk error) is an error: the file cannot be read.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,11 +24,13 @@ enum class TiffOutcome {
   Ok,
   NotTiff,     // the first two bytes are neither "II" nor "MM"
   Compressed,  // a Compression entry other than 1 (error code 11)
+  ReadFailed,  // the host failed a read of the header or the directory
 };
 
 struct TiffReadResult {
   TiffImageInfo info;
   TiffOutcome outcome = TiffOutcome::Ok;
+  std::string failure;  // ReadFailed: what the host said
 };
 
 // Longest Software (tag 305) text taken into the report.
@@ -46,8 +49,8 @@ std::vector<std::string> notTiffMessage(std::string_view fileName);
 
 // The offset of scanline 0: the StripOffsets value for a single strip, else
 // the first entry of the offset list (32-bit, or 16-bit when the list was
-// written as SHORT values).
-int32_t firstStripOffset(platform::File& image, const TiffImageInfo& info);
+// written as SHORT values). A failed read of the list sets *readFailed.
+int32_t firstStripOffset(platform::File& image, const TiffImageInfo& info, bool* readFailed = nullptr);
 
 // The suitability checks of the run sequence, in the order it makes them:
 // more than 4 samples per pixel is a multi-channel image; the product of bits
@@ -60,7 +63,8 @@ bool isCmykLayout(const TiffImageInfo& info);
 // that many bytes: one seek to firstStripOffset + row x sourceWidth x 4 and one
 // read. A row whose offset lies outside the 32-bit file range cannot be read
 // and leaves the buffer as it is; so do the bytes a short read leaves out.
-// Returns the number of bytes delivered into the buffer.
+// Returns the number of bytes delivered into the buffer, -1 when the host
+// failed the read.
 int32_t readSourceLine(platform::File& image, int32_t firstStripOffset, int16_t sourceWidth, int32_t row,
                        uint8_t* buffer);
 

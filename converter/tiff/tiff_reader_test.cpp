@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -364,6 +366,26 @@ TEST(ReadSourceLine, LeavesWhatCannotBeReadUnchanged) {
   }
 }
 
+// A read the host fails is no end of the file: /proc/self/mem is a regular
+// file whose reads at offset 0 fail with EIO, as a bad disk's would.
+TEST(ReadTiff, AFailedReadIsAnErrorNotTheEnd) {
+  const auto file = platform::openHostFile("/proc/self/mem", O_RDONLY, false);
+  ASSERT_NE(file, nullptr);
+  std::string report;
+  const auto read = readTiff(*file, report);
+  EXPECT_EQ(read.outcome, TiffOutcome::ReadFailed);
+  EXPECT_EQ(read.failure, "Input/output error");
+  EXPECT_TRUE(report.empty());
+  std::vector<uint8_t> line(40, 0xEE);
+  EXPECT_EQ(readSourceLine(*file, 0, 10, 0, line.data()), -1);
+  EXPECT_EQ(line, std::vector<uint8_t>(40, 0xEE));
+  bool unread = false;
+  TiffImageInfo info;
+  info.stripCount = 3;
+  firstStripOffset(*file, info, &unread);
+  EXPECT_TRUE(unread);
+}
+
 TEST(ReadTiff, TruncatedFilesAreWalkedWithZeros) {
   const CmykTiff tiff = CmykTiff{640, 2}.imageData(std::vector<uint8_t>(16));
   const auto whole = tiff.bytes();
@@ -474,6 +496,7 @@ TEST_F(Samples, RefusalsAndOddLayouts) {
   const Sample planar = load("wizard-planar.tif");
   EXPECT_EQ(planar.result.outcome, TiffOutcome::Ok);
   EXPECT_TRUE(isCmykLayout(planar.result.info));
+  EXPECT_EQ(planar.result.info.planarConfiguration, 2);
   EXPECT_EQ(planar.rows.size(), 320u);
 
   const Sample netscape = load("netscape-gm.tif");

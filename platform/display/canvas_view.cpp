@@ -51,7 +51,7 @@ CanvasTerminalView::CanvasTerminalView(Canvas& canvas) : canvas_(canvas) {
     size_t start = 0;
     for (;;) {
       const size_t end = text.find('\r', start);
-      plainLines_.push_back(cp437TextToUtf8(text.substr(start, end - start)));
+      plainLines_.emplace_back(text.substr(start, end - start));
       if (end == std::string_view::npos) break;
       start = end + 1;
     }

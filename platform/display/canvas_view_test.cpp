@@ -268,7 +268,7 @@ TEST_F(CanvasViewTest, MessagesBecomePlainLines) {
   canvas.printMessage("Caf\x82");
   EXPECT_EQ(view->takePlainLines(),
             (std::vector<std::string>{"   Errcode 7: File not found", "   Tag Data             Tag Descriptions",
-                                      " ID   Tp ln       data     ", "", "Café"}));
+                                      " ID   Tp ln       data     ", "", "Caf\x82"}));
   EXPECT_TRUE(view->takePlainLines().empty());
 
   view.reset();  // the sink goes with the view

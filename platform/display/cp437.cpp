@@ -26,4 +26,28 @@ std::optional<uint8_t> unicodeToCp437(char32_t codePoint) {
   return std::nullopt;
 }
 
+std::string utf8TextToCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    bool whole = length > 1 && i + length <= text.size();
+    char32_t code = whole ? lead & (0x7F >> length) : lead;
+    for (size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!whole) {  // a plain byte, or one that starts no sequence: itself
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    out += static_cast<char>(unicodeToCp437(code).value_or(kNoCp437Character));
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace platform

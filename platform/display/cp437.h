@@ -60,4 +60,14 @@ inline std::string cp437TextToUtf8(std::string_view text) {
 // The code page 437 byte of a Unicode code point, when it has one.
 std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
 
+// What stands for a character that code page 437 lacks: the control
+// character 26 (shown as an arrow), which no DOS name may hold.
+constexpr uint8_t kNoCp437Character = 26;
+
+// Host text (UTF-8, as arguments, file names and the environment have it)
+// in code page 437: each character that the code page has becomes its byte,
+// one it lacks kNoCp437Character; bytes that start no UTF-8 sequence stay
+// as they are.
+std::string utf8TextToCp437(std::string_view text);
+
 }  // namespace platform

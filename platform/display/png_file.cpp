@@ -1,11 +1,16 @@
 #include "platform/display/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -48,6 +53,35 @@ bool writeEnd(png_structp png, png_infop info) {
   return true;
 }
 
+// A regular file, made or emptied, for writing. Opened without waiting
+// (a named pipe without a reader would hold the program for good) and
+// refused unless it is a plain file: a pipe or a device may not take the
+// picture at once. nullptr, with the reason, when it cannot be had.
+std::FILE* openRegularFile(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = errno == ENXIO ? "it is a named pipe without a reader" : std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "it is no plain file";
+    ::close(fd);
+    return nullptr;
+  }
+  if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    why = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    why = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 
 PngFile::~PngFile() { release(); }
@@ -67,8 +101,9 @@ bool PngFile::open(const std::string& hostPath, uint32_t width, uint32_t height,
                    int zlibLevel) {
   release();
   failed_ = true;
+  openFailure_.clear();
   if (width == 0 || height == 0 || palette.size() % 3 != 0 || palette.size() > 3 * 256) return false;
-  file_ = std::fopen(hostPath.c_str(), "wbe");
+  file_ = openRegularFile(hostPath, openFailure_);
   if (!file_) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, noWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

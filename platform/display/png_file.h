@@ -17,6 +17,8 @@ class PngFile {
   PngFile& operator=(const PngFile&) = delete;
 
   // Creates the file (replacing one of that name) and writes the header.
+  // Only a plain file is written: a named pipe or a device, which might not
+  // take the picture at once, is refused without waiting.
   // An empty palette makes an RGB picture (3 bytes a pixel), else an
   // indexed one (1 byte a pixel; the palette is R, G, B per entry). False
   // when the file cannot be made; the object is then unusable. `zlibLevel`
@@ -29,6 +31,9 @@ class PngFile {
   // Writes the end of the picture (rows not given are missing: a failure)
   // and closes the file. False when anything failed.
   bool close();
+  // Why open failed, in the host's words ("it is no plain file",
+  // "Permission denied"); "" when it did not fail there.
+  const std::string& openFailure() const { return openFailure_; }
 
  private:
   void release();
@@ -38,6 +43,7 @@ class PngFile {
   void* info_ = nullptr;  // png_infop
   uint32_t height_ = 0, rowsWritten_ = 0;
   bool failed_ = false;
+  std::string openFailure_;
 };
 
 }  // namespace platform

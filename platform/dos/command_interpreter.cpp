@@ -1,21 +1,17 @@
 #include "platform/dos/command_interpreter.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
-#include <vector>
 
+#include "platform/dos/copy_pump.h"
 #include "platform/dos/dos_command.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/program_exit.h"
@@ -25,17 +21,8 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr size_t kMaxLine = 1024;  // batch lines are cut there, lines shown on CON broken
-constexpr int32_t kCopyChunk = 32768;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -43,86 +30,10 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The words of an argument text, cut at blanks; "/X" switches are split off
-// (also when they stick to a name: "FILE/B") and dropped.
-std::vector<std::string> namesOf(std::string_view text) {
-  std::vector<std::string> names;
-  std::string word;
-  bool inSwitch = false;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : ' ';
-    if (isBlank(c) || c == '/') {
-      if (!word.empty() && !inSwitch) names.push_back(word);
-      word.clear();
-      inSwitch = c == '/';
-    } else {
-      word += c;
-    }
-  }
-  return names;
-}
-
-// The part of a DOS fileSpec before its last name: "C:\ART\" of
-// "C:\ART\*.TIF", "C:" of "C:*.TIF", "" of "*.TIF".
-std::string folderPrefix(std::string_view fileSpec) {
-  const size_t slash = fileSpec.rfind('\\');
-  if (slash != std::string_view::npos) return std::string(fileSpec.substr(0, slash + 1));
-  if (fileSpec.size() >= 2 && fileSpec[1] == ':') return std::string(fileSpec.substr(0, 2));
-  return "";
-}
-
-std::string joinDos(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  if (folder.back() == '\\' || folder.back() == ':') return folder + std::string(name);
-  return folder + "\\" + std::string(name);
-}
-
-// A pattern that every name matches ("*.*", "????????.???").
-bool matchesEverything(std::string_view pattern) {
-  return matchesPattern("A", pattern) && matchesPattern("ZZZZZZZZ.ZZZ", pattern);
-}
-
-struct Device {
-  enum Kind { kNone, kNul, kCon, kPrinter } kind = kNone;
-  int port = 0;
-};
-
-// DOS device names count in any folder and with any extension ("NUL",
-// "C:\NUL.TXT", "LPT1:").
-Device deviceOf(std::string_view name) {
-  name = trimmed(name);
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  const size_t slash = name.find_last_of("\\:");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::string base = upperCase(name.substr(0, name.find('.')));
-  if (base == "NUL") return {Device::kNul, 0};
-  if (base == "CON") return {Device::kCon, 0};
-  if (base == "PRN") return {Device::kPrinter, 1};
-  if (base.size() == 4 && base.compare(0, 3, "LPT") == 0 && base[3] >= '1' && base[3] <= '4')
-    return {Device::kPrinter, base[3] - '0'};
-  return {};
-}
-
-std::string writeFault(int port) { return "Write fault error writing device LPT" + std::to_string(port); }
-
-std::string copiedLine(int count) {
-  std::string number = std::to_string(count);
-  if (number.size() < 9) number.insert(0, 9 - number.size(), ' ');
-  return number + " file(s) copied";
-}
-
-bool isExecutableFile(const std::string& path, bool batch) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), batch ? R_OK : X_OK) == 0;
-}
-
-std::string hostJoin(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(Machine& machine) : machine_(machine) {
+CommandInterpreter::CommandInterpreter(Machine& machine)
+    : machine_(machine), builtIns_(machine, [this](std::string_view line) { say(line); }) {
   setOutput([](std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -165,133 +76,68 @@ CommandInterpreter::Outcome CommandInterpreter::execute(std::string_view rawLine
 
   // Built-in commands write their lines to the target instead (until the
   // command ends: an outer redirection then holds again).
-  const LineOutput outer = sink_;
-  const Device device = deviceOf(redirection.target);
-  std::unique_ptr<File> file;
-  bool portFailed = false;
-  if (device.kind == Device::kNul) {
-    sink_ = [](std::string_view) {};
-  } else if (device.kind == Device::kPrinter) {
-    sink_ = [this, &portFailed, port = device.port](std::string_view text) {
-      const std::string bytes = std::string(text) + "\r\n";
-      if (!portFailed && !(machine_.printerPorts && machine_.printerPorts->writePort(port, bytes))) {
-        portFailed = true;
-        if (output_) output_(writeFault(port));
-      }
-    };
-  } else if (device.kind == Device::kNone) {
-    file = redirection.append ? machine_.drives().openAppend(redirection.target)
-                              : machine_.drives().create(redirection.target);
+  const DosDevice device = dosDeviceOf(redirection.target);
+  std::unique_ptr<ByteTarget> target;
+  if (device.kind == DosDevice::kNul) {
+    target = nulTarget();
+  } else if (device.kind == DosDevice::kPrinter) {
+    target = portTarget(machine_.printerPorts, device.port);
+  } else if (device.kind == DosDevice::kNone) {
+    auto file = redirection.append ? machine_.drives().openAppend(redirection.target)
+                                   : machine_.drives().create(redirection.target);
     if (!file) {
       say("File creation error");
       return {kFailed, false};
     }
-    sink_ = [&file](std::string_view text) {
-      const std::string bytes = std::string(text) + "\r\n";
-      file->write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    };
+    target = fileTarget(std::move(file));
   }
+  if (!target) return executeCommand(command, redirection);  // CON: as without
+
+  // A port that did not take a line is told of once, on the interpreter's
+  // own output; a file's failure shows when it is closed.
+  bool failed = false;
+  auto portFault = [&] {
+    if (!failed && device.kind == DosDevice::kPrinter && output_) output_(writeFaultText(device.port));
+    failed = true;
+  };
+  const LineOutput outer = sink_;
+  sink_ = [&](std::string_view text) {
+    if (!failed && !target->put(std::string(text) + "\r\n")) portFault();
+  };
   Outcome outcome = executeCommand(command, redirection);
   sink_ = outer;
-  if (device.kind == Device::kPrinter && machine_.printerPorts && !machine_.printerPorts->endPortOutput(device.port) &&
-      !portFailed) {
-    portFailed = true;
-    if (output_) output_(writeFault(device.port));
+  if (!target->end()) {
+    if (device.kind == DosDevice::kPrinter) portFault();
+    else say("Write fault error writing " + redirection.target);
+    failed = true;
   }
-  if (file && !file->close()) {
-    say("Write fault error writing " + redirection.target);
-    if (outcome.status == 0) outcome.status = kFailed;
-  }
-  if (portFailed && outcome.status == 0) outcome.status = kFailed;
+  if (failed && outcome.status == 0) outcome.status = kFailed;
   return outcome;
 }
 
 CommandInterpreter::Outcome CommandInterpreter::executeCommand(const DosCommand& command,
                                                                const Redirection& redirection) {
-  using B = DosCommand::BuiltIn;
   switch (command.kind) {
     case DosCommand::Kind::kNothing:
     case DosCommand::Kind::kSyntaxError: return {};
-    case DosCommand::Kind::kBuiltIn:
-      switch (command.builtIn) {
-        case B::kEcho: return {echo(command.arguments), false};
-        case B::kRem:
-        case B::kNone: return {};
-        case B::kChangeDirectory: return {changeDirectory(command.arguments), false};
-        case B::kDelete: return {del(command.arguments), false};
-        case B::kCopy: return {copy(command.arguments), false};
-      }
-      return {};
+    case DosCommand::Kind::kBuiltIn: return {builtIns_.run(command.builtIn, command.arguments), false};
     case DosCommand::Kind::kDriveChange:
       if (machine_.drives().setCurrentDrive(command.drive)) return {};
       say("Invalid drive fileSpec");
       return {kFailed, false};
     case DosCommand::Kind::kProgram: break;
   }
-  const std::string_view name = command.program;
-  const std::string_view tail = command.tail;
-
-  // Where to look: the folder that the name gives, or the search folders.
-  DosDrives& drives = machine_.drives();
-  const std::string prefix = folderPrefix(name);
-  std::string base(name.substr(prefix.size()));
-  std::vector<std::string> folders;
-  if (!prefix.empty()) {
-    std::string folder = prefix;
-    if (folder.size() > 1 && folder.back() == '\\' && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
-    if (auto host = drives.hostPath(folder)) folders.push_back(*host);
-  } else {
-    const auto here = drives.hostPath(std::string(1, drives.currentDrive()) + ":");
-    std::string besideProgram;
-    if (!machine_.programPath.empty()) {
-      std::string folder = folderPrefix(machine_.programPath);
-      if (folder.size() > 1 && folder.back() == '\\' && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
-      if (auto host = drives.hostPath(folder)) besideProgram = *host;
-    }
-    if (besideProgram.empty()) besideProgram = std::filesystem::path(runningProgramHostPath()).parent_path().string();
-    if (search_ == Search::kBesideProgramFirst && !besideProgram.empty()) folders.push_back(besideProgram);
-    if (here) folders.push_back(*here);
-    if (search_ == Search::kCurrentDirectoryFirst && !besideProgram.empty()) folders.push_back(besideProgram);
-    if (auto path = machine_.environment("PATH")) {
-      std::string_view entries = *path;
-      while (!entries.empty()) {
-        const size_t colon = entries.find(':');
-        const std::string_view entry = entries.substr(0, colon);
-        // Empty and relative entries would depend on the host's working
-        // directory, which is not the DOS one: skipped.
-        if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
-        entries.remove_prefix(colon == std::string_view::npos ? entries.size() : colon + 1);
-      }
-    }
+  const auto program = findProgram(machine_, command.program, search_);
+  if (!program) {
+    say("Bad command or file name");
+    return {kFailed, false};
   }
-
-  std::vector<std::string> candidates;
-  const size_t dot = base.find('.');
-  const std::string extension = dot == std::string::npos ? "" : upperCase(base.substr(dot + 1));
-  if (isShortName(base)) {
-    if (extension.empty()) {
-      candidates = {base + ".COM", base + ".EXE", base + ".BAT", base};
-    } else if (extension == "COM" || extension == "EXE" || extension == "BAT") {
-      candidates = {base};
-    }
+  if (!program->batch) return {startProgram(program->hostPath, command.tail, redirection), true};
+  if (inBatch_) {
+    nextBatch_ = program->hostPath;
+    return {};
   }
-  for (const auto& folder : folders) {
-    for (const auto& candidate : candidates) {
-      const auto host = hostNameIn(folder, candidate);
-      if (!host) continue;
-      const bool batch = upperCase(candidate).ends_with(".BAT");
-      const std::string path = hostJoin(folder, *host);
-      if (!isExecutableFile(path, batch)) continue;
-      if (!batch) return {startProgram(path, tail, redirection), true};
-      if (inBatch_) {
-        nextBatch_ = path;
-        return {};
-      }
-      return {runBatchFile(path), true};
-    }
-  }
-  say("Bad command or file name");
-  return {kFailed, false};
+  return {runBatchFile(program->hostPath), true};
 }
 
 int CommandInterpreter::runBatchFile(const std::string& hostPath) {
@@ -300,7 +146,7 @@ int CommandInterpreter::runBatchFile(const std::string& hostPath) {
     say("Batch file missing");
     return kFailed;
   }
-  return runBatch(std::move(file));
+  return runBatch(std::move(file), hostPath);
 }
 
 namespace {
@@ -328,24 +174,28 @@ int CommandInterpreter::runWrittenBatch(const std::string& hostPath, std::string
     say("Batch file missing");
     return kFailed;
   }
-  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+  const int status = runBatch(std::make_unique<std::istringstream>(std::string(text), std::ios::binary), hostPath);
   // Cut off by a signal before its end, which would have deleted it: the
   // batch does not stay behind to be run again by mistake.
   if (endingSignal_ != 0 && holdsExactly(hostPath, text)) ::unlink(hostPath.c_str());
   return status;
 }
 
-int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
+int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch, const std::string& hostPath) {
   const bool wasInBatch = inBatch_;
-  const bool echoBefore = echo_;
+  const bool echoBefore = builtIns_.echoIsOn();
   inBatch_ = true;
   int status = 0;
+  // The batches that took over from one another: one that comes again
+  // would run for ever (no line can tell a later run from the first).
+  std::vector<std::string> chain = {hostPath};
+  bool interrupted = false;
   // A file stays open while it runs, so a batch that deletes itself goes on
   // to its end; a batch that starts another one ends there.
-  while (batch && endingSignal_ == 0) {
+  while (batch && endingSignal_ == 0 && !interrupted) {
     std::string line;
     bool ended = false;
-    while (!ended && endingSignal_ == 0) {
+    while (!ended && endingSignal_ == 0 && !interrupted) {
       line.clear();
       int c;
       while ((c = batch->get()) != EOF && c != '\n' && c != 0x1A)
@@ -356,13 +206,20 @@ int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
       }
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const std::string_view shown = trimmed(line);
-      if (echo_ && !shown.empty() && shown.front() != '@') say(prompt() + line);
+      if (builtIns_.echoIsOn() && !shown.empty() && shown.front() != '@') say(prompt() + line);
       const Outcome outcome = execute(line);
       if (outcome.program || outcome.status != 0) status = outcome.status;
+      // Ctrl+C or Ctrl+\ ended the program: the batch ends with it.
+      interrupted = outcome.program &&
+                    (outcome.status == status::ofSignal(SIGINT) || outcome.status == status::ofSignal(SIGQUIT));
       if (nextBatch_) break;
     }
     batch.reset();
-    if (nextBatch_ && endingSignal_ == 0) {
+    if (nextBatch_ && std::find(chain.begin(), chain.end(), *nextBatch_) != chain.end()) {
+      say("Batch file " + std::filesystem::path(*nextBatch_).filename().string() + " runs itself: ended");
+      status = kFailed;
+    } else if (nextBatch_ && endingSignal_ == 0 && !interrupted) {
+      chain.push_back(*nextBatch_);
       auto next = std::make_unique<std::ifstream>(*nextBatch_, std::ios::binary);
       if (*next) {
         batch = std::move(next);
@@ -374,7 +231,7 @@ int CommandInterpreter::runBatch(std::unique_ptr<std::istream> batch) {
     nextBatch_.reset();
   }
   inBatch_ = wasInBatch;
-  echo_ = echoBefore;
+  builtIns_.setEcho(echoBefore);
   return status;
 }
 
@@ -382,14 +239,14 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
                                      const Redirection& redirection) {
   std::string output;
   if (redirection.present) {
-    const Device device = deviceOf(redirection.target);
-    if (device.kind == Device::kNul) {
+    const DosDevice device = dosDeviceOf(redirection.target);
+    if (device.kind == DosDevice::kNul) {
       output = "/dev/null";
-    } else if (device.kind == Device::kPrinter) {
+    } else if (device.kind == DosDevice::kPrinter) {
       // A program's output cannot be routed to a printer port.
-      if (output_) output_(writeFault(device.port));
+      if (output_) output_(writeFaultText(device.port));
       return kFailed;
-    } else if (device.kind == Device::kNone) {
+    } else if (device.kind == DosDevice::kNone) {
       const auto host = machine_.drives().hostPath(redirection.target);
       if (!host) {
         say("File creation error");
@@ -419,220 +276,6 @@ int CommandInterpreter::startProgram(const std::string& hostPath, std::string_vi
   }
   endingSignal_ = outcome.endingSignal;
   return outcome.status;
-}
-
-int CommandInterpreter::echo(std::string_view afterName) {
-  // "ECHO." always prints; otherwise the character after ECHO separates.
-  if (!afterName.empty() && afterName.front() == '.') {
-    say(afterName.substr(1));
-    return 0;
-  }
-  const std::string_view text = afterName.empty() ? afterName : afterName.substr(1);
-  const std::string word = upperCase(trimmed(text));
-  if (word.empty()) {
-    say(echo_ ? "ECHO is on" : "ECHO is off");
-  } else if (word == "ON") {
-    echo_ = true;
-  } else if (word == "OFF") {
-    echo_ = false;
-  } else {
-    say(text);
-  }
-  return 0;
-}
-
-int CommandInterpreter::changeDirectory(std::string_view afterName) {
-  DosDrives& drives = machine_.drives();
-  const std::string_view target = trimmed(afterName);
-  if (target.empty() || (target.size() == 2 && target[1] == ':')) {
-    const char drive = target.empty() ? drives.currentDrive() : upper(target[0]);
-    if (!drives.driveIsValid(drive)) {
-      say("Invalid drive fileSpec");
-      return kFailed;
-    }
-    say(std::string(1, drive) + ":" + drives.currentDirectory(drive));
-    return 0;
-  }
-  if (drives.setCurrentDirectory(target)) return 0;
-  say("Invalid directory");
-  return kFailed;
-}
-
-bool CommandInterpreter::isFolder(const std::string& dosPath) const {
-  const auto host = machine_.drives().hostPath(dosPath);
-  struct stat st {};
-  return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool CommandInterpreter::confirm() {
-  // Where no key can answer, the question is not asked: the answer is no.
-  if (!machine_.console().keyWaitsAnswered()) return false;
-  say("All files in directory will be deleted!");
-  say("Are you sure (Y/N)?");
-  std::optional<char> answer;
-  while (auto key = machine_.waitKey()) {
-    if (key->character == '\r') break;
-    if (key->character >= ' ' && !answer) answer = upper(static_cast<char>(key->character));
-  }
-  return answer == 'Y';
-}
-
-int CommandInterpreter::del(std::string_view afterName) {
-  const auto names = namesOf(afterName);
-  if (names.empty()) {
-    say("Required parameter missing");
-    return kFailed;
-  }
-  if (names.size() > 1) {
-    say("Too many parameters - " + names[1]);
-    return kFailed;
-  }
-  DosDrives& drives = machine_.drives();
-  std::string fileSpec = names[0];
-  if (isFolder(fileSpec)) fileSpec = joinDos(fileSpec, "*.*");
-  const std::string prefix = folderPrefix(fileSpec);
-  if (matchesEverything(std::string_view(fileSpec).substr(prefix.size())) && !confirm()) return 0;
-  const auto matches = drives.find(fileSpec, 0);
-  if (matches.empty()) {
-    say("File not found");
-    return kFailed;
-  }
-  int status = 0;
-  for (const auto& match : matches) {
-    if ((match.attributes & attr::kReadOnly) || !drives.remove(prefix + match.name)) {
-      say("Access denied - " + match.name);
-      status = kFailed;
-    }
-  }
-  return status;
-}
-
-bool CommandInterpreter::copyFileTo(const std::string& sourcePath, const std::string& targetPath) {
-  DosDrives& drives = machine_.drives();
-  if (drives.hostPath(sourcePath) == drives.hostPath(targetPath)) {
-    say("File cannot be copied onto itself");
-    return false;
-  }
-  auto source = drives.openRead(sourcePath);
-  if (!source) {
-    say("File not found - " + sourcePath);
-    return false;
-  }
-  auto target = drives.create(targetPath);
-  if (!target) {
-    say("File creation error - " + targetPath);
-    return false;
-  }
-  std::vector<char> buffer(kCopyChunk);
-  bool written = true;
-  for (int32_t n; written && (n = source->read(buffer.data(), kCopyChunk)) > 0;)
-    written = target->write(buffer.data(), n) == n;
-  if (!target->close() || !written) {
-    drives.remove(targetPath);
-    say("Insufficient disk space");
-    return false;
-  }
-  return true;
-}
-
-int CommandInterpreter::copy(std::string_view afterName) {
-  const auto names = namesOf(afterName);
-  if (names.empty()) {
-    say("Required parameter missing");
-    return kFailed;
-  }
-  if (names.size() > 2) {
-    say("Too many parameters - " + names[2]);
-    return kFailed;
-  }
-  DosDrives& drives = machine_.drives();
-  std::string source = names[0];
-  if (isFolder(source)) source = joinDos(source, "*.*");
-  const std::string sourcePrefix = folderPrefix(source);
-  const auto matches = drives.find(source, 0);
-  if (matches.empty()) {
-    say("File not found - " + names[0]);
-    say(copiedLine(0));
-    return kFailed;
-  }
-
-  const std::string destination = names.size() > 1 ? names[1] : std::string(1, drives.currentDrive()) + ":";
-  const Device device = deviceOf(destination);
-  int copied = 0;
-  bool failed = false;
-  if (device.kind != Device::kNone) {
-    std::vector<char> buffer(kCopyChunk);
-    for (const auto& match : matches) {
-      auto file = drives.openRead(sourcePrefix + match.name);
-      if (!file) {
-        say("File not found - " + match.name);
-        failed = true;
-        continue;
-      }
-      std::string line;  // what goes to CON is shown by lines
-      bool ok = true;
-      for (int32_t n; ok && (n = file->read(buffer.data(), kCopyChunk)) > 0;) {
-        const std::string_view bytes(buffer.data(), static_cast<size_t>(n));
-        if (device.kind == Device::kPrinter) {
-          ok = machine_.printerPorts && machine_.printerPorts->writePort(device.port, bytes);
-        } else if (device.kind == Device::kCon) {
-          for (char c : bytes) {
-            if (c == '\n' || line.size() >= kMaxLine) {
-              say(line);
-              line.clear();
-            }
-            if (c != '\n' && c != '\r') line += c;
-          }
-        }
-      }
-      // Each file copied to a port is one print job.
-      if (device.kind == Device::kPrinter && machine_.printerPorts) {
-        const bool ended = machine_.printerPorts->endPortOutput(device.port);
-        ok = ended && ok;
-      }
-      if (!ok) {
-        say(writeFault(device.port));
-        failed = true;
-        break;
-      }
-      if (!line.empty()) say(line);
-      ++copied;
-    }
-  } else if (isFolder(destination)) {
-    for (const auto& match : matches) {
-      if (copyFileTo(sourcePrefix + match.name, joinDos(destination, match.name))) ++copied;
-      else failed = true;
-    }
-  } else if (matches.size() == 1) {
-    if (copyFileTo(sourcePrefix + matches[0].name, destination)) ++copied;
-    else failed = true;
-  } else {
-    // Several files into one: DOS joins them.
-    std::vector<char> buffer(kCopyChunk);
-    auto target = drives.create(destination);
-    if (!target) {
-      say("File creation error - " + destination);
-      failed = true;
-    } else {
-      bool written = true;
-      for (const auto& match : matches) {
-        if (drives.hostPath(sourcePrefix + match.name) == drives.hostPath(destination)) continue;
-        auto file = drives.openRead(sourcePrefix + match.name);
-        if (!file) continue;
-        for (int32_t n; written && (n = file->read(buffer.data(), kCopyChunk)) > 0;)
-          written = target->write(buffer.data(), n) == n;
-      }
-      if (!target->close() || !written) {
-        drives.remove(destination);
-        say("Insufficient disk space");
-        failed = true;
-      } else {
-        copied = 1;
-      }
-    }
-  }
-  say(copiedLine(copied));
-  return failed || copied == 0 ? kFailed : 0;
 }
 
 }  // namespace platform

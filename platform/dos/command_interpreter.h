@@ -4,24 +4,15 @@
 // each line itself, as "COMMAND /C line" would:
 //
 // - "X:" makes X the current drive;
-// - ECHO (text, ON, OFF, "ECHO." for an empty line), REM, CD / CHDIR;
-// - DEL / ERASE with wildcards: the matching files (never folders, hidden or
-//   read-only files) in the folder of the given path; "*.*" asks first;
-// - COPY [/B] SOURCE [DEST]: files to a file, a folder, NUL or a printer port
-//   (LPT1: to LPT4:, PRN), through the machine's printer-port sink. The
-//   copy is always binary; /A, /B, /V and /Y are accepted and ignored;
+// - the built-in commands ECHO, REM, CD, DEL and COPY (built_in_commands.h);
 // - ">target" and ">>target" send the command's output to a file or device
 //   (">nul" discards it); "<" and "|" are not interpreted;
-// - anything else is a program: looked for in the current directory, then
-//   beside the running program, then in the host PATH folders (for the
-//   hand-over between the two programs, beside the running program first);
-//   in each folder NAME.COM, NAME.EXE, NAME.BAT and then a host executable
-//   named NAME in any case. A name with a drive or folder is looked for
-//   there only. Batch files run here, line by line; a batch started from a
-//   batch takes over from it, as in DOS. Other programs are started directly
-//   (no shell) in the current DOS directory, with the command tail (the text
-//   after the name, leading blanks skipped, trailing blanks kept) as their
-//   one argument, or none when it is empty.
+// - anything else is a program, found as program_search.h says. Batch
+//   files run here, line by line; a batch started from a batch takes over
+//   from it, as in DOS. Other programs are started directly (no shell) in
+//   the current DOS directory, with the command tail (the text after the
+//   name, leading blanks skipped, trailing blanks kept) as their one
+//   argument, or none when it is empty.
 //
 // While a program runs, the signals that would end this process (SIGTERM,
 // SIGHUP, SIGUSR1 and the like) are passed on to it, so it is never left
@@ -30,7 +21,10 @@
 // nothing more runs (endingSignal() tells which signal came). SIGINT and
 // SIGQUIT are ignored meanwhile: the terminal sends them to the program too.
 //
-// Batch lines are not expanded (no %1 or %NAME%).
+// Batch lines are not expanded (no %1 or %NAME%). A batch that comes
+// again in the chain of batches that took over from one another ends it
+// (it would run for ever), and a program that Ctrl+C or Ctrl+\ ended ends
+// its batch.
 #include <functional>
 #include <istream>
 #include <memory>
@@ -38,7 +32,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/built_in_commands.h"
 #include "platform/dos/dos_command.h"
+#include "platform/dos/program_search.h"
 #include "platform/pc/machine.h"
 
 namespace platform {
@@ -61,10 +57,7 @@ class CommandInterpreter {
   int run(std::string_view commandLine);
 
   // Where a program named without a folder is looked for first.
-  enum class Search {
-    kCurrentDirectoryFirst,  // as DOS does
-    kBesideProgramFirst,     // the hand-over: the two programs find each other
-  };
+  using Search = ProgramSearch;
   void setProgramSearch(Search search) { search_ = search; }
 
   // Runs a batch that a program wrote at hostPath, from the text it wrote:
@@ -77,7 +70,7 @@ class CommandInterpreter {
   // passed on to it; 0 when none came.
   int endingSignal() const { return endingSignal_; }
 
-  bool echoIsOn() const { return echo_; }
+  bool echoIsOn() const { return builtIns_.echoIsOn(); }
 
  private:
   struct Outcome {
@@ -93,25 +86,18 @@ class CommandInterpreter {
   Outcome execute(std::string_view line);
   Outcome executeCommand(const DosCommand& command, const Redirection& redirection);
   int runBatchFile(const std::string& hostPath);
-  int runBatch(std::unique_ptr<std::istream> batch);
+  int runBatch(std::unique_ptr<std::istream> batch, const std::string& hostPath);
   int startProgram(const std::string& hostPath, std::string_view tail, const Redirection& redirection);
-  int echo(std::string_view afterName);
-  int changeDirectory(std::string_view afterName);
-  int del(std::string_view afterName);
-  int copy(std::string_view afterName);
-  bool copyFileTo(const std::string& sourcePath, const std::string& targetPath);
-  bool isFolder(const std::string& dosPath) const;
-  bool confirm();
   std::string prompt() const;
   void say(std::string_view line);
 
   Machine& machine_;
   LineOutput output_;
   LineOutput sink_;  // output_, or the redirection of the running command
-  bool echo_ = true;
+  BuiltInCommands builtIns_;
   bool inBatch_ = false;
   std::optional<std::string> nextBatch_;  // a batch started from a batch
-  Search search_ = Search::kCurrentDirectoryFirst;
+  ProgramSearch search_ = ProgramSearch::kCurrentDirectoryFirst;
   int endingSignal_ = 0;
 };
 

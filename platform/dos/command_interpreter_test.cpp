@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -168,6 +169,26 @@ TEST_F(InterpreterTest, BatchStartedFromABatchTakesOver) {
   temp.write("c/jobs/SECOND.BAT", "echo in second\r\n");
   EXPECT_EQ(interpreter.run("first"), 0);
   EXPECT_EQ(lines, std::vector<std::string>{"in second"});
+}
+
+// A batch that comes again in its chain would run for ever: it ends, and a
+// program that Ctrl+C ended ends its batch as well.
+TEST_F(InterpreterTest, ABatchThatRunsItselfEndsAndCtrlCEndsABatch) {
+  temp.write("c/jobs/LOOP.BAT", "@echo off\r\necho once\r\nloop\r\n");
+  EXPECT_EQ(interpreter.run("loop"), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"once", "Batch file LOOP.BAT runs itself: ended"}));
+  temp.write("c/jobs/PING.BAT", "@echo off\r\necho ping\r\npong\r\n");
+  temp.write("c/jobs/PONG.BAT", "@echo off\r\necho pong\r\nping\r\n");
+  lines.clear();
+  EXPECT_EQ(interpreter.run("ping"), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ping", "pong", "Batch file PING.BAT runs itself: ended"}));
+
+  temp.write("c/jobs/Stop", "#!/bin/sh\nkill -INT $$\n");
+  fs::permissions(temp.path() / "c/jobs/Stop", fs::perms::owner_all);
+  temp.write("c/jobs/TWO.BAT", "@echo off\r\nstop\r\necho after\r\n");
+  lines.clear();
+  EXPECT_EQ(interpreter.run("two"), 128 + SIGINT);
+  EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 TEST_F(InterpreterTest, ProgramSearchOrder) {
@@ -359,6 +380,29 @@ TEST_F(InterpreterTest, CopyBetweenFiles) {
   EXPECT_NE(interpreter.run("copy"), 0);
 }
 
+// A source the host fails to read is a failed copy, whatever it goes to:
+// /proc/self is drive E:, where MEM fails its reads with EIO and MAPS reads.
+TEST_F(InterpreterTest, ACopyThatCannotReadItsSourceFails) {
+  DosDrives withProc({{'C', (temp.path() / "c").string()}, {'E', "/proc/self"}}, 'C', "\\");
+  Machine proc(clock, withProc, console);
+  RecordingPorts ports;
+  proc.printerPorts = &ports;
+  CommandInterpreter copier(proc);
+  copier.setOutput([this](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_NE(copier.run("copy E:\\MEM C:\\ONE.TXT"), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Read fault error reading E:\\MEM", "        0 file(s) copied"}));
+  EXPECT_FALSE(temp.exists("c/ONE.TXT"));
+  // Joined with a file that reads: the joined file would lack it.
+  lines.clear();
+  EXPECT_NE(copier.run("copy E:\\M?????.* C:\\JOINED.TXT"), 0);
+  EXPECT_EQ(lines.back(), "        0 file(s) copied");
+  EXPECT_FALSE(temp.exists("c/JOINED.TXT"));
+  lines.clear();
+  EXPECT_NE(copier.run("copy /b E:\\MEM lpt1:"), 0);
+  EXPECT_EQ(lines.front(), "Read fault error reading E:\\MEM");
+  EXPECT_EQ(ports.ended[1], 1);  // the port's job ends all the same
+}
+
 TEST_F(InterpreterTest, ChangeDirectory) {
   fs::create_directories(temp.path() / "c/jobs/Art Work");
   EXPECT_EQ(interpreter.run("cd ART~Y9TV"), 0);
@@ -450,6 +494,24 @@ TEST_F(InterpreterTest, HandOverIsNotTakenOverByPlantedFiles) {
     EXPECT_EQ(lines, std::vector<std::string>{"Batch file missing"}) << content;
     EXPECT_EQ(whoRan(), "(nothing)") << content;
   }
+
+  // Planted beside the programs themselves (the drive folder that holds
+  // Korvo and Kgui): the real programs still come first.
+  for (const auto& p : planted) {
+    const std::string beside = std::string("c/prog/") + (std::strrchr(p.file, '/') + 1);
+    if (p.batch) temp.write(beside, "@echo off\r\necho planted\r\n");
+    else if (!std::string(p.file).ends_with("kgui") && !std::string(p.file).ends_with("korvo"))
+      writeTool(beside, "planted");
+  }
+  stuff("Kgui\r");
+  EXPECT_EQ(runHandOver(machine, interpreter), 0);
+  EXPECT_EQ(whoRan(), "kgui");
+  fs::remove(temp.path() / "c/jobs/do_kor.bat");
+  temp.write("c/jobs/do_kor.bat", text);
+  stuff("do_kor\r");
+  EXPECT_EQ(runHandOver(machine, interpreter), 0);
+  EXPECT_EQ(whoRan(), "korvo");
+  for (const auto& p : planted) fs::remove(temp.path() / "c/prog" / (std::strrchr(p.file, '/') + 1));
 
   // Without the programs beside it, the usual order again.
   fs::remove(temp.path() / "c/prog/Kgui");

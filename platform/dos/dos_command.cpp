@@ -2,17 +2,12 @@
 
 #include <cctype>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool isBlankText(std::string_view text) {
   for (const char c : text)

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -84,7 +85,7 @@ std::vector<ShortName> reachableEntries(const std::string& folder) {
 }
 
 Lookup lookUp(const std::string& folder, std::string_view dosName) {
-  const std::string wanted = upperCaseName(dosName);
+  const std::string wanted = upperCase(dosName);
   std::vector<std::string> names;
   for (auto& name : folderEntries(folder))
     if (shortNameOf(name) == wanted) names.push_back(std::move(name));
@@ -121,24 +122,9 @@ std::optional<std::string> dosNamesBelow(const std::string& folder, const std::v
 // DOS device names are reserved in every folder, with any extension and
 // with or without a colon ("NUL", "C:\ART\nul.txt", "LPT1:").
 DeviceName deviceNamed(std::string_view dosPath) {
-  const size_t slash = dosPath.find_last_of('\\');
-  std::string_view last = slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
-  if (slash == std::string_view::npos && last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
-  last = withoutTrailingBlanks(last);
+  std::string_view last = withoutTrailingBlanks(namePart(dosPath));
   if (!last.empty() && last.back() == ':') last.remove_suffix(1);
   return deviceOfName(last);
-}
-
-// The folder of a DOS path (".", "C:", "C:\\", "C:\\ART") and its last name.
-std::pair<std::string, std::string> splitDosPath(std::string_view dosPath) {
-  const size_t slash = dosPath.rfind('\\');
-  if (slash != std::string_view::npos) {
-    const bool root = slash == 0 || (slash == 2 && dosPath[1] == ':');
-    return {std::string(dosPath.substr(0, root ? slash + 1 : slash)), std::string(dosPath.substr(slash + 1))};
-  }
-  if (dosPath.size() >= 2 && dosPath[1] == ':')
-    return {std::string(dosPath.substr(0, 2)), std::string(dosPath.substr(2))};
-  return {".", std::string(dosPath)};
 }
 
 std::string hostFolderOf(const std::string& hostPath) {
@@ -163,11 +149,11 @@ std::string runningProgramHostPath() {
 
 DosDrives::DosDrives(std::map<char, std::string> drives, char currentDrive, std::string currentDirectory) {
   for (auto& [letter, folder] : drives) {
-    const char key = upper(letter);
+    const char key = upperCaseLetter(letter);
     if (key >= 'A' && key <= 'Z' && !folder.empty()) drives_[key] = normalizedFolder(folder);
   }
   if (drives_.empty()) drives_['C'] = "/";
-  currentDrive_ = drives_.count(upper(currentDrive)) ? upper(currentDrive) : drives_.begin()->first;
+  currentDrive_ = drives_.count(upperCaseLetter(currentDrive)) ? upperCaseLetter(currentDrive) : drives_.begin()->first;
   if (auto where = resolve(std::string(1, currentDrive_) + ":" + currentDirectory, false)) {
     if (isHostFolder(where->hostPath)) currentDirectories_[currentDrive_] = where->components;
   }
@@ -179,7 +165,7 @@ DosDrives DosDrives::fromEnvironment() {
     for (std::string_view entry : split(driveMap, ',')) {
       while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
       entry = withoutTrailingBlanks(entry);
-      const char letter = entry.empty() ? 0 : upper(entry[0]);
+      const char letter = entry.empty() ? 0 : upperCaseLetter(entry[0]);
       if (entry.size() >= 3 && letter >= 'A' && letter <= 'Z' && entry[1] == '=')
         map[letter] = std::string(entry.substr(2));
     }
@@ -212,11 +198,11 @@ DosDrives DosDrives::fromEnvironment() {
 
 bool DosDrives::setCurrentDrive(char letter) {
   if (!driveIsValid(letter)) return false;
-  currentDrive_ = upper(letter);
+  currentDrive_ = upperCaseLetter(letter);
   return true;
 }
 
-bool DosDrives::driveIsValid(char letter) const { return drives_.count(upper(letter)) != 0; }
+bool DosDrives::driveIsValid(char letter) const { return drives_.count(upperCaseLetter(letter)) != 0; }
 
 const std::string* DosDrives::folderOf(char drive) const {
   if (const auto it = drives_.find(drive); it != drives_.end()) return &it->second;
@@ -225,7 +211,7 @@ const std::string* DosDrives::folderOf(char drive) const {
 }
 
 void DosDrives::makeHiddenFolder(std::string_view dosPath) const {
-  if (dosPath.size() < 2 || dosPath[1] != ':') return;
+  if (!hasDrive(dosPath)) return;
   if (const auto hidden = hiddenDrives_.find(dosPath[0]); hidden != hiddenDrives_.end())
     makePrivateFolders(hidden->second);
 }
@@ -236,7 +222,7 @@ void DosDrives::addHiddenDrive(char character, std::string hostFolder) {
 }
 
 std::string DosDrives::shownName(std::string_view dosPath) const {
-  if (dosPath.size() < 2 || dosPath[1] != ':') return std::string(dosPath);
+  if (!hasDrive(dosPath)) return std::string(dosPath);
   const auto hidden = hiddenDrives_.find(dosPath[0]);
   if (hidden == hiddenDrives_.end()) return std::string(dosPath);
   std::string shown = hidden->second;
@@ -249,7 +235,7 @@ std::string DosDrives::shownName(std::string_view dosPath) const {
 }
 
 std::string DosDrives::currentDirectory(char letter) const {
-  const char drive = letter == 0 ? currentDrive_ : upper(letter);
+  const char drive = letter == 0 ? currentDrive_ : upperCaseLetter(letter);
   const auto folder = drives_.find(drive);
   if (folder == drives_.end()) return "";
   const auto it = currentDirectories_.find(drive);
@@ -270,8 +256,8 @@ std::optional<DosDrives::Resolved> DosDrives::resolve(std::string_view dosPath, 
   Resolved result;
   result.drive = currentDrive_;
   std::string_view rest = dosPath;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    result.drive = upper(rest[0]);
+  if (hasDrive(rest)) {
+    result.drive = upperCaseLetter(rest[0]);
     rest.remove_prefix(2);
   }
   const std::string* folder = folderOf(result.drive);
@@ -346,22 +332,10 @@ std::string DosDrives::dosPathOf(std::string_view hostPath) const {
 std::vector<DirectoryEntry> DosDrives::find(std::string_view fileSpec, uint8_t attributeMask) const {
   std::vector<DirectoryEntry> found;
   if (attributeMask == attr::kVolume) return found;
-  // The folder part ends at the last backslash, or after "X:".
-  size_t split = fileSpec.rfind('\\');
-  if (split == std::string_view::npos && fileSpec.size() >= 2 && fileSpec[1] == ':') split = 1;
-  std::string folderPath(split == std::string_view::npos ? "." : fileSpec.substr(0, split + 1));
-  if (folderPath.size() > 1 && folderPath.back() == '\\' && folderPath != "\\" &&
-      !(folderPath.size() == 3 && folderPath[1] == ':')) {
-    folderPath.pop_back();
-    // Two backslashes before the pattern (\\*.* as typed): an empty folder
-    // name, which no path may have.
-    if (folderPath.back() == '\\') return found;
-  }
-  const std::string_view pattern =
-      withoutTrailingBlanks(split == std::string_view::npos ? fileSpec : fileSpec.substr(split + 1));
+  const std::string_view pattern = withoutTrailingBlanks(namePart(fileSpec));
   if (!isShortPattern(pattern)) return found;
 
-  const auto where = resolve(folderPath, false);
+  const auto where = resolve(folderPath(fileSpec), false);
   if (!where || !isHostFolder(where->hostPath)) return found;
   const auto root = realPath(*folderOf(where->drive));
   if (!root) return found;
@@ -439,10 +413,9 @@ bool DosDrives::remove(std::string_view dosPath) const {
 std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPath) const {
   if (deviceNamed(dosPath) != DeviceName::kNone) return nullptr;
   makeHiddenFolder(dosPath);
-  const auto [folderPath, lastName] = splitDosPath(dosPath);
-  const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(lastName));
+  const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(namePart(dosPath)));
   if (!isShortName(name)) return nullptr;
-  const auto folder = resolve(folderPath, false);
+  const auto folder = resolve(folderPath(dosPath), false);
   if (!folder || !isHostFolder(folder->hostPath)) return nullptr;
   // Whatever has the name now is a leftover: a link goes, not what it leads to.
   if (const auto stale = hostNameIn(folder->hostPath, name)) {
@@ -457,7 +430,34 @@ std::unique_ptr<TemporaryFile> DosDrives::createTemporary(std::string_view dosPa
   return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
 }
 
+std::string DosDrives::unwritableBecause(std::string_view dosPath) const {
+  if (const DeviceName device = deviceNamed(dosPath); device == DeviceName::kOther)
+    return "it is the name of a DOS device, not of a file";
+  if (dosPath.find('/') != std::string_view::npos) return "a slash is no part of a DOS path (folders go with \\)";
+  const std::string_view name = withoutEmptyExtension(withoutTrailingBlanks(namePart(dosPath)));
+  if (!isShortName(name))
+    return "it is no DOS name: at most 8 characters, then a point and at most 3 (letters, digits and "
+           "! # $ % & ' ( ) - @ ^ _ ` { } ~)";
+  if (hasDrive(dosPath) && !folderOf(upperCaseLetter(dosPath[0])))
+    return "there is no drive " + std::string(1, upperCaseLetter(dosPath[0])) + ":";
+  const std::string folder = folderPath(dosPath);
+  const auto where = resolve(folder, false);
+  if (!where || !isHostFolder(where->hostPath)) return "there is no folder " + folder;
+  const auto file = resolve(dosPath, true);
+  if (!file) return "it cannot be reached: a link leads out of its drive, or two host names come to one DOS name";
+  if (isHostFolder(file->hostPath)) return "it is a folder";
+  if (file->exists && ::access(file->hostPath.c_str(), W_OK) != 0)
+    return "it may not be written (" + std::string(std::strerror(errno)) + ")";
+  return "";
+}
+
 OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
+  OutputPlace place = placeOf(dosPath);
+  if (place.kind == OutputPlace::Kind::kUnusable) place.problem = unwritableBecause(dosPath);
+  return place;
+}
+
+OutputPlace DosDrives::placeOf(std::string_view dosPath) const {
   OutputPlace place;
   makeHiddenFolder(dosPath);
   if (const DeviceName device = deviceNamed(dosPath); device != DeviceName::kNone) {
@@ -484,7 +484,7 @@ OutputPlace DosDrives::outputPlace(std::string_view dosPath) const {
   return place;
 }
 
-std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place) const {
+std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place, std::string* why) const {
   if (place.kind != OutputPlace::Kind::kFile) return nullptr;
   const std::string folder = hostFolderOf(place.hostPath);
   const std::string name = place.hostPath.substr(place.hostPath.rfind('/') + 1);
@@ -492,8 +492,9 @@ std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place)
     const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
     const int fd = createNewHostFile(path);
     if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
-    if (errno != EEXIST) return nullptr;
+    if (errno != EEXIST) break;
   }
+  if (why) *why = "no new file can be made in its folder (" + std::string(std::strerror(errno)) + ")";
   return nullptr;
 }
 

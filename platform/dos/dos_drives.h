@@ -43,6 +43,7 @@ struct OutputPlace {
     kDirect,    // a device or a named pipe: written as it is, never removed
   } kind = Kind::kUnusable;
   std::string hostPath;  // the file (links followed), the device or pipe
+  std::string problem;   // kUnusable: why, in a few words ("it is a folder")
 };
 
 class DosDrives {
@@ -108,7 +109,12 @@ class DosDrives {
   // Where the output of a job named dosPath goes, and a new hidden file
   // beside a kFile place that commitTo(place.hostPath) puts in its place.
   OutputPlace outputPlace(std::string_view dosPath) const;
-  std::unique_ptr<TemporaryFile> createBeside(const OutputPlace& place) const;
+  // When it cannot be made, *why says the host's reason.
+  std::unique_ptr<TemporaryFile> createBeside(const OutputPlace& place, std::string* why = nullptr) const;
+  // Why a DOS path names no file that may be written, in a few words: no
+  // DOS name (8.3), no such drive or folder, a device, a folder, a file
+  // that may not be written, one out of reach; "" when none of these.
+  std::string unwritableBecause(std::string_view dosPath) const;
   // The host file a DOS path names, nullopt when there is none.
   std::optional<FileIdentity> identity(std::string_view dosPath) const;
   // The lock of a folder (a DOS path of a folder, "." for the current
@@ -146,6 +152,8 @@ class DosDrives {
   // spelled).
   std::optional<Resolved> resolve(std::string_view dosPath, bool allowNew) const;
   std::unique_ptr<File> openForWriting(std::string_view dosPath, int flags) const;
+  // outputPlace without the reason of an unusable one.
+  OutputPlace placeOf(std::string_view dosPath) const;
 
   // The host folder of a drive letter or of a hidden drive, nullptr when none.
   const std::string* folderOf(char drive) const;

@@ -15,7 +15,9 @@ constexpr uint8_t kDirectory = 0x10, kArchive = 0x20;
 class File {
  public:
   virtual ~File() = default;
-  // Reads up to n bytes; returns how many were read (0 at the end or on error).
+  // Reads up to n bytes; returns how many were read: fewer than n only at
+  // the end of the file (0 there), -1 when the read failed (failure() says
+  // why). A failed read is never the end of a file.
   virtual int32_t read(void* destination, int32_t n) = 0;
   // Writes n bytes; returns how many were written (fewer on a full disk).
   virtual int32_t write(const void* source, int32_t n) = 0;
@@ -23,13 +25,16 @@ class File {
   virtual bool seek(int32_t offset) = 0;
   // A seek to `offset` and a read of up to n bytes, in one call where the
   // host has one (which may leave the position where it was); 0 when the
-  // seek is refused.
+  // seek is refused, -1 when the read failed, as read.
   virtual int32_t readAt(int32_t offset, void* destination, int32_t n) {
     return seek(offset) ? read(destination, n) : 0;
   }
   virtual int32_t size() = 0;
   // Flushes and closes; false when data could not be written. Idempotent.
   virtual bool close() = 0;
+  // What the host said when the last read, write or close failed
+  // ("Input/output error"); "" when nothing failed.
+  virtual std::string failure() const { return {}; }
 };
 
 // One match of a directory search (INT 21h functions 4Eh/4Fh).

@@ -1,7 +1,7 @@
 #include "platform/dos/dos_services.h"
 
-#include "platform/dos/dos_text.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pc/console.h"
 
 namespace platform {
@@ -16,11 +16,7 @@ std::string programPath(platform::Machine& machine) {
   return machine.programPath.substr(0, 80);
 }
 
-std::string programFolder(platform::Machine& machine) {
-  const std::string path = programPath(machine);
-  const int32_t last = findLastPattern(-1, path, "\\");
-  return path.substr(0, static_cast<size_t>(last));
-}
+std::string programFolder(platform::Machine& machine) { return std::string(folderPart(programPath(machine))); }
 
 std::string stateFolder(platform::Machine& machine) {
   return machine.stateFolder.empty() ? programFolder(machine) : machine.stateFolder;

@@ -3,15 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform {
 namespace {
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Whether a command line is the batch's name, with or without ".BAT", as
 // DOS would find it ("do_kor", " DO_KOR.BAT ").

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -26,13 +27,21 @@ class HostFile final : public File {
   ~HostFile() override { close(); }
 
   int32_t read(void* destination, int32_t n) override {
-    if (fd_ < 0 || n <= 0) return 0;
+    if (n <= 0) return 0;
+    if (fd_ < 0) {
+      failure_ = "the file is closed";
+      return -1;
+    }
     auto* at = static_cast<char*>(destination);
     int32_t done = 0;
     while (done < n) {
       const ssize_t got = ::read(fd_, at + done, static_cast<size_t>(n - done));
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
+      if (got < 0) {
+        failure_ = std::strerror(errno);
+        return -1;
+      }
+      if (got == 0) break;
       done += static_cast<int32_t>(got);
     }
     return done;
@@ -51,6 +60,7 @@ class HostFile final : public File {
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
         failed_ = true;
+        failure_ = put < 0 ? std::strerror(errno) : "no room";
         break;
       }
       done += static_cast<int32_t>(put);
@@ -62,7 +72,7 @@ class HostFile final : public File {
     return fd_ >= 0 && offset >= 0 && ::lseek(fd_, offset, SEEK_SET) == static_cast<off_t>(offset);
   }
 
-  // pread: one system call, the position left alone.
+  // pread: one system call, the position left alone; -1 when it fails, as read.
   int32_t readAt(int32_t offset, void* destination, int32_t n) override {
     if (fd_ < 0 || offset < 0 || n <= 0) return 0;
     auto* at = static_cast<char*>(destination);
@@ -70,7 +80,11 @@ class HostFile final : public File {
     while (done < n) {
       const ssize_t got = ::pread(fd_, at + done, static_cast<size_t>(n - done), off_t{offset} + done);
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
+      if (got < 0) {
+        failure_ = std::strerror(errno);
+        return -1;
+      }
+      if (got == 0) break;
       done += static_cast<int32_t>(got);
     }
     return done;
@@ -82,13 +96,21 @@ class HostFile final : public File {
     return clampedFileSize(st.st_size);
   }
 
+  std::string failure() const override { return failure_; }
+
   bool close() override {
     if (fd_ < 0) return !failed_;
     // Data that the disk refuses late (a removable drive, a network folder)
     // shows up here, not at the write.
-    if (writing_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) failed_ = true;
+    if (writing_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+      failed_ = true;
+      failure_ = std::strerror(errno);
+    }
     // Linux releases the descriptor even when close is interrupted.
-    if (::close(fd_) != 0 && errno != EINTR) failed_ = true;
+    if (::close(fd_) != 0 && errno != EINTR) {
+      failed_ = true;
+      failure_ = std::strerror(errno);
+    }
     fd_ = -1;
     return !failed_;
   }
@@ -97,6 +119,7 @@ class HostFile final : public File {
   int fd_;
   bool writing_;
   bool failed_ = false;
+  std::string failure_;
 };
 
 // What a program gets for the NUL device: reads find the end at once,
@@ -133,6 +156,11 @@ std::unique_ptr<File> openHostFile(const std::string& path, int flags, bool writ
   return std::make_unique<HostFile>(fd, writing);
 }
 
+std::unique_ptr<File> adoptHostFile(int fd, bool sync) {
+  if (fd < 0) return nullptr;
+  return std::make_unique<HostFile>(fd, sync);
+}
+
 std::unique_ptr<File> nullDevice() { return std::make_unique<NullDevice>(); }
 
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit) {
@@ -143,7 +171,8 @@ std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, si
   while (got < bytes.size()) {
     const auto want = static_cast<int32_t>(std::min<size_t>(bytes.size() - got, 1 << 30));
     const int32_t n = file->read(bytes.data() + got, want);
-    if (n <= 0) break;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   bytes.resize(got);
@@ -223,6 +252,7 @@ int32_t TemporaryFile::read(void* destination, int32_t n) { return file_->read(d
 int32_t TemporaryFile::write(const void* source, int32_t n) { return file_->write(source, n); }
 bool TemporaryFile::seek(int32_t offset) { return file_->seek(offset); }
 int32_t TemporaryFile::size() { return file_->size(); }
+std::string TemporaryFile::failure() const { return file_->failure(); }
 bool TemporaryFile::close() { return file_->close(); }
 
 bool TemporaryFile::commitTo(const std::string& hostTarget) {

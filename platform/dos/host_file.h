@@ -18,6 +18,9 @@ namespace platform {
 // forever), then checked: reading takes regular files only, writing also
 // devices and pipes. nullptr when it cannot be opened or is of no such kind.
 std::unique_ptr<File> openHostFile(const std::string& hostPath, int flags, bool writing);
+// A host file open on `fd`, taken over (closed with the File); `sync`
+// makes closing it wait until the data have reached the disk.
+std::unique_ptr<File> adoptHostFile(int fd, bool sync);
 // What a program gets for the NUL device: reads find the end at once,
 // writes vanish.
 std::unique_ptr<File> nullDevice();
@@ -28,7 +31,7 @@ int createNewHostFile(const std::string& hostPath);
 int32_t clampedFileSize(off_t size);
 // The bytes of a regular host file, at most `limit` and one more (so that
 // a caller sees a file that is too long); a link is not followed.
-// std::nullopt when it cannot be opened.
+// std::nullopt when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit);
 // Makes a folder and the missing folders above it, each readable and
 // writable by the user alone (as the XDG base folders are to be made).
@@ -71,6 +74,7 @@ class TemporaryFile final : public File {
   bool seek(int32_t offset) override;
   int32_t size() override;
   bool close() override;
+  std::string failure() const override;
 
   const std::string& hostPath() const { return path_; }
   // Closes it (flushed to the disk) and renames it over the host path (the

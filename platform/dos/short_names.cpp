@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform {
 namespace {
 
@@ -14,14 +16,6 @@ namespace {
 // a folder of a thousand DSC_nnnn.tiff photographs is unlikely to hold even
 // one clash).
 constexpr size_t kAliasPrefix = 3, kAliasHashDigits = 4;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 bool isNameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -55,7 +49,7 @@ std::array<char, 11> directoryForm(std::string_view name) {
                   form.begin() + static_cast<std::ptrdiff_t>(at + width), '?');
         return;
       }
-      form[at + i] = upper(part[i]);
+      form[at + i] = upperCaseLetter(part[i]);
     }
   };
   const size_t dot = name.find('.');
@@ -65,8 +59,6 @@ std::array<char, 11> directoryForm(std::string_view name) {
 }
 
 }  // namespace
-
-std::string upperCaseName(std::string_view name) { return upperCase(name); }
 
 // The device a file name stands for, its extension aside ("NUL", "con.txt").
 DeviceName deviceOfName(std::string_view name) {
@@ -99,10 +91,10 @@ std::string shortNameOf(std::string_view hostName) {
   const size_t lastDot = rest.rfind('.');
   std::string base, ext;
   for (char c : rest.substr(0, lastDot))
-    if (isNameCharacter(c) && base.size() < kAliasPrefix) base += upper(c);
+    if (isNameCharacter(c) && base.size() < kAliasPrefix) base += upperCaseLetter(c);
   if (lastDot != std::string_view::npos)
     for (char c : rest.substr(lastDot + 1))
-      if (isNameCharacter(c) && ext.size() < 3) ext += upper(c);
+      if (isNameCharacter(c) && ext.size() < 3) ext += upperCaseLetter(c);
   // FNV-1a over the host name's bytes, written as base-36 digits.
   uint32_t hash = 2166136261u;
   for (char c : hostName) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;

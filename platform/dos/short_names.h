@@ -54,7 +54,4 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 enum class DeviceName { kNone, kNul, kOther };
 DeviceName deviceOfName(std::string_view name);
 
-// The name in upper case (a to z only: DOS names hold no other letters).
-std::string upperCaseName(std::string_view name);
-
 }  // namespace platform

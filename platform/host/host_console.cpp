@@ -117,6 +117,7 @@ bool HostConsole::deliver(BiosKeyboard& keyboard, MouseState& mouse) {
     mouse.x = e.mouse.x;
     mouse.y = e.mouse.y;
     mouse.buttons = e.mouse.buttons;
+    mouse.wheel = static_cast<int16_t>(std::clamp(mouse.wheel + e.mouse.wheel, -127, 127));
     delivered = true;
     // A press stays visible for at least one reading: what follows it
     // (the release of a quick click) waits for the next pump.

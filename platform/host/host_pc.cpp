@@ -8,6 +8,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/handover.h"
 #include "platform/host/own_folders.h"
+#include "platform/host/terminal.h"
 #include "platform/pc/program_exit.h"
 
 namespace platform {
@@ -28,7 +29,7 @@ HostPc::HostPc(bool wantMouse)
   machine_.programs = &programs_;
 }
 
-bool HostPc::hasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+bool HostPc::hasTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && terminalTakesSequences(); }
 
 void HostPc::releaseTerminal() {
   console_.refresh(true);

@@ -19,8 +19,9 @@ class HostPc {
  public:
   explicit HostPc(bool wantMouse);
 
-  // Whether standard input and standard output are both a terminal: the
-  // front end's screen and keys need one.
+  // Whether standard input and standard output are both a terminal that
+  // takes cursor and colour sequences (not TERM=dumb): the front end's
+  // screen and keys need one.
   static bool hasTerminal();
 
   Machine& machine() { return machine_; }

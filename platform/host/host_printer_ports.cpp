@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -447,6 +448,43 @@ std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port) {
   return openFilePort(target, kOpenFlags | O_APPEND | (deviceFolder ? 0 : O_CREAT));
 }
 
+std::string printerPortProblem(const Machine& machine, int port) {
+  if (port < 1 || port > 4) return "there is no such port";
+  const std::string target = printerPortTarget(machine, port);
+  if (target[0] == '|') {
+    std::istringstream words(target.substr(1));
+    std::string program;
+    if (!(words >> program)) return "no print program is named";
+    const auto runnable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
+    if (program.find('/') != std::string::npos) return runnable(program) ? "" : program + ": " + std::strerror(errno);
+    const std::string path = machine.environment("PATH").value_or("");
+    std::string_view folders = path;
+    while (!folders.empty()) {
+      const size_t colon = folders.find(':');
+      const std::string folder(folders.substr(0, colon));
+      if (!folder.empty() && runnable(folder + "/" + program)) return "";
+      folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    }
+    return "the print program " + program + " is not found";
+  }
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) {
+    const int error = errno;
+    // A plain file outside the device folders is made when missing.
+    const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    const bool deviceFolder = folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
+    if (error == ENOENT && !deviceFolder && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0) return "";
+    return std::strerror(error);
+  }
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "";  // opened when its reader is there
+  if (!S_ISCHR(st.st_mode) && !S_ISREG(st.st_mode)) return "it is no device, named pipe or file";
+  const int fd = ::open(target.c_str(), kOpenFlags | (S_ISREG(st.st_mode) ? O_APPEND : 0));
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
 HostPrinterPorts::~HostPrinterPorts() {
   for (int port = 1; port <= 4; ++port) endPortOutput(port);
 }
@@ -470,7 +508,8 @@ bool HostPrinterPorts::writePort(int port, std::string_view bytes) {
     open.port = openPort(port);
     if (!open.port) {
       open.failed = true;
-      failure = printerPortTarget(machine_, port) + ": cannot be opened";
+      const std::string why = printerPortProblem(machine_, port);
+      failure = printerPortTarget(machine_, port) + ": cannot be opened" + (why.empty() ? "" : " (" + why + ")");
     }
   }
   if (open.failed) return false;

@@ -59,6 +59,13 @@ std::unique_ptr<PrinterPort> openDirectOutput(const std::string& hostPath);
 // The host target of a port (1 to 4): the setting or the default device.
 std::string printerPortTarget(const Machine& machine, int port);
 
+// Why a port (1 to 4) cannot take data, in the host's words ("No such file
+// or directory", "Permission denied", "the print program lp is not found");
+// "" when it looks able to: a device that opens, a named pipe (it takes
+// data once its reader is there), a file that may be written or made, a
+// print program that is found. Nothing is started or written.
+std::string printerPortProblem(const Machine& machine, int port);
+
 // Opens a port (1 to 4); nullptr when the target cannot be opened or the
 // number is no port. A plain file standing in for a printer collects
 // everything sent to the port, as paper would.

@@ -255,6 +255,11 @@ std::string TerminalSession::enterSequence(bool mouse) {
   return bytes;
 }
 
+bool terminalTakesSequences() {
+  const char* term = std::getenv("TERM");
+  return !(term && std::strcmp(term, "dumb") == 0);
+}
+
 std::string TerminalSession::leaveSequence(bool mouse) {
   std::string bytes;
   if (mouse) bytes += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -270,7 +275,8 @@ std::string TerminalSession::leaveSequence(bool mouse) {
 TerminalSession::TerminalSession(int inputFd, int outputFd, bool mouse) : inputFd_(inputFd), outputFd_(outputFd) {
   termios original{};
   rawInput_ = ::isatty(inputFd) && ::tcgetattr(inputFd, &original) == 0;
-  screen_ = ::isatty(outputFd) != 0;
+  // A terminal that takes no sequences is written as a file is: plain lines.
+  screen_ = ::isatty(outputFd) != 0 && terminalTakesSequences();
   mouse_ = mouse && screen_;
   if (!rawInput_ && !screen_) return;
   if (held.active) throw std::logic_error("the terminal is already held by another session");

@@ -25,6 +25,10 @@
 
 namespace platform {
 
+// Whether the terminal that TERM names takes cursor and colour sequences:
+// all but TERM=dumb, which is then written as a file is (plain lines).
+bool terminalTakesSequences();
+
 struct TerminalSize {
   int columns = 0, rows = 0;  // 0 when unknown
 };

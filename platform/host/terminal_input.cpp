@@ -323,17 +323,20 @@ void TerminalInputParser::finishCsi(uint8_t final) {
   }
 }
 
-void TerminalInputParser::mouse(int column, int row) {
+void TerminalInputParser::mouse(int column, int row, int16_t wheel) {
   const int x = std::clamp(8 * (column - 1), 0, 632);
   const int y = std::clamp(8 * (row - 1), 0, 192);
-  events_.push_back(TerminalEvent::mouseReport(static_cast<int16_t>(x), static_cast<int16_t>(y), buttons_));
+  events_.push_back(TerminalEvent::mouseReport(static_cast<int16_t>(x), static_cast<int16_t>(y), buttons_, wheel));
 }
 
 void TerminalInputParser::finishSgrMouse(bool release) {
   const std::vector<int> p = parameters(std::string_view(sequence_).substr(1));
   if (p.size() != 3) return;
   const int code = p[0];
-  if (code & (64 | 128)) return;  // wheel and extra buttons
+  // The wheel: 64 up, 65 down (a press each notch, no release); the
+  // buttons stay as they are. 66, 67 (sideways) and extra buttons are not read.
+  if ((code & (64 | 128)) == 64 && !release && (code & 3) < 2) return mouse(p[1], p[2], (code & 1) ? 1 : -1);
+  if (code & (64 | 128)) return;
   // A press and a motion report (bit 32) name the button that is down,
   // 3 for none; a release ('m') names the button let go.
   const int button = code & 3;
@@ -355,6 +358,7 @@ void TerminalInputParser::finishX10Mouse() {
   const int row = static_cast<uint8_t>(sequence_[2]) - 32;
   state_ = State::kGround;
   sequence_.clear();
+  if (code >= 0 && (code & (64 | 128)) == 64 && (code & 3) < 2) return mouse(column, row, (code & 1) ? 1 : -1);
   if (code < 0 || (code & (64 | 128))) return;
   const int button = code & 3;
   buttons_ = button == 3 ? 0 : static_cast<uint16_t>(buttons_ | kButtonBits[button]);

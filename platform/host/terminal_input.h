@@ -20,6 +20,7 @@ namespace platform {
 struct MouseReport {
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
+  int16_t wheel = 0;  // notches of the wheel: down +1, up -1 (the buttons as they were)
   friend bool operator==(const MouseReport&, const MouseReport&) = default;
 };
 
@@ -32,8 +33,8 @@ struct TerminalEvent {
   static TerminalEvent keystroke(uint8_t character, uint8_t scanCode) {
     return {Kind::kKey, {character, scanCode}, {}};
   }
-  static TerminalEvent mouseReport(int16_t x, int16_t y, uint16_t buttons) {
-    return {Kind::kMouse, {}, {x, y, buttons}};
+  static TerminalEvent mouseReport(int16_t x, int16_t y, uint16_t buttons, int16_t wheel = 0) {
+    return {Kind::kMouse, {}, {x, y, buttons, wheel}};
   }
   friend bool operator==(const TerminalEvent&, const TerminalEvent&) = default;
 };
@@ -74,7 +75,7 @@ class TerminalInputParser {
   void finishSgrMouse(bool release);
   void finishX10Mouse();
   void key(uint8_t character, uint8_t scanCode);
-  void mouse(int column, int row);
+  void mouse(int column, int row, int16_t wheel = 0);
 
   State state_ = State::kGround;
   std::string sequence_;    // parameter and intermediate bytes of the sequence so far

@@ -14,6 +14,9 @@ using Events = std::vector<TerminalEvent>;
 TerminalEvent K(uint8_t character, uint8_t scanCode) { return TerminalEvent::keystroke(character, scanCode); }
 TerminalEvent X(uint8_t scanCode) { return TerminalEvent::keystroke(0, scanCode); }
 TerminalEvent M(int16_t x, int16_t y, uint16_t buttons) { return TerminalEvent::mouseReport(x, y, buttons); }
+TerminalEvent W(int16_t x, int16_t y, uint16_t buttons, int16_t wheel) {
+  return TerminalEvent::mouseReport(x, y, buttons, wheel);
+}
 
 std::string describe(const Events& events) {
   std::string out;
@@ -268,10 +271,12 @@ TEST(TerminalInputParser, ReadsSgrMouseReportsInDriverCoordinates) {
       {"\x1b[<4;2;2M", {M(8, 8, 1)}},              // Shift+click is a click
       {"\x1b[<0;1;1M\x1b[<2;1;1M\x1b[<0;1;1m", {M(0, 0, 1), M(0, 0, 3), M(0, 0, 2)}},
       {"\x1b[<35;3;3M", {M(16, 16, 0)}},           // motion without a button
-      {"\x1b[<64;10;10M\x1b[<65;10;10M", {}},      // wheel
+      {"\x1b[<64;10;10M\x1b[<65;10;10M", {W(72, 72, 0, -1), W(72, 72, 0, 1)}},  // wheel up, down
+      {"\x1b[<0;2;2M\x1b[<65;2;2M", {M(8, 8, 1), W(8, 8, 1, 1)}},              // turned with a button down
+      {"\x1b[<66;10;10M\x1b[<64;10;10m", {}},      // sideways, and no wheel release
       {"\x1b[<0;5M", {}},                          // malformed
       {"\x1b[M !!\x1b[M#!!", {M(0, 0, 1), M(0, 0, 0)}},  // X10 press and release
-      {"\x1b[M`!!", {}},                           // X10 wheel
+      {"\x1b[M`!!\x1b[Ma!!", {W(0, 0, 0, -1), W(0, 0, 0, 1)}},  // X10 wheel
   });
   // clang-format on
 }

@@ -14,6 +14,7 @@ void ScriptedConsole::pump(BiosKeyboard& keyboard, MouseState& mouse, int) {
     mouse.x = e.mouse.x;
     mouse.y = e.mouse.y;
     mouse.buttons = e.mouse.buttons;
+    mouse.wheel = static_cast<int16_t>(mouse.wheel + e.mouse.wheel);
   }
 }
 

@@ -16,6 +16,7 @@ struct MouseState {
   bool present = false;
   int16_t x = 0, y = 0;
   uint16_t buttons = 0;
+  int16_t wheel = 0;      // notches since the driver last gave them: down +, up -
   int visibleCount = -1;  // shown while >= 0 (functions 1 and 2)
 };
 
@@ -29,8 +30,9 @@ class TerminalView {
   // what changed since the last call (everything when full is set), and
   // leave the terminal cursor where and as the view wants it.
   virtual std::string update(bool full) = 0;
-  // Plain lines for standard output when it is not a terminal (messages);
-  // views that have none return an empty list.
+  // Plain lines for standard output when it is not a terminal (messages),
+  // in code page 437 as the screen holds them; views that have none return
+  // an empty list.
   virtual std::vector<std::string> takePlainLines() { return {}; }
 };
 
@@ -86,12 +88,13 @@ class ScriptedConsole final : public Console {
 
   void key(uint8_t character, uint8_t scanCode = 0) { events.push_back({true, {character, scanCode}, {}}); }
   void extended(uint8_t scanCode) { key(0, scanCode); }
-  void mouseAt(int16_t x, int16_t y, uint16_t buttons) {
+  void mouseAt(int16_t x, int16_t y, uint16_t buttons, int16_t wheel = 0) {
     Event e;
     e.isKey = false;
     e.mouse.x = x;
     e.mouse.y = y;
     e.mouse.buttons = buttons;
+    e.mouse.wheel = wheel;
     events.push_back(e);
   }
 

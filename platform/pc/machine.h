@@ -39,6 +39,7 @@ class Machine {
   MouseState& mouse() { return mouse_; }
   Clock& clock() { return clock_; }
   DosDrives& drives() { return drives_; }
+  const DosDrives& drives() const { return drives_; }
   Console& console() { return console_; }
 
   // The BIOS tick count, also stored in the data area at 0040:006C.

@@ -37,6 +37,13 @@ MouseDriver::Reading MouseDriver::state() const {
   return {state_.x, state_.y, state_.buttons};
 }
 
+int16_t MouseDriver::takeWheel() {
+  if (!state_.present) return 0;
+  const int16_t notches = state_.wheel;
+  state_.wheel = 0;
+  return notches;
+}
+
 void MouseDriver::moveTo(int16_t x, int16_t y) {
   if (!state_.present) return;
   state_.x = onScreen(x, kMouseScreenWidth);

@@ -38,6 +38,10 @@ class MouseDriver {
   Reading state() const;
   // Function 4: the pointer to a position, held on the screen and to whole cells.
   void moveTo(int16_t x, int16_t y);
+  // The wheel of a wheel mouse, as wheel drivers give it with function 3
+  // (BH): the notches turned since the last call, down positive; 0 without
+  // a mouse.
+  int16_t takeWheel();
 
  private:
   MouseState& state_;

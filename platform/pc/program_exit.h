@@ -19,6 +19,7 @@ enum ExitStatus : int {
   kNotTiff = 6,           // "File ... Is not a TIFF"
   kPrinterDataLost = 14,  // the printer did not take all of the job
   kNoJobRoom = 15,        // nothing sensible can be printed (size)
+  kInputFailed = 16,      // an input (the image, a parameter file) could not be read
 };
 constexpr int kSignalBase = 128;
 // The status of a program that a signal ended.

@@ -6,8 +6,12 @@
 //
 //   make_pwg IN.tif OUT [--png] [--color cmyk|srgb|sgray] [--dpi N]
 //            [--lines N] [--claim-width W] [--claim-height H] [--bits N]
-//            [--pages N] [--space N] [--junk] [--converted-tiff OUT.tif [--page W H --at X Y]]
+//            [--pages N] [--space N] [--junk] [--margin N] [--converted-tiff OUT.tif [--page W H --at X Y]]
 //
+// --margin puts N blank pixels around the image on every side of the
+// raster page, where the printers' margins cut them off again. --crop N
+// writes OUT as the CMYK TIFF of the image less N pixels on every side
+// (what the printers print of a page that size), and nothing else.
 // --page and --at put the converted image on a blank page of W x H pixels
 // with its top left corner at (X, Y), as a page on larger media holds it.
 #include <cups/raster.h>
@@ -141,7 +145,7 @@ int main(int argc, char* argv[]) {
   int dpi = 300, pages = 1, bits = 8;
   long lines = -1, claimWidth = -1, claimHeight = -1;
   bool png = false, junk = false;
-  long space = -1;
+  long space = -1, margin = 0, crop = -1;
   const char* convertedTiff = nullptr;
   long pageWidth = 0, pageHeight = 0, atX = 0, atY = 0;
   for (int i = 3; i < argc; ++i) {
@@ -164,6 +168,8 @@ int main(int argc, char* argv[]) {
     else if (arg == "--bits") bits = std::atoi(value);
     else if (arg == "--pages") pages = std::atoi(value);
     else if (arg == "--space") space = std::atol(value);
+    else if (arg == "--margin") margin = std::atol(value);
+    else if (arg == "--crop") crop = std::atol(value);
     else if (arg == "--converted-tiff") convertedTiff = value;
     else if (arg == "--page" && i + 1 < argc) pageWidth = std::atol(value), pageHeight = std::atol(argv[++i]);
     else if (arg == "--at" && i + 1 < argc) atX = std::atol(value), atY = std::atol(argv[++i]);
@@ -176,6 +182,16 @@ int main(int argc, char* argv[]) {
   if (!readImage(argv[1], image)) {
     std::fprintf(stderr, "make_pwg: %s is not an uncompressed CMYK TIFF\n", argv[1]);
     return 1;
+  }
+  if (crop >= 0) {
+    const long width = image.width - 2 * crop, length = image.length - 2 * crop;
+    if (width < 1 || length < 1) return 1;
+    std::vector<uint8_t> inside;
+    for (long y = crop; y < crop + length; ++y) {
+      const auto* row = image.cmyk.data() + 4 * static_cast<size_t>(y * image.width + crop);
+      inside.insert(inside.end(), row, row + 4 * width);
+    }
+    return writeTiff(argv[2], static_cast<int32_t>(width), static_cast<int32_t>(length), inside) ? 0 : 1;
   }
   // The sRGB pixels are made only for the documents that need them.
   const bool needsRgb = png || convertedTiff || color != "cmyk";
@@ -215,10 +231,12 @@ int main(int argc, char* argv[]) {
   cups_page_header2_t header;
   std::memset(&header, 0, sizeof header);
   const char* type = color == "cmyk" ? "cmyk_8" : color == "srgb" ? "srgb_8" : "sgray_8";
-  pwg_media_t* media = pwgMediaForSize(image.width * 2540 / dpi, image.length * 2540 / dpi);
+  const long pageWidthPixels = image.width + 2 * margin, pageLines = image.length + 2 * margin;
+  pwg_media_t* media =
+      pwgMediaForSize(static_cast<int>(pageWidthPixels * 2540 / dpi), static_cast<int>(pageLines * 2540 / dpi));
   cupsRasterInitPWGHeader(&header, media, type, dpi, dpi, "one-sided", "normal");
-  header.cupsWidth = static_cast<unsigned>(claimWidth >= 0 ? claimWidth : image.width);
-  header.cupsHeight = static_cast<unsigned>(claimHeight >= 0 ? claimHeight : image.length);
+  header.cupsWidth = static_cast<unsigned>(claimWidth >= 0 ? claimWidth : pageWidthPixels);
+  header.cupsHeight = static_cast<unsigned>(claimHeight >= 0 ? claimHeight : pageLines);
   header.PageSize[0] = header.cupsWidth * 72 / static_cast<unsigned>(dpi);
   header.PageSize[1] = header.cupsHeight * 72 / static_cast<unsigned>(dpi);
   header.cupsBitsPerColor = static_cast<unsigned>(bits);
@@ -227,7 +245,8 @@ int main(int argc, char* argv[]) {
   header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(pages);
   if (space >= 0) header.cupsColorSpace = static_cast<cups_cspace_t>(space);
   const size_t rowBytes = colours * static_cast<size_t>(image.width);
-  std::vector<uint8_t> line(std::max<size_t>(header.cupsBytesPerLine, rowBytes), 0);
+  const size_t marginBytes = colours * static_cast<size_t>(margin);
+  std::vector<uint8_t> line(std::max<size_t>(header.cupsBytesPerLine, rowBytes + marginBytes), 0);
   const long written = lines >= 0 ? lines : static_cast<long>(header.cupsHeight);
   for (int page = 0; page < pages; ++page) {
     if (!cupsRasterWriteHeader2(raster, &header)) return 1;
@@ -235,8 +254,10 @@ int main(int argc, char* argv[]) {
     const long lastLines = page + 1 == pages ? written : static_cast<long>(header.cupsHeight);
     for (long y = 0; y < lastLines; ++y) {
       std::fill(line.begin(), line.end(), color == "cmyk" ? 0 : 255);
-      if (y < image.length)
-        std::memcpy(line.data(), pixels.data() + rowBytes * static_cast<size_t>(y), std::min(rowBytes, line.size()));
+      const long row = y - margin;
+      if (row >= 0 && row < image.length)
+        std::memcpy(line.data() + marginBytes, pixels.data() + rowBytes * static_cast<size_t>(row),
+                    std::min(rowBytes, line.size() - marginBytes));
       if (cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) return 1;
     }
   }

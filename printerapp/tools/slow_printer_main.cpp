@@ -3,8 +3,9 @@
 // takes one connection, reads up to --take bytes, then reads nothing more
 // until the file RESUME_FILE appears, then reads the rest. Everything read
 // goes to OUT. It ends when the sender closes, or after --timeout seconds.
+// --port takes that port instead of a free one (a printer that comes back).
 //
-//   slow_printer PORT_FILE OUT RESUME_FILE [--take BYTES] [--timeout SECONDS]
+//   slow_printer PORT_FILE OUT RESUME_FILE [--take BYTES] [--timeout SECONDS] [--port PORT]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,13 +21,15 @@
 
 int main(int argc, char* argv[]) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: slow_printer PORT_FILE OUT RESUME_FILE [--take BYTES] [--timeout SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: slow_printer PORT_FILE OUT RESUME_FILE [--take BYTES] [--timeout SECONDS] [--port PORT]\n");
     return 2;
   }
-  long take = 0, timeout = 60;
+  long take = 0, timeout = 60, port = 0;
   for (int i = 4; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--take")) take = std::atol(argv[i + 1]);
     if (!std::strcmp(argv[i], "--timeout")) timeout = std::atol(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--port")) port = std::atol(argv[i + 1]);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -36,6 +39,9 @@ int main(int argc, char* argv[]) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const int reuse = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   socklen_t length = sizeof address;
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) || listen(listener, 1) ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length)) {

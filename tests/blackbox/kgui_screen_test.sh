@@ -29,6 +29,7 @@ check "Up wraps to Resolution: its list" wait_row 22 "│ 75 "
 keys Down Enter
 check "150 dots per inch" wait_row 21 "Resolution  ║ 150          ║"
 check "footer whole after the list" wait_row 23 "Press Escape to <Print>════╝"
+check "title whole after the list" wait_row 4 "[Current Selections]"
 keys Up Enter
 check "Quality list opens" wait_row 17 "╔═══╗"
 keys Up Enter
@@ -60,6 +61,50 @@ check "mono: dialog shown" wait_for "[Current Selections]"
 keys M-q
 check "mono: quit" test "$(exit_status)" = 0
 
+# The file picker in a folder of 70 files: End, Home, type-ahead and the
+# wheel move far at once; the message band shows the highlighted file's host
+# name (UTF-8 as the folder has it).
+mkdir many
+for i in $(seq -w 1 70); do : >"many/F$i.TIF"; done
+: >"many/café.tif"
+start_pane "cd many && KORVO_DRIVES=C=$work/many KORVO_HOME=$work/many $KGUI"
+check "picker: dialog" wait_for "[Current Selections]"
+keys Enter
+check "picker: open" wait_for "[Select Tif File]"
+check "picker: the first file's host name in the band" wait_row 1 " café.tif"
+keys End
+check "picker: End shows the last page" wait_row 20 "F46.TIF          F58.TIF          F70.TIF"
+check "picker: End's file in the band" wait_row 1 " F70.TIF"
+keys Home
+check "picker: Home the first page" wait_row 10 "CAF~"
+keys F 5
+check "picker: type-ahead" wait_row 1 " F50.TIF"
+T send-keys -t t -l $'\e[<65;30;15M'
+check "picker: a notch of the wheel, a column on" wait_row 1 " F62.TIF"
+keys Escape
+check "picker: cancelled" wait_for "[Current Selections]"
+check "picker: the band cleared" test -z "$(row 1 | tr -d ' ')"
+keys M-q
+check "picker: quit" test "$(exit_status)" = 0
+rm -rf many
+
+# Kgui.dat that the disk fails to read (a library makes its reads fail):
+# the message band says so, the defaults are shown, a quit ends with status
+# 1 and the file is not written over, not even by a print.
+if [ -n "$FAIL_READS" ] && [ -e "$FAIL_READS" ]; then
+  mkdir unread
+  printf 'C:\\X.TIF\r\n' >unread/Kgui.dat
+  unread="cd unread && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$FAIL_READS KORVO_FAIL_READS=Kgui.dat"
+  start_pane "$unread KORVO_DRIVES=C=$work/unread KORVO_HOME=$work/unread $KGUI 2>../unread.err"
+  check "unreadable settings: said in the band" wait_row 1 "Kgui.dat could not be read (Input/output error): the defaults are shown"
+  check "unreadable settings: the defaults" test -z "$(row 6 | grep X.TIF)"
+  keys M-q
+  check "unreadable settings: status 1" test "$(exit_status)" = 1
+  check "unreadable settings: said on standard error" grep -q "Kgui.dat could not be read (Input/output error)" unread.err
+  check "unreadable settings: the file as it was" test "$(cat unread/Kgui.dat)" = "$(printf 'C:\\X.TIF\r\n')"
+  rm -rf unread unread.err
+fi
+
 # Without a terminal on both sides: one line on standard error, status 1,
 # nothing else written, no settings or batch touched.
 "$KGUI" </dev/null >kgui.out 2>kgui.err
@@ -75,5 +120,11 @@ start_pane "$KGUI </dev/null"
 check "input redirected: said on the terminal" wait_for "Kgui: needs a terminal"
 check "input redirected: status 1" test "$(exit_status)" = 1
 check "input redirected: the line stays at the top of the pane" wait_row 1 "Kgui: needs a terminal"
+# A terminal that takes no sequences (TERM=dumb) is no terminal for the
+# dialog: one line, status 1, nothing else sent to it.
+start_pane "TERM=dumb $KGUI"
+check "TERM=dumb: said on the terminal" wait_row 1 "Kgui: needs a terminal that takes cursor and colour sequences"
+check "TERM=dumb: status 1" test "$(exit_status)" = 1
+check "TERM=dumb: no dialog drawn" test -z "$(screen | grep 'Current Selections')"
 
 finish

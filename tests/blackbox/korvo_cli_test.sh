@@ -4,7 +4,9 @@ source "$(dirname "$0")/lib.sh"
 run_korvo help.txt /?
 check "help exits 0" test "$status" -eq 0
 check "help has no escapes" has_no_escapes help.txt
-check "help has 19 lines" test "$(wc -l <help.txt)" -eq 19
+check "help has its 19 lines and the 2 of /T and /I" test "$(wc -l <help.txt)" -eq 21
+check "help names /T" grep -q "^ /T Colour table file" help.txt
+check "help names /I" grep -q "^ /I List the TIFF directory" help.txt
 check "help line 2" test "$(sed -n 2p help.txt)" = " Korvo Ver 1.52"
 check "help line 18" test "$(sed -n 18p help.txt)" = '    36" x 48"output. (Preserves aspect ratio - default is image size)'
 check "help line 13 trailing blank" test "$(sed -n 13p help.txt)" = " /B Brightness controls image density and ink flow { /B1 } "
@@ -13,7 +15,7 @@ check "help line 13 trailing blank" test "$(sed -n 13p help.txt)" = " /B Brightn
 for option in --help -h "image.tif -h /P1" "--version --help"; do
   run_korvo linux-help.txt $option
   check "Korvo $option: status 0" test "$status" -eq 0
-  check "Korvo $option: the help screen's lines first" cmp -s <(head -n 19 linux-help.txt) help.txt
+  check "Korvo $option: the help screen's lines first" cmp -s <(head -n 21 linux-help.txt) help.txt
   check "Korvo $option: the options named" grep -q -- "--version the version" linux-help.txt
 done
 run_korvo version.txt --version
@@ -31,6 +33,53 @@ check "code 7 status" test "$status" -eq 7
 check "code 7 message" test "$(sed -n 1p e7.txt)" = "   Errcode 7: File not found"
 check "code 7: no prompt in the file, no key waited for" test "$(wc -l <e7.txt)" -eq 1
 check "code 7 no escapes" has_no_escapes e7.txt
+
+# Paths as the shell writes them: the file they name, or a refusal that
+# says why; never another file that one of their pieces names.
+mkdir -p sub/deeper
+"$MAKE_CHART" logo.tif 64 48 >/dev/null
+"$MAKE_CHART" sub/logo.tif 32 24 >/dev/null
+run_korvo path.txt logo.tif /P1 /Froot.prn
+run_korvo path.txt sub/logo.tif /P1 /Fsub.prn
+check "sub/logo.tif: status 0" test "$status" -eq 0
+run_korvo path.txt 'SUB\LOGO.TIF' /P1 /Fdos.prn
+check "sub/logo.tif: the file it names" cmp -s SUB.PRN DOS.PRN
+check "sub/logo.tif: not the one beside it" bash -c "! cmp -s SUB.PRN ROOT.PRN"
+run_korvo path.txt "$work/sub/logo.tif" /P1 /Fabs.prn
+check "an absolute path: the file it names" cmp -s ABS.PRN DOS.PRN
+home=$HOME
+HOME=$work
+for path in /zzz/yyy/logo.tif sub/deeper/logo.tif ~/scans/plasma.tif; do
+  rm -f NONE.PRN
+  run_korvo path.txt "$path" /P1 /Fnone.prn
+  check "$path: status 7" test "$status" -eq 7
+  check "$path: says why" grep -q "^Korvo: $path: no such" path.txt.err
+  check "$path: nothing printed" test ! -e NONE.PRN
+done
+HOME=$home
+rm -rf sub logo.tif ./*.PRN
+
+# An output name that is no DOS name is refused with the reason, and a name
+# typed in UTF-8 shows as it was typed.
+"$MAKE_CHART" IMG.TIF 32 24 >/dev/null
+run_korvo out.txt IMG.TIF /P1 /Fcafé.prn
+check "a name with é: status 3" test "$status" -eq 3
+check "a name with é: shown right, with the reason" grep -q "^Cannot write the output file CAFé.PRN: it is no DOS name" out.txt
+run_korvo out.txt IMG.TIF /P1 /Flogo_hp_24x18_300.prn
+check "a long name: the reason" grep -q "^Cannot write the output file LOGO_HP_24X18_300.PRN: it is no DOS name: at most 8" out.txt
+rm -f IMG.TIF
+
+# The README's parameter-file example, as it is written there.
+mkdir jobs
+printf '/P1 /R300\r\n' >jobs/big
+"$MAKE_CHART" IMG.TIF 32 24 >/dev/null
+run_korvo par.txt IMG.TIF '/@jobs\big' /Fimg.prn
+check "the parameter file's example: status 0" test "$status" -eq 0
+check "the parameter file's example: the switch after it kept" test -s IMG.PRN
+printf '/R300 /Fimg.prn\r\n' >jobs/big
+run_korvo par.txt IMG.TIF /P1 '/@jobs\big'
+check "a switch before the parameter file is lost" test "$status" -eq 4
+rm -rf jobs IMG.TIF IMG.PRN
 
 run_korvo e12.txt /@MISSING
 check "code 12 status" test "$status" -eq 12
@@ -87,7 +136,7 @@ check "no arguments without a terminal: Kgui says why" grep -qx "Kgui: needs a t
 check "no arguments without a terminal: nothing else" test ! -s none.txt
 
 "$KORVO" /? | cat >piped.txt
-check "help through a pipe" test "$(wc -l <piped.txt)" -eq 19
+check "help through a pipe" test "$(wc -l <piped.txt)" -eq 21
 
 # A job stopped by a signal in a script: it ends by that signal (128 + n),
 # leaves no half file and the earlier printer file as it was, and the log

@@ -12,7 +12,7 @@ check "disk full: said so" grep -qF "the output file D:\\FULL" full.txt.err
 mkdir OUT.PRN
 run_korvo dir.txt IMG.TIF /P1 /FOUT.PRN
 check "output not writable: status 3" test "$status" -eq 3
-check "output not writable: message" grep -qx "Cannot write the output file OUT.PRN" dir.txt
+check "output not writable: message" grep -qx "Cannot write the output file OUT.PRN: it is a folder" dir.txt
 rmdir OUT.PRN
 
 # The log cannot be written: a warning, the job itself goes on.

@@ -4,6 +4,8 @@ set -u
 KORVO=$1
 KGUI=$2
 MAKE_CHART=$3
+# A library for LD_PRELOAD that makes the reads of one file fail (fail_reads.cpp).
+FAIL_READS=${4:-}
 passed=0
 failed=0
 work=$(mktemp -d)

@@ -42,7 +42,7 @@ if [ -x "$(dirname "$KORVO")/korvo-printer" ]; then
     check "korvo-printer.1: section $section" grep -qx "$section" printer.txt
   done
   for word in server add submit shutdown hp_designjet_650c encad_novajet korvo-gamma korvo-brightness \
-              korvo-color-table stall-time; do
+              korvo-color-table stall-time job-folders korvo-printer.service; do
     check "korvo-printer.1 names $word" grep -q -- "$word" printer.txt
   done
 fi

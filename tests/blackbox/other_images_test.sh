@@ -6,11 +6,15 @@ for tool in tiffcp gm gs; do
   command -v $tool >/dev/null || { echo "$tool missing (scripts/setup.sh installs it): skipped"; exit 77; }
 done
 sed -n '/^## Other images/,/^## /p' "$root/README.md" | sed -n 's/^    //p' >commands.sh
-check "the README has the commands" test "$(grep -c '^tiffcp\|^gm convert\|^gs ' commands.sh)" -eq 3
+check "the README has the commands" test "$(grep -c '^tiffcp\|^gm convert\|^gs ' commands.sh)" -eq 5
 
-# Their inputs: a compressed chart, an RGB photo, a PDF of two pages.
+# Their inputs: a compressed chart, the chart with 16 bits per ink and with
+# an alpha channel, an RGB photo, a PDF of two pages.
 "$MAKE_CHART" CHART.TIF 120 90
 tiffcp -c lzw CHART.TIF poster-lzw.tif
+gm convert CHART.TIF -depth 16 -compress None deep.tif
+gm convert CHART.TIF -matte -compress None alpha.tif
+tiffcp -p separate CHART.TIF planar.tif
 gm convert -size 96x64 gradient:red-blue photo.jpg
 cat >drawing.ps <<'PS'
 %!PS
@@ -29,13 +33,29 @@ run_korvo refused.txt RGB.TIF /P1 /FX.PRN
 check "an RGB TIFF is refused: status 10" test "$status" -eq 10
 run_korvo refused.txt drawing.pdf /P1 /FX.PRN
 check "a PDF is refused: status 6" test "$status" -eq 6
+cp deep.tif D16.TIF
+run_korvo refused.txt D16.TIF /P1 /FX.PRN
+check "16 bits per ink are refused: status 10" test "$status" -eq 10
+check "16 bits per ink: what and how" grep -q "16 bits per ink.*gm convert IN.tif -depth 8" refused.txt.err
+cp alpha.tif CMYKA.TIF
+run_korvo refused.txt CMYKA.TIF /P1 /FX.PRN
+check "an alpha channel is refused: status 5" test "$status" -eq 5
+check "an alpha channel: what and how" grep -q "5 samples per pixel.*+matte" refused.txt.err
+cp planar.tif PLANES.TIF
+run_korvo refused.txt PLANES.TIF /P1 /FX.PRN
+check "inks in planes are refused: status 10" test "$status" -eq 10
+check "inks in planes: what and how" grep -q "tiffcp -p contig" refused.txt.err
+tiffcp -p contig PLANES.TIF CONTIG.TIF
+run_korvo job.txt CONTIG.TIF /P2 /FCONTIG.PRN
+run_korvo job.txt CHART.TIF /P2 /FCHART.PRN
+check "the planes put together print as the chart" cmp -s CONTIG.PRN CHART.PRN
 
 bash -e commands.sh >commands.out 2>&1
 check "the commands run" test "$?" -eq 0 || cat commands.out
 
 # Each result prints; and as it does from one strip of its pixels (so Korvo
 # read the file the tool wrote as the tool meant it).
-for tif in poster.tif photo.tif page1.tif page2.tif; do
+for tif in poster.tif poster8.tif flat.tif photo.tif page1.tif page2.tif; do
   run_korvo job.txt "$tif" /P2 /FOUT.PRN
   check "$tif prints" test "$status" -eq 0
   tiffcp -c none -p contig -r 1000000 "$tif" ONE.TIF

@@ -38,13 +38,15 @@ server_cleanup() {
 }
 trap server_cleanup EXIT
 
-# server_start [SERVER ARGS...]: starts the server and waits for its port.
+# server_start [SERVER ARGS...]: starts the server and waits for its port;
+# out/ is its job folder.
 server_start() {
   : >"$work/server.log"
-  "$app" server -o log-file="$work/server.log" -o log-level=info "$@" </dev/null >"$work/server.out" 2>&1 &
+  "$app" server -o log-file="$work/server.log" -o log-level=info -o job-folders="$work/out" "$@" \
+    </dev/null >"$work/server.out" 2>&1 &
   server_pid=$!
   for _ in $(seq 200); do
-    port=$(sed -n "s/.*Listening for connections on 'localhost:\([0-9]*\)'.*/\1/p" "$work/server.log" | head -1)
+    port=$(sed -n "s/.*Listening for connections on '127.0.0.1:\([0-9]*\)'.*/\1/p" "$work/server.log" | head -1)
     [ -n "$port" ] && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.05
@@ -128,6 +130,7 @@ ipp_wait() {
   EXPECT job-state WITH-VALUE >6 REPEAT-NO-MATCH REPEAT-LIMIT 1200
   DISPLAY job-state
   DISPLAY job-state-message
+  DISPLAY job-state-reasons
 }
 TEST
   # On a loaded machine one request can time out before the job ends: ask
@@ -171,3 +174,22 @@ whole_job() { "$PCL_SUMMARY" "$@" >/dev/null; }
 
 # The printer file of a job, by its name.
 job_file() { echo "$work/out/$1.prn"; }
+
+# korvo OUT ARGS...: Korvo's printer file of a job, to compare with (OUT
+# an 8.3 name in capitals, as Korvo's command line has it).
+korvo() {
+  local out=$1
+  shift
+  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
+}
+
+# same_as FILE KORVO-FILE: the same bytes, or both summaries to show the difference.
+same_as() {
+  cmp -s "$1" "$2" && return 0
+  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
+  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
+  return 1
+}
+
+# last_reasons: the job-state-reasons of the job ipp_wait waited for last.
+last_reasons() { sed -n 's/.*job-state-reasons ([^)]*) = //p' "$work/wait.out" | tail -1; }

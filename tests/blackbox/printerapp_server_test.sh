@@ -6,27 +6,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 source "$here/printerapp_lib.sh"
 
-# korvo OUT ARGS...: Korvo's printer file of a job, to compare with (OUT
-# an 8.3 name in capitals, as Korvo's command line has it).
-korvo() {
-  local out=$1
-  shift
-  "$KORVO" "$@" "/F$out" </dev/null >/dev/null 2>&1
-}
 jobs_compared=0
 
-# The same file as Korvo's, or both summaries to show the difference.
-same_as() {
-  cmp -s "$1" "$2" && return 0
-  echo "--- $1: $("$PCL_SUMMARY" "$1" 2>&1)"
-  echo "--- $2: $("$PCL_SUMMARY" "$2" 2>&1)"
-  return 1
-}
 
+# The pages hold the chart inside the printers' margins (0.2 inch: 60 dots
+# at 300 dpi, 30 at 150), which the printers cut off: what is printed is
+# the chart, as Korvo prints it.
 "$MAKE_CHART" IMG.TIF 400 300 >/dev/null
-"$MAKE_PWG" IMG.TIF img.pwg
-"$MAKE_PWG" IMG.TIF img150.pwg --dpi 150
-"$MAKE_PWG" IMG.TIF srgb.pwg --color srgb --converted-tiff SRGB.TIF
+"$MAKE_PWG" IMG.TIF img.pwg --margin 60
+"$MAKE_PWG" IMG.TIF img150.pwg --dpi 150 --margin 30
+"$MAKE_PWG" IMG.TIF srgb.pwg --color srgb --margin 60 --converted-tiff SRGB.TIF
 # A colour table that bends every ink (16-bit little-endian levels).
 for s in $(seq 0 255); do
   printf '%04x%04x%04x%04x' $((s / 2)) $((255 - s)) $((s * s / 255)) $((s + 40))
@@ -79,6 +68,27 @@ expect_job tiff hp IMG.TIF image/tiff "IMG.TIF /P1 /R300"
 expect_job tifftable nova IMG.TIF image/tiff "IMG.TIF /P2 /R300 /TBENT.TBL /G1.5" \
   "ATTR keyword korvo-color-table bent" "ATTR text korvo-gamma 1.5"
 
+# Quality repeats rows and never changes a print's size: a TIFF asked for
+# normal quality prints at the printer's 300 dpi (PAPPL alone would take
+# 150 dpi for it), each row twice; a resolution is asked for by itself.
+expect_job tiffnormal hp IMG.TIF image/tiff "IMG.TIF /P1 /R300 /Q2" "ATTR enum print-quality 4"
+expect_job tiff150 nova IMG.TIF image/tiff "IMG.TIF /P2 /R150" "ATTR resolution printer-resolution 150dpi"
+
+# Pages the printers cannot print end their job with the reason and send
+# nothing: a page of 1-bit pixels (PAPPL keeps a page of its own for it and
+# hands the client's bits on as 8-bit lines), a page wider than the paper
+# once its margins are off (at 75 dpi: 2670 dots printable of 36 inches).
+"$MAKE_PWG" IMG.TIF onebit.pwg --bits 1 --claim-width 800 --claim-height 10
+"$MAKE_CHART" WIDE.TIF 2671 20 >/dev/null
+"$MAKE_PWG" WIDE.TIF wide.pwg --dpi 75 --margin 15
+for refused in "onebit|the printer takes 8-bit CMYK, RGB and gray" "wide|the paper prints 35.6 inches"; do
+  name=${refused%%|*}
+  job=$(ipp_print hp "$name.pwg" image/pwg-raster "$name")
+  check "$name: aborted" test "$(ipp_wait hp "$job")" = aborted
+  check "$name: says why" grep -q "${refused#*|}" "$work/wait.out"
+  check "$name: nothing sent" test ! -s "$(job_file "$name")"
+done
+
 # Monochrome: black ink only, every colour plane sent empty.
 job=$(ipp_print hp srgb.pwg image/pwg-raster mono "ATTR keyword print-color-mode monochrome")
 check "monochrome: completed" test "$(ipp_wait hp "$job")" = completed
@@ -86,18 +96,19 @@ check "monochrome: a whole job" whole_job "$(job_file mono)"
 check "monochrome: no colour dots" bash -c "! LC_ALL=C grep -aq \$'\\x1b\\\\*b[1-9][0-9]*V' '$(job_file mono)'"
 check "monochrome: black dots" bash -c "LC_ALL=C grep -aq \$'\\x1b\\\\*b[1-9][0-9]*W' '$(job_file mono)'"
 
-# A picture on larger media: PAPPL's image filter centres a 400 x 300 PNG
-# of 300 ppi on a 6 x 4 inch page (1800 x 1200 dots), and the page is
-# printed one pixel a dot, its margins as blank dots: the bytes are Korvo's
-# for a TIFF of the whole page with the picture at (700, 450).
-"$MAKE_PWG" IMG.TIF img.png --png --converted-tiff PAGE.TIF --page 1800 1200 --at 700 450
+# A picture on larger media: a 400 x 300 PNG of 300 ppi is centred on a
+# 6 x 4 inch page (1800 x 1200 dots), and the page less its margins (1680
+# x 1080) is printed one pixel a dot: the bytes are Korvo's for a TIFF of
+# that part of the page, the picture at (640, 390).
+"$MAKE_PWG" IMG.TIF img.png --png --converted-tiff PAGE.TIF --page 1680 1080 --at 640 390
 expect_job larger hp img.png image/png "PAGE.TIF /P1 /R300" "ATTR keyword print-scaling none" \
   "ATTR collection media-col { MEMBER collection media-size { MEMBER integer x-dimension 15240 MEMBER integer y-dimension 10160 } }"
 summary=$("$PCL_SUMMARY" "$(job_file larger)")
-check "larger: the page is the raster" grep -q "raster 1800x1200 at 300 dpi, rows 1201" <<<"$summary"
+check "larger: the page less its margins is the raster" grep -q "raster 1680x1080 at 300 dpi, rows 1081" <<<"$summary"
 # Dots only where the picture is (a row later: the first raster row is
-# blank; error shares reach one dot beyond its right edge and one row below).
-check "larger: blank margins" bash -c "[[ '$summary' =~ in\ (70[0-9]),(45[0-9])-(1[01][0-9][0-9]),(75[0-9]) ]] && (( \${BASH_REMATCH[1]} >= 700 && \${BASH_REMATCH[2]} >= 451 && \${BASH_REMATCH[3]} <= 1100 && \${BASH_REMATCH[4]} <= 751 ))"
+# blank; error shares reach one dot beyond its right edge and a few rows
+# below).
+check "larger: blank around the picture" bash -c "[[ '$summary' =~ in\ (64[0-9]),(39[0-9])-(10[0-9][0-9]),(69[0-9]) ]] && (( \${BASH_REMATCH[1]} >= 640 && \${BASH_REMATCH[2]} >= 391 && \${BASH_REMATCH[3]} <= 1040 && \${BASH_REMATCH[4]} <= 695 ))"
 
 # The printer's own settings: a default colour table chosen for the printer
 # is kept in its state and used by jobs that name none.
@@ -127,5 +138,15 @@ check "status answers" bash -c "'$app' status | grep -q 'Running'"
 check "jobs lists them" bash -c "'$app' jobs -d hp | grep -q completed"
 check "shutdown ends the server" server_stop
 check "state kept" grep -q "korvo-color-table-default bent" "$work/state/korvo-printer/korvo-printer.state"
+
+# A state written before the printers had margins (the roll as an ARCH E
+# sheet, no margins) is corrected when it is read.
+old='bottom="0" left="0" length="121920" name="na_arch-e_36x48in" right="0" source="main-roll" top="0" type="stationery" width="91440"'
+sed -i -e "s|^media-col-default .*|media-col-default $old|" -e "s|^media-col-ready0 .*|media-col-ready0 $old|" \
+  "$work/state/korvo-printer/korvo-printer.state"
+check "server starts again" server_start
+check "old state: the roll a roll" bash -c "[[ '$(ipp_attribute hp media-ready)' == roll_main-roll_36x1800in,* ]]"
+check "old state: the default page has the margins" bash -c "[[ '$(ipp_attribute hp media-col-default)' == *media-left-margin=508* ]]"
+check "shutdown again" server_stop
 
 finish

@@ -99,7 +99,7 @@ std::vector<uint8_t> printerData(const std::vector<uint8_t>& tiff, const JobSett
 
   // Layout.
   const int W8 = 8 * B;
-  const int P = static_cast<int>(std::nearbyint(static_cast<float>(s.resolution) * 35.6f));
+  const int P = static_cast<int>(std::nearbyint(static_cast<float>(s.resolution) * s.printableInches));
   int across = 1, gapBytes = 0;
   if (s.duplex) {
     across = P / W8;

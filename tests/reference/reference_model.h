@@ -17,6 +17,7 @@ struct JobSettings {
   bool duplex = false;
   std::string scaleText;            // "S24x36" or empty
   std::vector<uint8_t> colorTable;  // 2048 bytes or empty for none
+  float printableInches = 35.6f;    // the paper's printable width (Korvo's paper)
 };
 
 // The printer data of a whole job (no key pressed).

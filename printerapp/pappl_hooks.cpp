@@ -1,0 +1,175 @@
+// The program in front of PAPPL 1.3.1's own functions. libpappl exports
+// its internal functions and calls them through the dynamic linker, so
+// each function below, exported by the executable under the same name
+// (printerapp/CMakeLists.txt), is the one PAPPL calls; it calls PAPPL's
+// (found with dlsym(RTLD_NEXT)) where PAPPL's is to run. engagePapplHooks
+// checks at start that each is in place; where one is not (another PAPPL),
+// PAPPL's behaviour stands and the log says so.
+//
+// - _papplJobProcess, the thread of every job PAPPL starts: PAPPL can start
+//   one job on two threads, or a job while the last one still closes the
+//   device (job_scheduling.h). The thread runs the job only when the
+//   scheduling guard lets it.
+// - _papplJobCopyDocumentData, which reads a request's document: PAPPL
+//   reads PWG and Apple raster from the client's connection while it
+//   prints, refuses it (server-error-busy) while the printer prints
+//   another job, and lets such a job be started twice; the program spools
+//   it as every other format (raster_spool.h).
+// - _papplClientIsAuthorizedForGroup, the access check of every
+//   administrative request: PAPPL lets every user on the server's local
+//   socket (world-writable, in /run or $TMPDIR) manage printers; the
+//   program lets only the server's own user and root do so there.
+// - papplDeviceIsSupported, asked when a printer is added over IPP: PAPPL
+//   takes any writable file:// path; the program's rules (file_devices.h)
+//   decide.
+// - avahi_service_browser_new, from PAPPL's DNS-SD device listing: without
+//   a running avahi daemon PAPPL passes it no client, and avahi then ends
+//   the program with an assertion; no client now means no browsing.
+//
+// PAPPL's internal functions that the program calls: _papplJobSubmitFile
+// (queues a spooled raster job), _papplPrinterCheckJobs (starts the queue
+// after a restart), _papplDeviceAddNetworkSchemes and _papplDeviceAddUSBScheme
+// (the device schemes beside the program's own file scheme).
+#include "printerapp/pappl_hooks.h"
+
+#include <avahi-client/lookup.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "platform/dos/host_users.h"
+#include "printerapp/file_devices.h"
+#include "printerapp/job_scheduling.h"
+#include "printerapp/raster_spool.h"
+
+namespace printerapp {
+namespace {
+
+template <typename Function>
+Function* papplsOwn(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+using JobProcess = void*(pappl_job_t*);
+using CopyDocumentData = void(pappl_client_t*, pappl_job_t*);
+using IsAuthorizedForGroup = http_status_t(pappl_client_t*, bool, const char*, gid_t);
+using DeviceIsSupported = bool(const char*);
+using BrowserNew = AvahiServiceBrowser*(AvahiClient*, AvahiIfIndex, AvahiProtocol, const char*, const char*,
+                                        AvahiLookupFlags, AvahiServiceBrowserCallback, void*);
+using SubmitFileFn = void(pappl_job_t*, const char*);
+using CheckJobs = void(pappl_printer_t*);
+using AddSchemes = void();
+
+JobProcess* const realJobProcess = papplsOwn<JobProcess>("_papplJobProcess");
+CopyDocumentData* const realCopyDocumentData = papplsOwn<CopyDocumentData>("_papplJobCopyDocumentData");
+IsAuthorizedForGroup* const realIsAuthorized = papplsOwn<IsAuthorizedForGroup>("_papplClientIsAuthorizedForGroup");
+DeviceIsSupported* const realDeviceIsSupported = papplsOwn<DeviceIsSupported>("papplDeviceIsSupported");
+BrowserNew* const realBrowserNew = papplsOwn<BrowserNew>("avahi_service_browser_new");
+SubmitFileFn* const realSubmitFile = papplsOwn<SubmitFileFn>("_papplJobSubmitFile");
+CheckJobs* const realCheckJobs = papplsOwn<CheckJobs>("_papplPrinterCheckJobs");
+
+// Whether PAPPL's calls of `name` come to `hook`: the executable's
+// function is the first of that name, and PAPPL has its own behind it.
+bool inFront(const char* name, void* hook, void* own) { return own && dlsym(RTLD_DEFAULT, name) == hook; }
+
+}  // namespace
+}  // namespace printerapp
+
+using namespace printerapp;
+
+extern "C" {
+
+void* _papplJobProcess(pappl_job_t* job) {
+  if (!realJobProcess) return nullptr;
+  if (!scheduling::enterJob(job)) return nullptr;
+  realJobProcess(job);
+  scheduling::leaveJob(job);
+  return nullptr;
+}
+
+void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
+  if (realSubmitFile && spoolsDocument(job)) {
+    spoolDocument(client, job, realSubmitFile);
+  } else if (realCopyDocumentData) {
+    realCopyDocumentData(client, job);
+  }
+}
+
+http_status_t _papplClientIsAuthorizedForGroup(pappl_client_t* client, bool allowRemote, const char* group,
+                                               gid_t groupId) {
+  http_t* http = papplClientGetHTTP(client);
+  if (http && httpAddrFamily(httpGetAddress(http)) == AF_LOCAL) {
+    const auto peer = platform::localPeerUser(httpGetFd(http));
+    if (!peer || !platform::isOwnUserOrRoot(*peer)) {
+      // Another user on the server's socket is one more local user: it may
+      // print where printing is open to all, and manage nothing.
+      if (allowRemote && !papplSystemGetAuthService(papplClientGetSystem(client))) return HTTP_STATUS_CONTINUE;
+      papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Refused a request of user %ld on the server's socket.",
+                     peer ? static_cast<long>(*peer) : -1L);
+      return HTTP_STATUS_FORBIDDEN;
+    }
+  }
+  return realIsAuthorized ? realIsAuthorized(client, allowRemote, group, groupId) : HTTP_STATUS_FORBIDDEN;
+}
+
+bool papplDeviceIsSupported(const char* uri) {
+  if (uri && !std::strncmp(uri, "file:", 5)) return fileDeviceAllowed(uri);
+  return realDeviceIsSupported && realDeviceIsSupported(uri);
+}
+
+AvahiServiceBrowser* avahi_service_browser_new(AvahiClient* client, AvahiIfIndex interface, AvahiProtocol protocol,
+                                               const char* type, const char* domain, AvahiLookupFlags flags,
+                                               AvahiServiceBrowserCallback callback, void* userdata) {
+  if (!client || !realBrowserNew) return nullptr;
+  return realBrowserNew(client, interface, protocol, type, domain, flags, callback, userdata);
+}
+
+}  // extern "C"
+
+namespace printerapp {
+
+std::string engagePapplHooks() {
+  struct Hook {
+    const char* name;
+    void* hook;
+    void* own;
+    const char* without;  // what PAPPL does where the hook is not in place
+  };
+  const Hook hooks[] = {
+      {"_papplJobProcess", reinterpret_cast<void*>(&_papplJobProcess), reinterpret_cast<void*>(realJobProcess),
+       "a job may be started twice"},
+      {"_papplJobCopyDocumentData", reinterpret_cast<void*>(&_papplJobCopyDocumentData),
+       reinterpret_cast<void*>(realSubmitFile ? realCopyDocumentData : nullptr),
+       "raster is read while it prints and refused while the printer is busy"},
+      {"_papplClientIsAuthorizedForGroup", reinterpret_cast<void*>(&_papplClientIsAuthorizedForGroup),
+       reinterpret_cast<void*>(realIsAuthorized), "every user on the server's socket may manage printers"},
+      {"papplDeviceIsSupported", reinterpret_cast<void*>(&papplDeviceIsSupported),
+       reinterpret_cast<void*>(realDeviceIsSupported), "file:// devices are refused only when a job opens them"},
+      {"avahi_service_browser_new", reinterpret_cast<void*>(&avahi_service_browser_new),
+       reinterpret_cast<void*>(realBrowserNew), "listing devices without avahi ends the program"},
+  };
+  std::string report;
+  for (const auto& hook : hooks) {
+    const bool engaged = inFront(hook.name, hook.hook, hook.own);
+    if (hook.hook == reinterpret_cast<void*>(&_papplJobProcess)) scheduling::setGuardEngaged(engaged);
+    report += std::string(hook.name) + (engaged ? ": in place" : std::string(": not in place, ") + hook.without) + "\n";
+  }
+  return report;
+}
+
+SubmitFileFunction papplSubmitFile() { return realSubmitFile; }
+
+void checkPrinterJobs(pappl_printer_t* printer) {
+  if (realCheckJobs) realCheckJobs(printer);
+}
+
+bool addPapplDeviceSchemes() {
+  auto* network = papplsOwn<AddSchemes>("_papplDeviceAddNetworkSchemes");
+  auto* usb = papplsOwn<AddSchemes>("_papplDeviceAddUSBScheme");
+  if (network) network();
+  if (usb) usb();
+  return network && usb;
+}
+
+}  // namespace printerapp

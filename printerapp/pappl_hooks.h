@@ -1,0 +1,30 @@
+#pragma once
+// Where the program stands in front of PAPPL 1.3.1's own functions (see
+// pappl_hooks.cpp for each and why). libpappl calls its internal functions
+// through the dynamic linker, so a function of the same name that the
+// program exports is the one it calls; the program then calls PAPPL's.
+#include <pappl/pappl.h>
+
+#include <string>
+
+namespace printerapp {
+
+// Finds PAPPL's functions behind the hooks and says which hooks are in
+// place (one line per hook, for the log); call once before the server runs.
+std::string engagePapplHooks();
+
+// PAPPL's step that queues a job whose document is in the spool; nullptr
+// where PAPPL has none.
+using SubmitFileFunction = void (*)(pappl_job_t* job, const char* filename);
+SubmitFileFunction papplSubmitFile();
+
+// Asks PAPPL to start the printer's next pending job, if it has one and
+// none is printing (after a restart, nothing else would).
+void checkPrinterJobs(pappl_printer_t* printer);
+
+// Adds PAPPL's network and USB device schemes (the file scheme is the
+// program's own, device_folders.h); false where PAPPL does not let the
+// program add them.
+bool addPapplDeviceSchemes();
+
+}  // namespace printerapp
