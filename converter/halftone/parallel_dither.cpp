@@ -607,7 +607,11 @@ void ParallelDitherer::settle(uint32_t row, size_t order) {
   const auto task = static_cast<uint32_t>(static_cast<uint64_t>(row) * stretches_.size() + order);
   if (order == 0) {
     // A new row: its corrections start empty; its first visit takes what
-    // the row before carries.
+    // the row before carries. The slot of row - 2 it takes over was read by
+    // settling row - 1 (done) and by the guessed runs of row - 1, which are
+    // all done: settling passed every stretch of row - 1.
+    assert(std::all_of(stretches_.begin(), stretches_.end(),
+                       [&](const auto& s) { return s->scanned.load(std::memory_order_seq_cst) >= row; }));
     for (auto& differing : chain.differing) {
       auto& [from, to] = differing[row % 2];
       for (int32_t word = from / 64; from < to && word <= (to - 1) / 64; ++word)
