@@ -30,10 +30,12 @@ mkdir -p "$work/state" "$work/tmp" "$work/out"
 export XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
 
 "$bin/make_chart" "$work/BIG.TIF" 7200 "$length" >/dev/null
-"$bin/make_pwg" "$work/BIG.TIF" "$work/big.pwg"
+# The printers cut 0.2 inch (60 dots at 300 dpi) off every side of a page:
+# the image sits inside a blank border of that much, as a client sends it.
+"$bin/make_pwg" "$work/BIG.TIF" "$work/big.pwg" --margin 60
 cat "$work/BIG.TIF" "$work/big.pwg" >/dev/null  # into the page cache
 
-"$app" server -o log-file="$work/server.log" -o log-level=warn </dev/null >/dev/null 2>&1 &
+"$app" server -o log-file="$work/server.log" -o log-level=warn -o job-folders="$work/out" </dev/null >/dev/null 2>&1 &
 server=$!
 # Up once it says it is running (a sub-command sent before that would start
 # a private server of its own).
