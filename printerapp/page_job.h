@@ -4,7 +4,10 @@
 // a RasterJob, so the dots, the framing and the bytes are those Korvo makes
 // of a TIFF with the same pixels (unscaled, one source pixel per dot).
 // The page's printed area is the printer's raster: page pixel (x, y) of a
-// page whose margins are cut off is dot (x - left, y - top).
+// page whose margins are cut off is dot (x - left, y - top). A large page
+// is dithered on threads of its own (as Korvo dithers a TIFF): each line
+// is handed to them as it arrives and the rows are sent as they are done,
+// the rest at the end.
 #include <cstdint>
 
 #include "converter/halftone/color_table.h"
@@ -21,19 +24,21 @@ namespace printerapp {
 class PageJob {
  public:
   // Pre: pageSizeRefusal(width, height, quality) is empty. The sink must
-  // outlive the job.
+  // outlive the job. `threads` as KORVO_THREADS counts them (0: as many as
+  // the page gains from, JobThreads::byDefault).
   PageJob(const PrintSettings& settings, int32_t width, int32_t height, PixelFormat format,
-          const halftone::ColorTable& colorTable, printer::ByteSink& sink);
+          const halftone::ColorTable& colorTable, printer::ByteSink& sink, int threads = 0);
   // Pre: pageSizeRefusal(area.width, area.height, quality) is empty. Lines
   // are the page's, of area.pageWidth pixels; only the area is printed.
   PageJob(const PrintSettings& settings, const PageArea& area, PixelFormat format,
-          const halftone::ColorTable& colorTable, printer::ByteSink& sink);
+          const halftone::ColorTable& colorTable, printer::ByteSink& sink, int threads = 0);
 
   // The printer family's job header.
   void sendHeader();
   // Line `y` of the page, a page width of pixels of the job's format.
   // Lines come in order from 0; a line out of order or past the end is
-  // ignored. Sends every output row that this line completes.
+  // ignored. Sends every output row that this line completes (on threads,
+  // those done by now).
   void addLine(int32_t y, const uint8_t* pixels);
   // The trailer, after the rows sent so far (all of them when the page
   // arrived whole, else those of the lines that came), and the sink closed.
@@ -49,24 +54,17 @@ class PageJob {
   const printer::RasterJobPlan& plan() const { return job_.plan(); }
 
  private:
-  // The source rows of the job: the line being added, converted into CMYK
-  // cells straight into the row buffer that asks for it.
-  class PushedLine final : public halftone::LineSource {
+  // The job's source, which it never reads: its lines are pushed in.
+  class NoLines final : public halftone::LineSource {
    public:
-    PushedLine(PixelFormat format, bool monochrome) : format_(format), monochrome_(monochrome) {}
-    void set(int32_t row, const uint8_t* pixels) { row_ = row, pixels_ = pixels; }
-    size_t readRow(int32_t row, uint8_t* into, size_t bytes) override;
-
-   private:
-    const PixelFormat format_;
-    const bool monochrome_;
-    int32_t row_ = -1;
-    const uint8_t* pixels_ = nullptr;
+    size_t readRow(int32_t, uint8_t*, size_t) override { return 0; }
   };
 
   const PageArea area_;
   const size_t leftBytes_;  // the left margin's bytes in a page line
-  PushedLine line_;
+  const PixelFormat format_;
+  const bool monochrome_;
+  NoLines noLines_;
   halftone::ToneTables tables_;
   printer::OutputChannel output_;
   printer::RasterJob job_;

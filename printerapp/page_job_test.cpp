@@ -52,9 +52,10 @@ std::vector<uint8_t> bentTable() {
 
 // Feeds the lines of a page (the first `lines` of them) to a page job.
 std::string printPage(const PrintSettings& settings, int width, int height, PixelFormat format,
-                      const std::vector<uint8_t>& pixels, const halftone::ColorTable& table, int lines = -1) {
+                      const std::vector<uint8_t>& pixels, const halftone::ColorTable& table, int lines = -1,
+                      int threads = 0) {
   printer::MemorySink sink;
-  PageJob page(settings, width, height, format, table, sink);
+  PageJob page(settings, width, height, format, table, sink, threads);
   page.sendHeader();
   const size_t rowBytes = bytesPerPixel(format) * static_cast<size_t>(width);
   for (int y = 0; y < (lines < 0 ? height : lines); ++y)
@@ -196,6 +197,24 @@ TEST(PageJob, LinesOutOfOrderOrPastTheEndAreIgnored) {
   for (int y = 1; y < 6; ++y) page.addLine(y, pixels.data() + 64 * static_cast<size_t>(std::min(y, 3)));
   EXPECT_EQ(page.linesReceived(), height);
   EXPECT_TRUE(page.whole());
+}
+
+// A page wide enough for stretches, its lines handed to the dithering
+// threads as they come: the serial job's bytes at every thread count, for
+// a whole page and for one cut short (the rows still in flight go out
+// before the trailer).
+TEST(PageJob, OnThreadsGivesTheSerialBytes) {
+  const int width = 2700, height = 40;
+  PrintSettings settings;
+  settings.quality = 2;
+  const auto pixels = cmykLines(width, height);
+  const auto table = halftone::ColorTable::identity();
+  for (const int lines : {height, 17}) {
+    const std::string serial = printPage(settings, width, height, PixelFormat::kCmyk, pixels, table, lines, 1);
+    for (const int threads : {2, 3, 5})
+      EXPECT_TRUE(printPage(settings, width, height, PixelFormat::kCmyk, pixels, table, lines, threads) == serial)
+          << lines << " lines, " << threads << " threads";
+  }
 }
 
 TEST(PageJob, AFailingPrinterIsReported) {

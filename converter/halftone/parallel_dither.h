@@ -144,6 +144,9 @@ class ParallelDitherer {
   // thread is thrown here, after all of them have stopped.
   const PlaneRows& oldestRow();
   void releaseOldest();
+  // Whether the oldest row in flight is done (taking it would not wait),
+  // or the dithering stopped (taking it throws what failed).
+  bool oldestDone() const { return inFlight() > 0 && (rowDone(taken()) || stopping()); }
   // Ends the threads after the stretches in progress; also the
   // destructor's. No row is taken after this.
   void stop();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -74,10 +75,11 @@ std::unique_ptr<halftone::ParallelDitherer> parallelDitherer(const halftone::Ton
 }  // namespace
 
 RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tables, halftone::LineSource& source,
-                     OutputChannel& output, JobThreads threads)
+                     OutputChannel& output, JobThreads threads, RowFeed feed)
     : plan_(plan),
       output_(output),
-      feed_(source, feedShape(plan), threads.count > 1 ? threads.start : halftone::StartThread()),
+      feed_(source, feedShape(plan),
+            threads.count > 1 && feed == RowFeed::kRead ? threads.start : halftone::StartThread()),
       sent_(plan.quality, plan.scaleFactor, plan.size.outputLength),
       rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes),
       parallel_(parallelDitherer(tables, plan.size.outputWidth, threads)) {
@@ -110,11 +112,44 @@ bool RasterJob::sendNextRow() {
 
 bool RasterJob::sendNextRowInTurn() {
   if (!feed_.feedNextLine(nextLine_, currentLine_)) return false;
+  diffuseAndSend();
+  return true;
+}
+
+void RasterJob::diffuseAndSend() {
   // The line fed in receives the error shares and becomes the current one
   // by a swap of the two buffers.
   ditherer_->diffuseRow(currentLine_, nextLine_, planes_);
   std::swap(currentLine_, nextLine_);
   rows_.sendRasterRow(planes_, output_);
+}
+
+void RasterJob::sendOldest() {
+  rows_.sendRasterRow(parallel_->oldestRow(), output_);
+  parallel_->releaseOldest();
+  sent_.next();
+}
+
+bool RasterJob::hasRoomForLine() const { return !parallel_ || parallel_->hasRoom(); }
+
+halftone::CmykLine& RasterJob::lineToFill() { return parallel_ ? parallel_->lineToFill() : nextLine_; }
+
+void RasterJob::pushLine(size_t delivered) {
+  if (!parallel_) {
+    const size_t lineBytes = 4 * static_cast<size_t>(std::max<int32_t>(plan_.size.outputWidth, 0));
+    if (delivered < lineBytes)
+      std::memcpy(nextLine_.data() + delivered, currentLine_.data() + delivered, lineBytes - delivered);
+    diffuseAndSend();
+    sent_.next();
+    return;
+  }
+  parallel_->submitLine(delivered);
+  while (parallel_->oldestDone()) sendOldest();
+}
+
+bool RasterJob::sendOldestRow() {
+  if (!parallel_ || parallel_->inFlight() == 0) return false;
+  sendOldest();
   return true;
 }
 

@@ -69,13 +69,20 @@ struct JobThreads {
   static int byDefault(const RasterJobPlan& plan, int cores);
 };
 
+// Where a job's lines come from: read from its source (ahead, on a thread
+// of their own, where the job has threads), or pushed in by the caller one
+// at a time as they arrive (an unscaled page of a printer application):
+// the job then reads nothing.
+enum class RowFeed { kRead, kPushed };
+
 class RasterJob {
  public:
   // Pre: the plan's output width is 1..kMaxLineWidth and its length at
-  // least 1; the tables are built for its output width. The tables, the
-  // source and the channel must outlive the job.
+  // least 1; the tables are built for its output width; a pushed feed only
+  // for an unscaled plan. The tables, the source and the channel must
+  // outlive the job.
   RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tables, halftone::LineSource& source,
-            OutputChannel& output, JobThreads threads = {});
+            OutputChannel& output, JobThreads threads = {}, RowFeed feed = RowFeed::kRead);
   // Stops the job's threads; the source is free then.
   ~RasterJob();
 
@@ -85,6 +92,20 @@ class RasterJob {
   // have all stopped).
   bool sendNextRow();
   void sendTrailer();
+
+  // A pushed feed: each computed row takes the line pushed for it. Whether
+  // the job has room for the next line now (on threads, sendOldestRow
+  // makes room); the buffer of the next line (the output width of CMYK
+  // cells), and the line handed in, its bytes from `delivered` on taken
+  // from the line being dithered (as from a short read). On the serial path
+  // its row is dithered and sent at once; on threads the rows done by now
+  // are sent, without waiting for the others.
+  bool hasRoomForLine() const;
+  halftone::CmykLine& lineToFill();
+  void pushLine(size_t delivered);
+  // A pushed feed on threads: sends the oldest row in flight, waiting for
+  // it; false when none is in flight. What fails on a thread is thrown here.
+  bool sendOldestRow();
   // Shows every row sent to the observer (nullptr: none).
   void setRowObserver(RasterRowObserver* observer) { rows_.setObserver(observer); }
   // No more reads of the source, and no more work on other threads (the
@@ -103,6 +124,10 @@ class RasterJob {
  private:
   bool sendNextRowInTurn();
   bool sendNextRowAhead();
+  // Dithers the next line in place and sends its row (the serial path).
+  void diffuseAndSend();
+  // Takes the oldest row of the threads and sends it.
+  void sendOldest();
 
   const RasterJobPlan plan_;
   OutputChannel& output_;
