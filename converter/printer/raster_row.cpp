@@ -18,6 +18,11 @@ constexpr size_t kPlaneCommandBytes = 3 + 11 + 1;
 
 std::span<const uint8_t> trimTrailingZeros(std::span<const uint8_t> bytes) {
   size_t end = bytes.size();
+  // Eight bytes at a time over a long blank end, then byte by byte.
+  for (uint64_t word = 0; end >= 8; end -= 8) {
+    std::memcpy(&word, bytes.data() + end - 8, sizeof word);
+    if (word != 0) break;
+  }
   while (end > 0 && bytes[end - 1] == 0) --end;
   return bytes.first(end);
 }
@@ -80,7 +85,8 @@ std::span<const uint8_t> RasterRowWriter::rasterRow(const halftone::PlaneRows& p
   // Every plane but the last ends with V; the last ends the row with W.
   for (size_t i = 0; i < family_->planeOrder.size(); ++i) {
     const int ink = family_->planeOrder[i];
-    out = appendPlane(out, planes.plane(ink), i + 1 < family_->planeOrder.size() ? 'V' : 'W', sent_[static_cast<size_t>(ink)]);
+    out = appendPlane(out, planes.plane(ink), i + 1 < family_->planeOrder.size() ? 'V' : 'W',
+                      sent_[static_cast<size_t>(ink)]);
   }
   const auto rowBytes = static_cast<size_t>(out - start);
   for (int32_t copy = 1; copy < bufferedRepetitions_; ++copy) {
