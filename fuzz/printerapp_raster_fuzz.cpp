@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int page = 0; page < kMaxPages && cupsRasterReadHeader2(raster, &header); ++page) {
     if (!paplAccepts(header)) break;
     printerapp::PageShape shape;
-    if (!printerapp::checkRasterPage(header, settings.quality, shape).empty()) break;
+    if (!printerapp::checkRasterPage(header, settings.quality, settings.paperWidth, shape).empty()) break;
     if (static_cast<int64_t>(shape.width) * shape.height > kMaxPageDots) break;
     settings.resolution = shape.resolution;
 
