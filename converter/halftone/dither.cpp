@@ -9,8 +9,8 @@
 namespace halftone {
 
 DiffusionTables::DiffusionTables(const ToneTables& tables, int32_t width) : tones_(tables), width_(width) {
-  assert(tables.noise.size() >= static_cast<size_t>(width) + 21);
-  const auto noiseEntries = static_cast<size_t>(std::max(width, int32_t{0})) + 21;
+  const auto noiseEntries = static_cast<size_t>(noiseLength(width));
+  assert(tables.noise.size() >= noiseEntries);
   for (size_t i = 0; i < 2 * noiseEntries; ++i) noiseRun_.push_back(kValueScale * tables.noise[i % noiseEntries]);
 
   // Whether some level + share + noise can fall outside the outcome table.
@@ -31,7 +31,7 @@ DiffusionTables::DiffusionTables(const ToneTables& tables, int32_t width) : tone
   const auto down = [](int share) { return static_cast<uint8_t>(std::clamp(-share, 0, 255)); };
   for (int v = kMinValue; v <= kMaxValue; ++v) {
     int error = v > 128 ? v - 255 : v;
-    if (v >= -9 && v <= 9) error = 0;
+    if (inDeadZone(v)) error = 0;
     error = std::clamp(error, ErrorWeightTable::kMinError, ErrorWeightTable::kMaxError);
     errors_.push_back(static_cast<int16_t>(error));
     const int behind = weights(error, kBehindBelow), below = weights(error, kBelow),
@@ -50,7 +50,7 @@ DiffusionTables::DiffusionTables(const ToneTables& tables, int32_t width) : tone
 
 intptr_t DiffusionTables::valueOf(int16_t carried) const {
   const int e = std::clamp<int>(carried, ErrorWeightTable::kMinError, ErrorWeightTable::kMaxError);
-  return value(e == 0 ? 0 : e >= -9 && e <= 9 ? e + 255 : e);
+  return value(e == 0 ? 0 : inDeadZone(e) ? e + 255 : e);
 }
 
 Ditherer::Ditherer(const ToneTables& tables, int32_t width, Loop loop) : tables_(tables, width), loop_(loop) {}

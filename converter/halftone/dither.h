@@ -28,6 +28,9 @@ namespace halftone {
 class DiffusionTables {
  public:
   static constexpr int kMinValue = -128, kMaxValue = 384;
+  // Values and carried errors of at most this size (either sign) carry no error.
+  static constexpr int kDeadZone = 9;
+  static constexpr bool inDeadZone(int v) { return v >= -kDeadZone && v <= kDeadZone; }
   static constexpr int kValueScale = 32;
   // Bytes to add and to take: the dot's flag (0 in `down`), then the
   // cells behind, below and ahead.
@@ -68,7 +71,7 @@ class DiffusionTables {
   // Entries 0 .. 2 (W + 21) - 1: the noise table twice over, scaled.
   const int32_t* noiseRun() const { return noiseRun_.data(); }
   // The noise table's entries, W + 21: the noise index wraps after W + 20.
-  int32_t noiseEntries() const { return width_ + 21; }
+  int32_t noiseEntries() const { return noiseLength(width_); }
   // A noise index (any value) as the entry it stands for, modulo the entries.
   int32_t noiseEntry(int32_t index) const { return (index % noiseEntries() + noiseEntries()) % noiseEntries(); }
   // The noise of a row whose first visit takes entry `index`: entry k is

@@ -31,7 +31,7 @@ ToneTables buildToneTables(float gamma, float brightness, int32_t outputWidth, c
     }
   }
 
-  const int32_t noiseEntries = (outputWidth > 0 ? outputWidth : 0) + 21;
+  const int32_t noiseEntries = noiseLength(outputWidth);
   tables.noise.assign(static_cast<size_t>(noiseEntries), 0);
   NoiseGenerator generator;
   for (int32_t i = 1; i < noiseEntries; ++i) {

@@ -33,6 +33,9 @@ struct ErrorWeightTable {
 
 // Entry 0 is 0, entries 1 .. W + 20 lie in -13..13.
 using NoiseTable = std::vector<int16_t>;
+// The noise table's length for a line of `width` dots (a negative width
+// counts as 0): W + 21, so that the noise runs on past a row's end.
+constexpr int32_t noiseLength(int32_t width) { return (width > 0 ? width : 0) + 21; }
 
 struct ToneTables {
   InkLevelTable inkLevels;
