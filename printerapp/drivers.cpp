@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "printerapp/color_table_library.h"
+#include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
 #include "printerapp/printing.h"
 

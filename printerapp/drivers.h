@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "converter/printer/printer_family.h"
-#include "printerapp/print_settings.h"
 
 namespace printerapp {
 

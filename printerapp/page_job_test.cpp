@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/printer/raster_row.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/tiff_writer.h"
 

@@ -16,7 +16,6 @@
 #include "converter/halftone/color_table.h"
 #include "converter/printer/output_channel.h"
 #include "platform/dos/host_file.h"
-#include "printerapp/drivers.h"
 #include "printerapp/job_context.h"
 #include "printerapp/job_options.h"
 #include "printerapp/job_output.h"

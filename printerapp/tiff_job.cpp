@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "converter/halftone/scaling.h"
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/raster_job.h"
 #include "converter/rules/job_refusals.h"

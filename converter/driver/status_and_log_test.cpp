@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "converter/driver/korvo_harness_test.h"
-#include "converter/driver/messages.h"
 #include "tests/support/tiff_writer.h"
 
 namespace driver {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "helpers/number_text.h"
 #include "helpers/size_text.h"
 
 namespace halftone {

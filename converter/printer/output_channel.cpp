@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_file.h"
 
 namespace printer {
 

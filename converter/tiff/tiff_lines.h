@@ -8,7 +8,7 @@
 #include <string>
 
 #include "converter/halftone/line_source.h"
-#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_file.h"
 
 namespace tiff {
 

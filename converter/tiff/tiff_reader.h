@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "converter/tiff/tiff_image_info.h"
-#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_file.h"
 
 namespace tiff {
 

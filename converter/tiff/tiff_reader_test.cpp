@@ -1,14 +1,14 @@
 #include "converter/tiff/tiff_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "converter/tiff/tag_report.h"
+#include "platform/dos/host_file.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tiff_writer.h"

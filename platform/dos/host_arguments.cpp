@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_path.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_file.h"
 
 namespace testing_support {
 
