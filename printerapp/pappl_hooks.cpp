@@ -25,6 +25,16 @@
 // - avahi_service_browser_new, from PAPPL's DNS-SD device listing: without
 //   a running avahi daemon PAPPL passes it no client, and avahi then ends
 //   the program with an assertion; no client now means no browsing.
+// - ippDelete, ippDeleteAttribute, ippDeleteValues, ippCopyAttribute,
+//   ippCopyAttributes, ippAddCollection(s) and ippSetCollection, libcups's
+//   functions that count the uses of a collection: a collection copied
+//   into another message is shared, and its count is a plain integer.
+//   PAPPL copies the printers' collections (media-col-database and the
+//   like) into every Get-Printer-Attributes answer and every copy of the
+//   driver attributes, under a read lock, from many threads at once, and
+//   deletes them likewise; counts lost that way free a collection that
+//   another message still holds (the crash of many clients at once). These
+//   functions run one at a time.
 //
 // PAPPL's internal functions that the program calls: _papplJobSubmitFile
 // (queues a spooled raster job), _papplPrinterCheckJobs (starts the queue
@@ -37,6 +47,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/dos/host_users.h"
 #include "printerapp/file_devices.h"
@@ -72,6 +83,14 @@ CheckJobs* const realCheckJobs = papplsOwn<CheckJobs>("_papplPrinterCheckJobs");
 // Whether PAPPL's calls of `name` come to `hook`: the executable's
 // function is the first of that name, and PAPPL has its own behind it.
 bool inFront(const char* name, void* hook, void* own) { return own && dlsym(RTLD_DEFAULT, name) == hook; }
+
+// The lock of the collection counts: recursive (libcups's own calls of
+// these functions come here too), never destroyed (detached threads may
+// still delete messages while the program exits).
+std::recursive_mutex& collectionCounts() {
+  static auto* mutex = new std::recursive_mutex;
+  return *mutex;
+}
 
 }  // namespace
 }  // namespace printerapp
@@ -125,6 +144,56 @@ AvahiServiceBrowser* avahi_service_browser_new(AvahiClient* client, AvahiIfIndex
   return realBrowserNew(client, interface, protocol, type, domain, flags, callback, userdata);
 }
 
+void ippDelete(ipp_t* ipp) {
+  static auto* own = papplsOwn<void(ipp_t*)>("ippDelete");
+  std::lock_guard lock(collectionCounts());
+  own(ipp);
+}
+
+void ippDeleteAttribute(ipp_t* ipp, ipp_attribute_t* attr) {
+  static auto* own = papplsOwn<void(ipp_t*, ipp_attribute_t*)>("ippDeleteAttribute");
+  std::lock_guard lock(collectionCounts());
+  own(ipp, attr);
+}
+
+int ippDeleteValues(ipp_t* ipp, ipp_attribute_t** attr, int element, int count) {
+  static auto* own = papplsOwn<int(ipp_t*, ipp_attribute_t**, int, int)>("ippDeleteValues");
+  std::lock_guard lock(collectionCounts());
+  return own(ipp, attr, element, count);
+}
+
+ipp_attribute_t* ippCopyAttribute(ipp_t* dst, ipp_attribute_t* attr, int quickcopy) {
+  static auto* own = papplsOwn<ipp_attribute_t*(ipp_t*, ipp_attribute_t*, int)>("ippCopyAttribute");
+  std::lock_guard lock(collectionCounts());
+  return own(dst, attr, quickcopy);
+}
+
+int ippCopyAttributes(ipp_t* dst, ipp_t* src, int quickcopy, ipp_copycb_t cb, void* context) {
+  static auto* own = papplsOwn<int(ipp_t*, ipp_t*, int, ipp_copycb_t, void*)>("ippCopyAttributes");
+  std::lock_guard lock(collectionCounts());
+  return own(dst, src, quickcopy, cb, context);
+}
+
+ipp_attribute_t* ippAddCollection(ipp_t* ipp, ipp_tag_t group, const char* name, ipp_t* value) {
+  static auto* own = papplsOwn<ipp_attribute_t*(ipp_t*, ipp_tag_t, const char*, ipp_t*)>("ippAddCollection");
+  std::lock_guard lock(collectionCounts());
+  return own(ipp, group, name, value);
+}
+
+ipp_attribute_t* ippAddCollections(ipp_t* ipp, ipp_tag_t group, const char* name, int num_values,
+                                   const ipp_t** values) {
+  static auto* own =
+      papplsOwn<ipp_attribute_t*(ipp_t*, ipp_tag_t, const char*, int, const ipp_t**)>("ippAddCollections");
+  std::lock_guard lock(collectionCounts());
+  return own(ipp, group, name, num_values, values);
+}
+
+int ippSetCollection(ipp_t* ipp, ipp_attribute_t** attr, int element, ipp_t* colvalue) {
+  static auto* own = papplsOwn<int(ipp_t*, ipp_attribute_t**, int, ipp_t*)>("ippSetCollection");
+  std::lock_guard lock(collectionCounts());
+  return own(ipp, attr, element, colvalue);
+}
+
 }  // extern "C"
 
 namespace printerapp {
@@ -148,6 +217,8 @@ std::string engagePapplHooks() {
        reinterpret_cast<void*>(realDeviceIsSupported), "file:// devices are refused only when a job opens them"},
       {"avahi_service_browser_new", reinterpret_cast<void*>(&avahi_service_browser_new),
        reinterpret_cast<void*>(realBrowserNew), "listing devices without avahi ends the program"},
+      {"ippDelete", reinterpret_cast<void*>(&ippDelete), dlsym(RTLD_NEXT, "ippDelete"),
+       "many clients at once may crash the server"},
   };
   std::string report;
   for (const auto& hook : hooks) {

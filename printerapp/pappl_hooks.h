@@ -1,6 +1,6 @@
 #pragma once
-// Where the program stands in front of PAPPL 1.3.1's own functions (see
-// pappl_hooks.cpp for each and why). libpappl calls its internal functions
+// Where the program stands in front of PAPPL 1.3.1's own functions and of
+// libcups's collection counting (see pappl_hooks.cpp for each and why). libpappl calls its internal functions
 // through the dynamic linker, so a function of the same name that the
 // program exports is the one it calls; the program then calls PAPPL's.
 #include <pappl/pappl.h>
