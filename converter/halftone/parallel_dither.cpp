@@ -68,6 +68,7 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       stretch.current.assign(4 * (static_cast<size_t>(width) + 1), 0);
       stretch.base.assign(4 * (static_cast<size_t>(width) + 1), 0);
       stretch.places.reserve(static_cast<size_t>(stretch.end - stretch.first));
+      stretch.planes = PlaneRows((width + 7) / 8);
       stretch.guesses.resize(kDepth);
       for (Guess& guess : stretch.guesses) {
         guess.head.assign(tables_.value(DiffusionTables::kMinValue), white_);
@@ -418,7 +419,12 @@ void ParallelDitherer::scanStretch(size_t index, uint32_t row) {
   };
   startCells(0, guess.first.lead[0], guess.first.lead[1]);
 
-  const PlaneBytes planeBytes(rows_[row % kDepth]);
+  // Its dots in planes of its own, copied into the row's at the end: a
+  // plane byte stored straight into the row's planes takes its cache line
+  // from the core that framed that row slot last (and the first and last
+  // stretches share a line where one plane ends and the next begins): the
+  // runs took a seventh longer so.
+  const PlaneBytes planeBytes(stretch.planes);
   const int32_t* const noise = rowNoise(row) + visitOf(kReverse, visits.first);
   const int32_t tailFrom = n - kTailKept;
   auto& head = guess.head;
@@ -548,6 +554,11 @@ void ParallelDitherer::scanStretch(size_t index, uint32_t row) {
       }
     }
   }
+  // Its plane bytes, every one of them written by the run, into the row's.
+  const auto fromByte = static_cast<size_t>(stretch.first / 8), toByte = static_cast<size_t>((stretch.end - 1) / 8 + 1);
+  for (int ink = 0; ink < kInkCount; ++ink)
+    std::memcpy(rows_[row % kDepth].plane(ink).data() + fromByte, stretch.planes.plane(ink).data() + fromByte,
+                toByte - fromByte);
   guess.first.end = {tail[kTailKept - 2], tail[kTailKept - 1]};
   const int32_t madeLow = kReverse ? visits.at(visits.madeTo()) : visits.at(-1);
   const int32_t madeHigh = kReverse ? visits.at(-1) : visits.at(visits.madeTo());

@@ -226,6 +226,7 @@ class ParallelDitherer {
     std::vector<uint8_t> base;     // a base line read short, with the bytes it left out, cells 0 .. W
     std::vector<Guess> guesses;    // by row mod kDepth
     std::vector<int32_t> places;   // scratch: visits whose cell settling corrected
+    PlaneRows planes;              // its run's dots, copied into the row's at the end
     // Rows whose guessed run is done: its dots in the row's planes, its
     // cells in the row's guessed line, its guess kept.
     alignas(64) std::atomic<uint32_t> scanned{0};
