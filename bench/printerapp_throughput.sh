@@ -2,10 +2,12 @@
 # Times a 24 x 36 inch page at 300 dpi (7200 x 10800 CMYK pixels) through
 # the printer application's server against Korvo on the same pixels, side
 # by side in one run: Korvo on the TIFF to a file; the server printing the
-# same pixels sent as PWG raster (streamed: submit returns when the page
-# is printed) and the TIFF itself (spooled, then printed), each to a file
-# device. Every printer file must be Korvo's bytes. Prints the medians,
-# the ratios to Korvo and the server's peak resident size while it prints.
+# same pixels sent as PWG raster and the TIFF itself (each spooled, then
+# printed), each to a file device. A job is timed from its submission to
+# the last write of its printer file (the file's modification time): the
+# poll that waits for the job's end does not count. Every printer file
+# must be Korvo's bytes. Prints the medians, the ratios to Korvo and the
+# server's peak resident size while it prints.
 # Usage: bench/printerapp_throughput.sh [RUNS] [LENGTH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,9 +64,10 @@ for ((i = 0; i < runs; i++)); do
     # The server's size is sampled while it prints.
     while "$app" jobs -d big | awk -v id="${job#big-}" '$1 == id && ($2 == "pending" || $2 == "processing") {found=1} END {exit !found}'; do
       r=$(rss); [ "$r" -gt "$peak" ] && peak=$r
-      sleep 0.05
+      sleep 0.01
     done
-    echo $(( ($(now) - start) / 1000 )) >>"$work/$kind.txt"
+    written=$(stat -c %.9Y "$work/out/$kind$i.prn")
+    awk -v w="$written" -v s="$start" 'BEGIN {printf "%d\n", (w * 1e9 - s) / 1000}' >>"$work/$kind.txt"
     cmp -s "$work/OUT.PRN" "$work/out/$kind$i.prn" || { echo "the $kind job's printer file is not Korvo's"; exit 1; }
     rm -f "$work/out/$kind$i.prn"
   done

@@ -1,5 +1,8 @@
 #include "printerapp/page_job.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "converter/printer/raster_job.h"
 #include "platform/pc/threads.h"
 
@@ -24,7 +27,37 @@ printer::JobThreads pageThreads(const printer::RasterJobPlan& plan, int threads)
   return {threads > 0 ? threads : printer::JobThreads::byDefault(plan, platform::usableCores())};
 }
 
+// A page line that did not come, thrown by the source (on the reading
+// thread, where the job has one: the job throws it once the rows before
+// are sent).
+struct PageEnded {};
+
 }  // namespace
+
+// The page's lines as the job's source: a row's line is read (the lines
+// before it, the top margin and those the quality skips, read and
+// dropped) and converted into cells.
+class PageJob::PageSource final : public halftone::LineSource {
+ public:
+  PageSource(PageJob& page, PageLines& lines)
+      : page_(page), lines_(lines), line_(bytesPerPixel(page.format_) * static_cast<size_t>(page.area_.pageWidth)) {}
+
+  size_t readRow(int32_t row, uint8_t* into, size_t bytes) override {
+    const int32_t pageLine = page_.area_.top + row;
+    for (int32_t next = page_.linesReceived_.load(std::memory_order_relaxed); next <= pageLine; ++next) {
+      if (!lines_.readLine(line_.data())) throw PageEnded();
+      page_.linesReceived_.store(next + 1, std::memory_order_relaxed);
+    }
+    const size_t width = std::min(static_cast<size_t>(page_.area_.width), bytes / 4);
+    toCmykCells(page_.format_, page_.monochrome_, line_.data() + page_.leftBytes_, width, into);
+    return 4 * width;
+  }
+
+ private:
+  PageJob& page_;
+  PageLines& lines_;
+  std::vector<uint8_t> line_;
+};
 
 PageJob::PageJob(const PrintSettings& settings, int32_t width, int32_t height, PixelFormat format,
                  const halftone::ColorTable& colorTable, printer::ByteSink& sink, int threads)
@@ -64,11 +97,34 @@ void PageJob::addLine(int32_t y, const uint8_t* pixels) {
   }
 }
 
+void PageJob::printLines(PageLines& lines, const std::function<bool()>& keepGoing) {
+  if (finished_ || readingStopped_ || linesReceived_ > 0) return;
+  PageSource source(*this, lines);
+  job_.readFrom(source);
+  bool printed = false;
+  try {
+    while (keepGoing() && !output_.failed()) {
+      if (!job_.sendNextRow()) {
+        printed = true;
+        break;
+      }
+    }
+  } catch (const PageEnded&) {
+  }
+  // No more reads, and no rows left in flight: the source is free.
+  job_.stopReading();
+  readingStopped_ = true;
+  if (!printed) return;
+  std::vector<uint8_t> line(bytesPerPixel(format_) * static_cast<size_t>(area_.pageWidth));
+  while (linesReceived_ < area_.pageHeight && lines.readLine(line.data())) ++linesReceived_;
+}
+
 void PageJob::finish() {
   if (finished_) return;
   finished_ = true;
-  while (job_.sendOldestRow()) {
-  }
+  if (!readingStopped_)
+    while (job_.sendOldestRow()) {
+    }
   job_.sendTrailer();
   output_.close();
 }

@@ -49,18 +49,51 @@ std::vector<uint8_t> bentTable() {
   return bytes;
 }
 
+// How a test hands a page its lines: one at a time (addLine), or for the
+// job to read itself (printLines).
+enum class Feed { kPushed, kRead };
+constexpr Feed kFeeds[] = {Feed::kPushed, Feed::kRead};
+const char* feedName(Feed feed) { return feed == Feed::kPushed ? "pushed" : "read"; }
+
+// The first `count` lines of a page in memory, for a job to read.
+class MemoryLines final : public PageLines {
+ public:
+  MemoryLines(const std::vector<uint8_t>& pixels, size_t lineBytes, int count)
+      : pixels_(pixels), lineBytes_(lineBytes), count_(count) {}
+  bool readLine(uint8_t* into) override {
+    if (read_ >= count_) return false;
+    std::memcpy(into, pixels_.data() + lineBytes_ * static_cast<size_t>(read_++), lineBytes_);
+    return true;
+  }
+  int read() const { return read_; }
+
+ private:
+  const std::vector<uint8_t>& pixels_;
+  size_t lineBytes_;
+  int count_, read_ = 0;
+};
+
+// Hands a page job the lines of a page (the first `lines` of them).
+void feedPage(PageJob& page, Feed feed, const std::vector<uint8_t>& pixels, size_t lineBytes, int lines) {
+  if (feed == Feed::kRead) {
+    MemoryLines memory(pixels, lineBytes, lines);
+    page.printLines(memory, [] { return true; });
+    return;
+  }
+  for (int y = 0; y < lines; ++y) page.addLine(y, pixels.data() + lineBytes * static_cast<size_t>(y));
+}
+
 // Feeds the lines of a page (the first `lines` of them) to a page job.
 std::string printPage(const PrintSettings& settings, int width, int height, PixelFormat format,
                       const std::vector<uint8_t>& pixels, const halftone::ColorTable& table, int lines = -1,
-                      int threads = 0) {
+                      int threads = 0, Feed feed = Feed::kPushed) {
   printer::MemorySink sink;
   PageJob page(settings, width, height, format, table, sink, threads);
   page.sendHeader();
-  const size_t rowBytes = bytesPerPixel(format) * static_cast<size_t>(width);
-  for (int y = 0; y < (lines < 0 ? height : lines); ++y)
-    page.addLine(y, pixels.data() + rowBytes * static_cast<size_t>(y));
+  feedPage(page, feed, pixels, bytesPerPixel(format) * static_cast<size_t>(width), lines < 0 ? height : lines);
   page.finish();
   EXPECT_EQ(page.whole(), lines < 0 || lines == height);
+  EXPECT_EQ(page.linesReceived(), lines < 0 ? height : lines);
   EXPECT_TRUE(sink.closed());
   return sink.bytes();
 }
@@ -97,14 +130,15 @@ TEST(PageJob, GivesKorvosBytesForEverySetting) {
     settings.gamma = c.gamma;
     settings.brightness = c.brightness;
     const auto table = c.table ? bentTable() : std::vector<uint8_t>{};
-    const std::string bytes =
-        printPage(settings, c.width, c.height, PixelFormat::kCmyk, cmykLines(c.width, c.height), tableOf(table));
-
     reference::JobSettings korvo;
     korvo.printerModel = c.printer, korvo.resolution = c.resolution, korvo.quality = c.quality;
     korvo.gamma = c.gamma, korvo.brightness = c.brightness, korvo.colorTable = table;
     const auto expected = reference::printerData(CmykTiff{c.width, c.height}.cmykPixels(photo).bytes(), korvo);
-    EXPECT_EQ(bytes, std::string(expected.begin(), expected.end())) << c.name;
+    for (const Feed feed : kFeeds) {
+      const std::string bytes = printPage(settings, c.width, c.height, PixelFormat::kCmyk, cmykLines(c.width, c.height),
+                                          tableOf(table), -1, 0, feed);
+      EXPECT_EQ(bytes, std::string(expected.begin(), expected.end())) << c.name << ", " << feedName(feed);
+    }
   }
 }
 
@@ -143,20 +177,24 @@ int rowCount(const std::string& job) {
   return rows;
 }
 
+const std::string kHpTrailer = "\x1b*rC\x1b%0BPG;";
+
 TEST(PageJob, APageCutShortEndsWithTheRowsSoFarAndTheTrailer) {
   const int width = 40, height = 30;
   const auto pixels = cmykLines(width, height);
-  const std::string whole =
-      printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels, halftone::ColorTable::identity());
-  const std::string cut =
-      printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels, halftone::ColorTable::identity(), 12);
-  // The header's blank row, then one row per line that came.
-  EXPECT_EQ(rowCount(whole), 1 + height);
-  EXPECT_EQ(rowCount(cut), 1 + 12);
-  const std::string trailer = "\x1b*rC\x1b%0BPG;";
-  EXPECT_TRUE(cut.ends_with(trailer));
-  // Everything before the trailer is what the whole page sent first.
-  EXPECT_EQ(whole.substr(0, cut.size() - trailer.size()), cut.substr(0, cut.size() - trailer.size()));
+  for (const Feed feed : kFeeds) {
+    const std::string whole = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels,
+                                        halftone::ColorTable::identity(), -1, 0, feed);
+    const std::string cut = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels,
+                                      halftone::ColorTable::identity(), 12, 0, feed);
+    // The header's blank row, then one row per line that came.
+    EXPECT_EQ(rowCount(whole), 1 + height) << feedName(feed);
+    EXPECT_EQ(rowCount(cut), 1 + 12) << feedName(feed);
+    EXPECT_TRUE(cut.ends_with(kHpTrailer)) << feedName(feed);
+    // Everything before the trailer is what the whole page sent first.
+    EXPECT_EQ(whole.substr(0, cut.size() - kHpTrailer.size()), cut.substr(0, cut.size() - kHpTrailer.size()))
+        << feedName(feed);
+  }
 }
 
 TEST(PageJob, OnlyThePrintedAreaOfAPageIsPrinted) {
@@ -172,15 +210,21 @@ TEST(PageJob, OnlyThePrintedAreaOfAPageIsPrinted) {
   for (int y = 0; y < height; ++y)
     std::memcpy(page.data() + 4 * static_cast<size_t>((y + margin) * area.pageWidth + margin),
                 picture.data() + 4 * static_cast<size_t>(y * width), 4 * static_cast<size_t>(width));
-  printer::MemorySink sink;
-  PageJob job(PrintSettings{}, area, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
-  job.sendHeader();
-  for (int y = 0; y < margin + height; ++y) job.addLine(y, page.data() + 4 * static_cast<size_t>(y * area.pageWidth));
-  EXPECT_TRUE(job.whole());
-  EXPECT_EQ(job.height(), area.pageHeight);
-  job.finish();
-  EXPECT_EQ(sink.bytes(),
-            printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, picture, halftone::ColorTable::identity()));
+  const std::string expected =
+      printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, picture, halftone::ColorTable::identity());
+  for (const Feed feed : kFeeds) {
+    printer::MemorySink sink;
+    PageJob job(PrintSettings{}, area, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
+    job.sendHeader();
+    // Handed in up to the last printed line; read to the page's end.
+    feedPage(job, feed, page, 4 * static_cast<size_t>(area.pageWidth),
+             feed == Feed::kPushed ? margin + height : area.pageHeight);
+    EXPECT_TRUE(job.whole());
+    EXPECT_EQ(job.linesReceived(), feed == Feed::kPushed ? margin + height : area.pageHeight);
+    EXPECT_EQ(job.height(), area.pageHeight);
+    job.finish();
+    EXPECT_EQ(sink.bytes(), expected) << feedName(feed);
+  }
 }
 
 TEST(PageJob, LinesOutOfOrderOrPastTheEndAreIgnored) {
@@ -210,21 +254,71 @@ TEST(PageJob, OnThreadsGivesTheSerialBytes) {
   const auto table = halftone::ColorTable::identity();
   for (const int lines : {height, 17}) {
     const std::string serial = printPage(settings, width, height, PixelFormat::kCmyk, pixels, table, lines, 1);
-    for (const int threads : {2, 3, 5})
-      EXPECT_TRUE(printPage(settings, width, height, PixelFormat::kCmyk, pixels, table, lines, threads) == serial)
-          << lines << " lines, " << threads << " threads";
+    for (const Feed feed : kFeeds)
+      for (const int threads : {1, 2, 3, 5})
+        EXPECT_TRUE(printPage(settings, width, height, PixelFormat::kCmyk, pixels, table, lines, threads, feed) ==
+                    serial)
+            << lines << " lines, " << threads << " threads, " << feedName(feed);
+  }
+}
+
+// A page whose job reads its lines stops where it is told to (a cancel),
+// serially and on threads: the rows sent so far, then the trailer, and no
+// more lines read than the rows in flight took.
+TEST(PageJob, APageThatReadsItsLinesStopsWhenTold) {
+  const int width = 2700, height = 200;
+  const auto pixels = cmykLines(width, height);
+  const auto table = halftone::ColorTable::identity();
+  const std::string whole = printPage(PrintSettings{}, width, height, PixelFormat::kCmyk, pixels, table, -1, 1);
+  for (const int threads : {1, 3}) {
+    printer::MemorySink sink;
+    PageJob page(PrintSettings{}, width, height, PixelFormat::kCmyk, table, sink, threads);
+    page.sendHeader();
+    MemoryLines lines(pixels, 4 * static_cast<size_t>(width), height);
+    int asked = 0;
+    page.printLines(lines, [&] { return ++asked <= 20; });
+    page.finish();
+    EXPECT_EQ(asked, 21);
+    EXPECT_FALSE(page.whole());
+    EXPECT_EQ(page.linesReceived(), lines.read());
+    EXPECT_LT(lines.read(), 100) << threads << " threads";
+    const std::string bytes = sink.bytes();
+    ASSERT_TRUE(bytes.ends_with(kHpTrailer)) << threads << " threads";
+    EXPECT_EQ(rowCount(bytes), 1 + 20) << threads << " threads";
+    const size_t sent = bytes.size() - kHpTrailer.size();
+    EXPECT_EQ(bytes.substr(0, sent), whole.substr(0, sent)) << threads << " threads";
   }
 }
 
 TEST(PageJob, AFailingPrinterIsReported) {
-  printer::MemorySink sink;
-  sink.failFromWrite(25);  // the HP header is 23 writes
   const auto pixels = cmykLines(16, 8);
-  PageJob page(PrintSettings{}, 16, 8, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
-  page.sendHeader();
-  EXPECT_FALSE(page.outputFailed());
-  for (int y = 0; y < 8; ++y) page.addLine(y, pixels.data() + 64 * static_cast<size_t>(y));
-  EXPECT_TRUE(page.outputFailed());
+  for (const Feed feed : kFeeds) {
+    printer::MemorySink sink;
+    sink.failFromWrite(25);  // the HP header is 23 writes
+    PageJob page(PrintSettings{}, 16, 8, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink);
+    page.sendHeader();
+    EXPECT_FALSE(page.outputFailed());
+    feedPage(page, feed, pixels, 64, 8);
+    EXPECT_TRUE(page.outputFailed()) << feedName(feed);
+  }
+}
+
+// A job reading its lines stops at a printer that takes no more: the rest
+// of the page is not read.
+TEST(PageJob, APageThatReadsItsLinesStopsAtAFailingPrinter) {
+  const int width = 2700, height = 300;
+  const auto pixels = cmykLines(width, height);
+  for (const int threads : {1, 3}) {
+    printer::MemorySink sink;
+    sink.failFromWrite(40);
+    PageJob page(PrintSettings{}, width, height, PixelFormat::kCmyk, halftone::ColorTable::identity(), sink, threads);
+    page.sendHeader();
+    MemoryLines lines(pixels, 4 * static_cast<size_t>(width), height);
+    page.printLines(lines, [] { return true; });
+    page.finish();
+    EXPECT_TRUE(page.outputFailed());
+    EXPECT_LT(lines.read(), 100) << threads << " threads";
+  }
 }
 
 }  // namespace

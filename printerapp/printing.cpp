@@ -174,6 +174,39 @@ bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   return true;
 }
 
+namespace {
+
+// The lines of a page of a raster stream.
+class RasterLines final : public PageLines {
+ public:
+  RasterLines(cups_raster_t* raster, unsigned bytesPerLine) : raster_(raster), bytesPerLine_(bytesPerLine) {}
+  bool readLine(uint8_t* into) override { return cupsRasterReadPixels(raster_, into, bytesPerLine_) == bytesPerLine_; }
+
+ private:
+  cups_raster_t* raster_;
+  unsigned bytesPerLine_;
+};
+
+// The page started reads its lines itself (ahead of the dithering, on a
+// thread of its own for a large page), up to a cancel, a line that does
+// not come or a printer that takes no more.
+void printPageLines(pappl_job_t* job, PageLines& lines) {
+  RasterJobState* state = rasterState(job);
+  if (!state || !state->page || state->failed) return;
+  PageJob& page = *state->page;
+  int32_t told = 0;
+  page.printLines(lines, [&] {
+    if (papplJobIsCanceled(job)) return false;
+    if (const int32_t line = page.linesReceived() / 512 * 512; line > told) {
+      told = line;
+      papplJobSetMessage(job, "Printing page %u: line %d of %d", state->pageNumber, line, page.height());
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
 bool endRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
   (void)options, (void)device, (void)page;
   RasterJobState* state = rasterState(job);
@@ -237,7 +270,6 @@ bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context) {
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, pages, header.cupsBitsPerPixel > 8);
   bool ok = options && startRasterJob(job, options, device);
   unsigned page = 0;
-  std::vector<unsigned char> line;
   while (ok && !papplJobIsCanceled(job)) {
     ++page;
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u raster data is %ux%ux%u.", page, header.cupsWidth, header.cupsHeight,
@@ -250,11 +282,8 @@ bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context) {
       ok = false;
       break;
     }
-    line.resize(header.cupsBytesPerLine);
-    for (unsigned y = 0; y < header.cupsHeight; ++y) {
-      if (cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine) break;
-      if (!writeRasterLine(job, options, device, y, line.data())) break;
-    }
+    RasterLines lines(raster, header.cupsBytesPerLine);
+    printPageLines(job, lines);
     if (!endRasterPage(job, options, device, page)) {
       ok = false;
       break;

@@ -68,6 +68,7 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       stretch.current.assign(4 * (static_cast<size_t>(width) + 1), 0);
       stretch.base.assign(4 * (static_cast<size_t>(width) + 1), 0);
       stretch.places.reserve(static_cast<size_t>(stretch.end - stretch.first));
+      stretch.planes = PlaneRows((width + 7) / 8);
       stretch.guesses.resize(kDepth);
       for (Guess& guess : stretch.guesses) {
         guess.head.assign(tables_.value(DiffusionTables::kMinValue), white_);
@@ -98,7 +99,7 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
       workers_[i]->thread = startThread([this, i] {
         try {
           if (whole_) {
-            runWhole();
+            runWhole(*whole_, 0, blank_);
           } else {
             runStretch(i);
           }
@@ -138,6 +139,10 @@ void ParallelDitherer::submitLine(size_t delivered) {
   assert(hasRoom());
   const uint32_t row = fed_.load(std::memory_order_relaxed);
   delivered_[row % kDepth] = delivered;
+  // The rest on one thread from this row: known to every thread that sees
+  // the line handed in.
+  if (wholeWanted_.load(std::memory_order_seq_cst) && wholeFrom_.load(std::memory_order_relaxed) == UINT32_MAX)
+    wholeFrom_.store(row, std::memory_order_seq_cst);
   fed_.store(row + 1, std::memory_order_seq_cst);
   workersWait_.wake();
 }
@@ -171,19 +176,48 @@ void ParallelDitherer::releaseOldest() { taken_.store(taken() + 1, std::memory_o
 
 // One thread: the Ditherer's own loop, the line handed in becoming the
 // next line in place and the one before it the current line.
-void ParallelDitherer::runWhole() {
-  for (uint32_t row = 0;; ++row) {
+void ParallelDitherer::runWhole(Ditherer& ditherer, uint32_t from, const CmykLine& before) {
+  for (uint32_t row = from;; ++row) {
     workersWait_.wait([&] { return fed_.load(std::memory_order_seq_cst) > row || stopping(); }, kWorkerSpins);
     if (stopping()) return;
     CmykLine& next = lines_[row % kDepth];
-    const CmykLine& current = row == 0 ? blank_ : lines_[(row - 1) % kDepth];
+    const CmykLine& current = row == from ? before : lines_[(row - 1) % kDepth];
     const size_t delivered = delivered_[row % kDepth];
     const size_t lineBytes = 4 * static_cast<size_t>(std::max(width_, int32_t{0}));
     if (delivered < lineBytes) std::memcpy(next.data() + delivered, current.data() + delivered, lineBytes - delivered);
-    whole_->diffuseRow(current, next, rows_[row % kDepth]);
+    ditherer.diffuseRow(current, next, rows_[row % kDepth]);
     settled_.store(row + 1, std::memory_order_seq_cst);
     if (row + 1 >= wantedRows_.load(std::memory_order_seq_cst)) callerWait_.wake();
   }
+}
+
+void ParallelDitherer::runRest(uint32_t from) {
+  // The rows before settle as they would (every stretch has run them, and
+  // settles what it can after each run); this thread helps while it spins.
+  const auto settledBefore = [&] { return settled_.load(std::memory_order_seq_cst) >= from || stopping(); };
+  if (!workersWait_.spin(
+          [&] {
+            advanceChain();
+            return settledBefore();
+          },
+          kWorkerSpins))
+    workersWait_.wait(settledBefore, 0);
+  if (stopping()) return;
+  // No stretch touches a row from `from` on, nor settling (no stretch ran
+  // them): the row's true current line, and the values the row before
+  // ended with, for the Ditherer to go on from.
+  restBefore_ = CmykLine(width_);
+  for (int32_t c = 0; c <= width_; ++c) {
+    const uint32_t cell = trueCurrentCell(from, c);
+    std::memcpy(restBefore_.data() + 4 * static_cast<size_t>(c), &cell, 4);
+  }
+  rest_ = std::make_unique<Ditherer>(tables_.tones(), width_);
+  DitherState& state = rest_->state();
+  const Values& end = chain_.before[1];
+  state.rowCounter = static_cast<int16_t>(from % 3);
+  state.carried = {tables_.errorOf(end.c), tables_.errorOf(end.m), tables_.errorOf(end.y), tables_.errorOf(end.k)};
+  state.noiseIndex = static_cast<int16_t>(tables_.noiseIndexOfRow(from));
+  runWhole(*rest_, from, restBefore_);
 }
 
 // A guessed run may start once its line is handed in and the runs it reads
@@ -193,7 +227,9 @@ void ParallelDitherer::runWhole() {
 // bytes from the true current line, which needs the row before settled.
 bool ParallelDitherer::scanReady(size_t index, uint32_t row) const {
   if (fed_.load(std::memory_order_seq_cst) <= row) return false;
-  if (row == 0) return true;
+  // The rest runs on one thread from here: the stretch leaves it (and
+  // looks at nothing of the row, whose slots may soon be the next rows').
+  if (row == 0 || row >= wholeFrom_.load(std::memory_order_seq_cst)) return true;
   if (stretches_[index]->scanned.load(std::memory_order_seq_cst) < row) return false;
   const bool reverse = runsRightToLeft(row);
   const size_t before = stretchAt(row, 0) == index ? stretchAt(row - 1, stretches_.size() - 1)
@@ -254,6 +290,10 @@ void ParallelDitherer::runStretch(size_t index) {
   for (uint32_t row = 0;; ++row) {
     workersWait_.wait([&] { return scanReady(index, row) || stopping(); }, kWorkerSpins);
     if (stopping()) return;
+    if (row >= wholeFrom_.load(std::memory_order_seq_cst)) {
+      if (index == 0) runRest(row);
+      return;
+    }
     // The slots of this row were last used by row - kDepth, taken with
     // every row up to row + 1 - kDepth before the line of this one could
     // be handed in.
@@ -418,7 +458,12 @@ void ParallelDitherer::scanStretch(size_t index, uint32_t row) {
   };
   startCells(0, guess.first.lead[0], guess.first.lead[1]);
 
-  const PlaneBytes planeBytes(rows_[row % kDepth]);
+  // Its dots in planes of its own, copied into the row's at the end: a
+  // plane byte stored straight into the row's planes takes its cache line
+  // from the core that framed that row slot last (and the first and last
+  // stretches share a line where one plane ends and the next begins): the
+  // runs took a seventh longer so.
+  const PlaneBytes planeBytes(stretch.planes);
   const int32_t* const noise = rowNoise(row) + visitOf(kReverse, visits.first);
   const int32_t tailFrom = n - kTailKept;
   auto& head = guess.head;
@@ -548,6 +593,11 @@ void ParallelDitherer::scanStretch(size_t index, uint32_t row) {
       }
     }
   }
+  // Its plane bytes, every one of them written by the run, into the row's.
+  const auto fromByte = static_cast<size_t>(stretch.first / 8), toByte = static_cast<size_t>((stretch.end - 1) / 8 + 1);
+  for (int ink = 0; ink < kInkCount; ++ink)
+    std::memcpy(rows_[row % kDepth].plane(ink).data() + fromByte, stretch.planes.plane(ink).data() + fromByte,
+                toByte - fromByte);
   guess.first.end = {tail[kTailKept - 2], tail[kTailKept - 1]};
   const int32_t madeLow = kReverse ? visits.at(visits.madeTo()) : visits.at(-1);
   const int32_t madeHigh = kReverse ? visits.at(-1) : visits.at(visits.madeTo());
@@ -581,6 +631,11 @@ void ParallelDitherer::advanceChain() {
       chainAt_.store(++task, std::memory_order_seq_cst);
       workersWait_.wake();
       if (order + 1 == count) {
+        if ((row + 1) % kCheckedRows == 0) {
+          if (chain_.blockCorrected * kMostCorrected > uint64_t{kCheckedRows} * static_cast<uint64_t>(width_))
+            wholeWanted_.store(true, std::memory_order_seq_cst);
+          chain_.blockCorrected = 0;
+        }
         settled_.store(row + 1, std::memory_order_seq_cst);
         workersWait_.wake();
         if (row + 1 >= wantedRows_.load(std::memory_order_seq_cst)) callerWait_.wake();
@@ -678,6 +733,7 @@ void ParallelDitherer::settle(uint32_t row, size_t order) {
     }
   }
   corrected_.fetch_add(chain.changed.size(), std::memory_order_relaxed);
+  chain.blockCorrected += chain.changed.size();
 
   // The cells the changed visits touch, and the two at the border entered
   // where the lead-in guessed the values there wrong, made again from the

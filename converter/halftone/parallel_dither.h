@@ -69,6 +69,14 @@
 //   makes the cells between its borders and the two at the border it
 //   enters.
 //
+// Where settling has much to correct (small gammas: runs that never fall
+// into step), the chain does most of the work and threads lose to the
+// Ditherer alone: once a block of kCheckedRows rows had more than one
+// pixel in kMostCorrected corrected, the rest of the job runs whole on one
+// thread, from the next line handed in, once the rows before are settled
+// (the Ditherer's state taken from the true line and values they end
+// with).
+//
 // The caller hands in the lines in order and takes the dithered rows back
 // in the same order.
 #include <array>
@@ -114,6 +122,12 @@ class ParallelDitherer {
   // border beside it).
   static constexpr int32_t kHeadKept = 256, kTailKept = 64;
   static_assert(kShortestStretch >= kHeadKept + kTailKept);
+  // The rows whose corrections are counted together, and the share of
+  // their pixels corrected (one in kMostCorrected) beyond which the rest
+  // of the job runs whole on one thread: measured on the bench image, the
+  // threads were slower than one above about one in 25 (gamma 0.4 and 0.5).
+  static constexpr uint32_t kCheckedRows = 64;
+  static constexpr uint64_t kMostCorrected = 50;
 
   // Pre: as for the Ditherer. Up to `threads` threads (at least one), as
   // many as stretches of kLeastStretch pixels fit in the row. The tables
@@ -156,6 +170,9 @@ class ParallelDitherer {
   // How many pixels of guessed runs were corrected (for the benchmarks;
   // read once the rows are taken).
   uint64_t correctedPixels() const { return corrected_.load(std::memory_order_relaxed); }
+  // The row from which the rest of the job ran whole on one thread
+  // (UINT32_MAX: none; read once the rows are taken).
+  uint32_t wholeFrom() const { return wholeFrom_.load(std::memory_order_relaxed); }
 
  private:
   using Values = InkValues;
@@ -226,6 +243,7 @@ class ParallelDitherer {
     std::vector<uint8_t> base;     // a base line read short, with the bytes it left out, cells 0 .. W
     std::vector<Guess> guesses;    // by row mod kDepth
     std::vector<int32_t> places;   // scratch: visits whose cell settling corrected
+    PlaneRows planes;              // its run's dots, copied into the row's at the end
     // Rows whose guessed run is done: its dots in the row's planes, its
     // cells in the row's guessed line, its guess kept.
     alignas(64) std::atomic<uint32_t> scanned{0};
@@ -244,9 +262,15 @@ class ParallelDitherer {
     std::vector<int32_t> changed;     // visits whose true values differ from the guess
     // By stretch and row mod 2: the cells settling found differing, from .. to - 1.
     std::vector<std::array<std::pair<int32_t, int32_t>, 2>> differing;
+    uint64_t blockCorrected = 0;  // pixels corrected in the rows of the block so far
   };
 
-  void runWhole();
+  // Dithers the rows from `from` on whole on this thread, in place in the
+  // lines handed in, `before` the current line of the first.
+  void runWhole(Ditherer& ditherer, uint32_t from, const CmykLine& before);
+  // The rest of the job whole on one thread, from row `from` (stretch 0's
+  // thread, once every stretch has left its rows).
+  void runRest(uint32_t from);
   void runStretch(size_t index);
   bool scanReady(size_t index, uint32_t row) const;
   // Whether settling has passed stretch `index` of the row.
@@ -316,6 +340,8 @@ class ParallelDitherer {
   std::vector<std::unique_ptr<Stretch>> stretches_;  // from left to right
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<Ditherer> whole_;  // one stretch: the Ditherer on the lines in place, on one thread
+  std::unique_ptr<Ditherer> rest_;   // the rest of the job on one thread (runRest's)
+  CmykLine restBefore_;              // the true current line of the first row of the rest
   Chain chain_;
 
   alignas(64) std::atomic<uint32_t> fed_{0};      // lines handed in
@@ -327,6 +353,10 @@ class ParallelDitherer {
   // The rows the caller waits for while asleep, else UINT32_MAX.
   alignas(64) std::atomic<uint32_t> wantedRows_{UINT32_MAX};
   std::atomic<bool> stopping_{false};
+  // Settling asks for the rest on one thread; the caller then makes the
+  // next line handed in its first row.
+  std::atomic<bool> wholeWanted_{false};
+  std::atomic<uint32_t> wholeFrom_{UINT32_MAX};
   std::mutex failureMutex_;
   std::exception_ptr failure_;
   WaitPoint workersWait_, callerWait_;

@@ -53,12 +53,18 @@ struct Job {
   float gamma;
   Content content = Content::kBusy;
   bool shortReads = false;
+  int rows = 60;
+};
+
+struct Outcome {
+  uint64_t corrected;  // pixels settling corrected
+  uint32_t wholeFrom;  // the row from which the rest ran whole on one thread
 };
 
 // Rows through the threads, lines handed in as far ahead as the queue
-// goes, against the Ditherer row by row; returns the pixels corrected.
-uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = ColorTable::identity()) {
-  const int rows = 60;
+// goes, against the Ditherer row by row.
+Outcome expectTheDitherersBytes(const Job& run, const ColorTable& table = ColorTable::identity()) {
+  const int rows = run.rows;
   const ToneTables tables = buildToneTables(run.gamma, 1.0f, run.width, table);
   std::mt19937 random(static_cast<unsigned>(run.width * 31 + run.threads));
   std::vector<CmykLine> lines;
@@ -102,7 +108,7 @@ uint64_t expectTheDitherersBytes(const Job& run, const ColorTable& table = Color
     parallel.releaseOldest();
     if (testing::Test::HasFailure()) break;
   }
-  return parallel.correctedPixels();
+  return {parallel.correctedPixels(), parallel.wholeFrom()};
 }
 
 // Narrow rows run whole on one thread, wider ones in stretches of a thread
@@ -133,8 +139,26 @@ TEST(ParallelDitherer, GivesTheDitherersBytesRowByRow) {
 // runs take long to fall into step: corrections run on through whole
 // stretches into the ones after, and the bytes still hold.
 TEST(ParallelDitherer, CorrectionsRunThroughWholeStretches) {
-  const uint64_t corrected = expectTheDitherersBytes({5100, 4, 0.4f, Content::kFlat});
-  EXPECT_GT(corrected, 60u * 5100 / 8);
+  const Outcome outcome = expectTheDitherersBytes({5100, 4, 0.4f, Content::kFlat});
+  EXPECT_GT(outcome.corrected, 60u * 5100 / 8);
+  EXPECT_EQ(outcome.wholeFrom, UINT32_MAX);  // not a whole block of rows yet
+}
+
+// A job whose settling corrects much goes on whole on one thread after the
+// first block of rows, from wherever the lines handed in then stand: the
+// bytes hold across the change (the Ditherer takes on the true line and
+// values), also with lines read short; a job that corrects little stays
+// on its stretches.
+TEST(ParallelDitherer, ManyCorrectionsGoOnWholeOnOneThread) {
+  const int rows = static_cast<int>(3 * ParallelDitherer::kCheckedRows);
+  for (const Job& run :
+       {Job{5100, 4, 0.4f, Content::kFlat, false, rows}, Job{3500, 3, 0.05f, Content::kBusy, true, rows},
+        Job{2600, 2, 0.1f, Content::kRandom, false, rows}}) {
+    const Outcome outcome = expectTheDitherersBytes(run);
+    EXPECT_GE(outcome.wholeFrom, ParallelDitherer::kCheckedRows) << "gamma " << run.gamma;
+    EXPECT_LT(outcome.wholeFrom, ParallelDitherer::kCheckedRows + ParallelDitherer::kDepth) << "gamma " << run.gamma;
+  }
+  EXPECT_EQ(expectTheDitherersBytes({7200, 5, 1.0f, Content::kBusy, true, rows}).wholeFrom, UINT32_MAX);
 }
 
 // The row is cut into as many stretches as the threads and its width allow.

@@ -78,8 +78,9 @@ RasterJob::RasterJob(const RasterJobPlan& plan, const halftone::ToneTables& tabl
                      OutputChannel& output, JobThreads threads, RowFeed feed)
     : plan_(plan),
       output_(output),
-      feed_(source, feedShape(plan),
-            threads.count > 1 && feed == RowFeed::kRead ? threads.start : halftone::StartThread()),
+      readAheadThread_(threads.count > 1 ? threads.start : halftone::StartThread()),
+      feed_(std::make_unique<halftone::SourceLineFeed>(
+          source, feedShape(plan), feed == RowFeed::kRead ? readAheadThread_ : halftone::StartThread())),
       sent_(plan.quality, plan.scaleFactor, plan.size.outputLength),
       rows_(plan.printerModel, plan.quality, plan.layout.acrossCount, plan.layout.gapBytes, plan.size.planeRowBytes),
       parallel_(parallelDitherer(tables, plan.size.outputWidth, threads)) {
@@ -94,7 +95,11 @@ RasterJob::~RasterJob() { stopReading(); }
 
 void RasterJob::stopReading() {
   if (parallel_) parallel_->stop();
-  feed_.stop();
+  feed_->stop();
+}
+
+void RasterJob::readFrom(halftone::LineSource& source) {
+  feed_ = std::make_unique<halftone::SourceLineFeed>(source, feedShape(plan_), readAheadThread_);
 }
 
 int RasterJob::ditheringThreads() const { return parallel_ ? parallel_->threads() : 0; }
@@ -111,7 +116,7 @@ bool RasterJob::sendNextRow() {
 }
 
 bool RasterJob::sendNextRowInTurn() {
-  if (!feed_.feedNextLine(nextLine_, currentLine_)) return false;
+  if (!feed_->feedNextLine(nextLine_, currentLine_)) return false;
   diffuseAndSend();
   return true;
 }
@@ -159,7 +164,7 @@ bool RasterJob::sendNextRowAhead() {
   while (!allFed_ && parallel_->hasRoom()) {
     std::optional<size_t> delivered;
     try {
-      delivered = feed_.feedLine(parallel_->lineToFill());
+      delivered = feed_->feedLine(parallel_->lineToFill());
     } catch (...) {
       feedFailure_ = std::current_exception();
       allFed_ = true;

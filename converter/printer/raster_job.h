@@ -106,6 +106,11 @@ class RasterJob {
   // A pushed feed on threads: sends the oldest row in flight, waiting for
   // it; false when none is in flight. What fails on a thread is thrown here.
   bool sendOldestRow();
+  // A pushed feed before any line is pushed: the job reads its lines from
+  // `source` from now on, as a job made to read them does (ahead, on a
+  // thread of its own, where the job has threads). The source must outlive
+  // the job.
+  void readFrom(halftone::LineSource& source);
   // Shows every row sent to the observer (nullptr: none).
   void setRowObserver(RasterRowObserver* observer) { rows_.setObserver(observer); }
   // No more reads of the source, and no more work on other threads (the
@@ -131,7 +136,8 @@ class RasterJob {
 
   const RasterJobPlan plan_;
   OutputChannel& output_;
-  halftone::SourceLineFeed feed_;
+  const halftone::StartThread readAheadThread_;  // none: the rows are read in turn
+  std::unique_ptr<halftone::SourceLineFeed> feed_;
   halftone::RowSchedule sent_;  // the schedule, as far as the rows sent
   RasterRowWriter rows_;
   // The serial path.
