@@ -89,6 +89,10 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
     chain_.before = {white_, white_};
     chain_.entering = white_;
     for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
+    if (count < threads) {
+      settler_ = true;
+      workers_.push_back(std::make_unique<Worker>());
+    }
     // A white pixel adds nothing to the next line; made again, its cells
     // take the shares of values 0, which must then be 0.
     assert((sharesOf(tables_.value(0)).up == std::array<uint8_t, 4>{} &&
@@ -100,6 +104,8 @@ ParallelDitherer::ParallelDitherer(const ToneTables& tables, int32_t width, int 
         try {
           if (whole_) {
             runWhole(*whole_, 0, blank_);
+          } else if (i == stretches_.size()) {
+            runSettling();
           } else {
             runStretch(i);
           }
@@ -152,7 +158,7 @@ const PlaneRows& ParallelDitherer::oldestRow() {
   const uint32_t row = taken();
   // The caller settles what it can while it waits.
   const auto ready = [&] {
-    if (!whole_ && !rowDone(row)) advanceChain();
+    if (!whole_ && !settler_ && !rowDone(row)) advanceChain();
     return rowDone(row) || stopping();
   };
   if (!callerWait_.spin(ready, kCallerSpins)) {
@@ -188,6 +194,14 @@ void ParallelDitherer::runWhole(Ditherer& ditherer, uint32_t from, const CmykLin
     ditherer.diffuseRow(current, next, rows_[row % kDepth]);
     settled_.store(row + 1, std::memory_order_seq_cst);
     if (row + 1 >= wantedRows_.load(std::memory_order_seq_cst)) callerWait_.wake();
+  }
+}
+
+void ParallelDitherer::runSettling() {
+  for (;;) {
+    workersWait_.wait([&] { return taskReady(chainAt_.load(std::memory_order_seq_cst)) || stopping(); }, kWorkerSpins);
+    if (stopping()) return;
+    advanceChain();
   }
 }
 
@@ -307,7 +321,7 @@ void ParallelDitherer::runStretch(size_t index) {
     }
     stretch.scanned.store(row + 1, std::memory_order_seq_cst);
     workersWait_.wake();
-    advanceChain();
+    if (!settler_) advanceChain();
   }
 }
 
@@ -535,7 +549,7 @@ void ParallelDitherer::scanStretch(size_t index, uint32_t row) {
   if (row > 0) {
     // Settling goes on on whichever thread finds its next stretch run; this
     // one helps first, then waits for the stretches beside it.
-    advanceChain();
+    if (!settler_) advanceChain();
     workersWait_.wait(
         [&] {
           for (size_t j = low; j <= high; ++j)

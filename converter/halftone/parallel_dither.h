@@ -27,8 +27,10 @@
 // past the last: so a guessed run, when it is handed on, is the run on the
 // true line from its start.
 //
-// Settling trails behind, on whichever thread finds the next stretch in the
-// order of the visits run (the chain): most often the true values entering
+// Settling trails behind, on a thread of its own where the threads given
+// leave one beside the stretches' (their runs then never stop for it), else
+// on whichever thread finds the next stretch in the order of the visits run
+// (the chain): most often the true values entering
 // a stretch are those its run started from, and there is nothing to do.
 // Else it steps the true values through the stretch's first pixels until
 // they agree with the guessed run's (or to the end of the stretch, should
@@ -164,6 +166,7 @@ class ParallelDitherer {
   // Ends the threads after the stretches in progress; also the
   // destructor's. No row is taken after this.
   void stop();
+  // The threads: one per stretch, and settling's own where there is one.
   int threads() const { return static_cast<int>(workers_.size()); }
   int stretches() const { return static_cast<int>(stretches_.size()); }
 
@@ -271,6 +274,8 @@ class ParallelDitherer {
   // The rest of the job whole on one thread, from row `from` (stretch 0's
   // thread, once every stretch has left its rows).
   void runRest(uint32_t from);
+  // Settling on a thread of its own, where the threads leave one spare.
+  void runSettling();
   void runStretch(size_t index);
   bool scanReady(size_t index, uint32_t row) const;
   // Whether settling has passed stretch `index` of the row.
@@ -340,6 +345,7 @@ class ParallelDitherer {
   std::vector<std::unique_ptr<Stretch>> stretches_;  // from left to right
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<Ditherer> whole_;  // one stretch: the Ditherer on the lines in place, on one thread
+  bool settler_ = false;  // settling has a thread of its own: the others leave it to that one
   std::unique_ptr<Ditherer> rest_;   // the rest of the job on one thread (runRest's)
   CmykLine restBefore_;              // the true current line of the first row of the rest
   Chain chain_;

@@ -147,13 +147,13 @@ TEST(ParallelDitherer, CorrectionsRunThroughWholeStretches) {
 // A job whose settling corrects much goes on whole on one thread after the
 // first block of rows, from wherever the lines handed in then stand: the
 // bytes hold across the change (the Ditherer takes on the true line and
-// values), also with lines read short; a job that corrects little stays
-// on its stretches.
+// values), also with lines read short and with settling on a thread of its
+// own; a job that corrects little stays on its stretches.
 TEST(ParallelDitherer, ManyCorrectionsGoOnWholeOnOneThread) {
   const int rows = static_cast<int>(3 * ParallelDitherer::kCheckedRows);
   for (const Job& run :
        {Job{5100, 4, 0.4f, Content::kFlat, false, rows}, Job{3500, 3, 0.05f, Content::kBusy, true, rows},
-        Job{2600, 2, 0.1f, Content::kRandom, false, rows}}) {
+        Job{2600, 2, 0.1f, Content::kRandom, false, rows}, Job{5100, 6, 0.4f, Content::kFlat, true, rows}}) {
     const Outcome outcome = expectTheDitherersBytes(run);
     EXPECT_GE(outcome.wholeFrom, ParallelDitherer::kCheckedRows) << "gamma " << run.gamma;
     EXPECT_LT(outcome.wholeFrom, ParallelDitherer::kCheckedRows + ParallelDitherer::kDepth) << "gamma " << run.gamma;

@@ -142,7 +142,8 @@ TEST(RasterJob, StopReadingEndsTheThreadsBetweenRows) {
       job.sendTrailer();
       job.stopReading();
       source.closed = true;
-      EXPECT_EQ(job.ditheringThreads(), threads == 1 ? 0 : threads == 2 ? 1 : 2);  // 2 stretches fit
+      // 2 stretches fit; of 4 dithering threads, settling takes a third.
+      EXPECT_EQ(job.ditheringThreads(), threads == 1 ? 0 : threads == 2 ? 1 : 3);
     }
     EXPECT_EQ(source.readsAfterClose, 0) << threads << " threads";
   }
