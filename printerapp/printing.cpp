@@ -23,6 +23,7 @@
 #include "printerapp/page_job.h"
 #include "printerapp/print_settings.h"
 #include "printerapp/printer_app.h"
+#include "printerapp/pwg_lines.h"
 #include "printerapp/raster_pages.h"
 #include "printerapp/raster_spool.h"
 #include "printerapp/tiff_job.h"
@@ -176,17 +177,6 @@ bool writeRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 
 namespace {
 
-// The lines of a page of a raster stream.
-class RasterLines final : public PageLines {
- public:
-  RasterLines(cups_raster_t* raster, unsigned bytesPerLine) : raster_(raster), bytesPerLine_(bytesPerLine) {}
-  bool readLine(uint8_t* into) override { return cupsRasterReadPixels(raster_, into, bytesPerLine_) == bytesPerLine_; }
-
- private:
-  cups_raster_t* raster_;
-  unsigned bytesPerLine_;
-};
-
 // The page started reads its lines itself (ahead of the dithering, on a
 // thread of its own for a large page), up to a cancel, a line that does
 // not come or a printer that takes no more.
@@ -252,14 +242,9 @@ bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s.", std::strerror(errno));
     return false;
   }
-  cups_raster_t* raster = cupsRasterOpenIO(
-      [](void* file, unsigned char* into, size_t bytes) -> ssize_t {
-        return static_cast<platform::File*>(file)->read(into, static_cast<int32_t>(std::min<size_t>(bytes, 1 << 20)));
-      },
-      document.get(), CUPS_RASTER_READ);
+  RasterDocument raster(*document);
   cups_page_header2_t header;
-  if (!raster || !cupsRasterReadHeader2(raster, &header)) {
-    cupsRasterClose(raster);
+  if (!raster.readHeader(header)) {
     papplJobSetMessage(job, "The document is not a PWG or Apple raster");
     papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document is not a PWG or Apple raster.");
@@ -282,16 +267,14 @@ bool printRasterFile(pappl_job_t* job, pappl_device_t* device, void* context) {
       ok = false;
       break;
     }
-    RasterLines lines(raster, header.cupsBytesPerLine);
-    printPageLines(job, lines);
+    printPageLines(job, *raster.lines(header));
     if (!endRasterPage(job, options, device, page)) {
       ok = false;
       break;
     }
     papplJobSetImpressionsCompleted(job, 1);
-    if (!cupsRasterReadHeader2(raster, &header)) break;
+    if (!raster.readHeader(header)) break;
   }
-  cupsRasterClose(raster);
   if (options) {
     // endRasterJob after every startRasterJob that went through.
     if (rasterState(job) && !endRasterJob(job, options, device)) ok = false;
