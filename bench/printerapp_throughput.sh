@@ -7,7 +7,8 @@
 # the last write of its printer file (the file's modification time): the
 # poll that waits for the job's end does not count. Every printer file
 # must be Korvo's bytes. Prints the medians, the ratios to Korvo and the
-# server's peak resident size while it prints.
+# server's peak resident size while it prints, and the decoding alone of
+# the PWG raster page's lines, by libcups and by the server's decoder.
 # Usage: bench/printerapp_throughput.sh [RUNS] [LENGTH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ runs=${1:-5}
 length=${2:-10800}
 build=${BUILD_DIR:-build-release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Korvo make_chart korvo-printer make_pwg >/dev/null
+cmake --build "$build" -j"$(nproc)" --target Korvo make_chart korvo-printer make_pwg korvo_pwg_decode >/dev/null
 bin=$PWD/$build/bin
 [ -x "$bin/korvo-printer" ] || { echo "korvo-printer was not built (PAPPL missing)"; exit 1; }
 work=$(mktemp -d)
@@ -82,3 +83,4 @@ echo "Korvo, TIFF to a file:           $korvo s"
 echo "server, PWG raster to a file:    $raster s  ($(awk -v a="$raster" -v b="$korvo" 'BEGIN {printf "%.2f", a / b}') x Korvo)"
 echo "server, TIFF to a file:          $tiff s  ($(awk -v a="$tiff" -v b="$korvo" 'BEGIN {printf "%.2f", a / b}') x Korvo)"
 echo "server resident size: idle $((idle_rss / 1024)) MB, peak while printing $((peak / 1024)) MB (sampled), high-water mark $((hwm / 1024)) MB"
+"$bin/korvo_pwg_decode" "$work/big.pwg" "$runs"
