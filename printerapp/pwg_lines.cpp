@@ -184,7 +184,7 @@ bool PwgLines::decode(uint8_t* into) {
   }
 }
 
-RasterDocument::RasterDocument(platform::File& file) : reader_(file), pending_(4) {
+RasterDocument::RasterDocument(platform::File& file, size_t bufferSize) : reader_(file, bufferSize), pending_(4) {
   if (!reader_.read(pending_.data(), pending_.size())) pending_.clear();
   pwg_ = pending_.size() == 4 && std::memcmp(pending_.data(), "RaS2", 4) == 0;
   raster_ = cupsRasterOpenIO(feed, this, CUPS_RASTER_READ);

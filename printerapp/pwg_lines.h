@@ -24,7 +24,8 @@ namespace printerapp {
 class BufferedReader {
  public:
   static constexpr size_t kBufferSize = 256 * 1024;
-  explicit BufferedReader(platform::File& file) : file_(file), buffer_(kBufferSize) {}
+  // `bufferSize` > 0 (smaller ones for tests of refills).
+  explicit BufferedReader(platform::File& file, size_t bufferSize = kBufferSize) : file_(file), buffer_(bufferSize) {}
 
   // The next byte; -1 at the end of the file or after a failed read.
   int byte() { return at_ < end_ ? *at_++ : refillAndTake(); }
@@ -103,7 +104,7 @@ class PwgLines final : public PageLines {
 // read by libcups whole.
 class RasterDocument {
  public:
-  explicit RasterDocument(platform::File& file);
+  explicit RasterDocument(platform::File& file, size_t bufferSize = BufferedReader::kBufferSize);
   ~RasterDocument();
   RasterDocument(const RasterDocument&) = delete;
   RasterDocument& operator=(const RasterDocument&) = delete;

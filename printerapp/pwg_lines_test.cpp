@@ -95,17 +95,16 @@ Transcript readWithLibcups(const Bytes& stream) {
     for (unsigned y = 0; y < h.cupsHeight && !seen.cut; ++y) {
       if (cupsRasterReadPixels(raster, line.data(), h.cupsBytesPerLine) == h.cupsBytesPerLine)
         seen.lines.back().push_back(line);
-      else
-        seen.cut = true;
+      else seen.cut = true;
     }
   }
   cupsRasterClose(raster);
   return seen;
 }
 
-Transcript readAsDocument(const Bytes& stream, bool expectPwg) {
+Transcript readAsDocument(const Bytes& stream, bool expectPwg, size_t bufferSize = BufferedReader::kBufferSize) {
   testing_support::MemoryFile file(stream);
-  RasterDocument document(file);
+  RasterDocument document(file, bufferSize);
   EXPECT_EQ(document.pwg(), expectPwg);
   Transcript seen;
   cups_page_header2_t h;
@@ -116,10 +115,8 @@ Transcript readAsDocument(const Bytes& stream, bool expectPwg) {
     const auto lines = document.lines(h);
     Bytes line(h.cupsBytesPerLine);
     for (unsigned y = 0; y < h.cupsHeight && !seen.cut; ++y) {
-      if (lines->readLine(line.data()))
-        seen.lines.back().push_back(line);
-      else
-        seen.cut = true;
+      if (lines->readLine(line.data())) seen.lines.back().push_back(line);
+      else seen.cut = true;
     }
   }
   return seen;
@@ -216,7 +213,12 @@ TEST(PwgLines, ReadPagesOfLibcupsEncoderAcrossBufferRefills) {
   const Transcript expected = readWithLibcups(pwg);
   ASSERT_EQ(expected.headers.size(), 2u);
   EXPECT_EQ(expected.lines[0], cmyk);
-  EXPECT_EQ(readAsDocument(pwg, true), expected);
+  // Buffers that end inside runs at every place: the runs read through
+  // the reader, and the runs read straight from the buffer between them.
+  for (const size_t bufferSize : {BufferedReader::kBufferSize, size_t{7}, size_t{600}}) {
+    SCOPED_TRACE(bufferSize);
+    EXPECT_EQ(readAsDocument(pwg, true, bufferSize), expected);
+  }
 
   const Bytes apple = encodedStream(CUPS_RASTER_WRITE_APPLE, {{"srgb_8", gray}});
   const Transcript appleExpected = readWithLibcups(apple);
