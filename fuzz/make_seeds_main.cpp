@@ -161,10 +161,12 @@ void dosPathSeeds(const fs::path& folder) {
 }
 
 #ifdef KORVO_RASTER_SEEDS
-// A raster stream as a client sends it: PWG pages of the given type, each
-// page's lines `fill(x, y)` bytes, the last page cut after `lines` lines.
+// A raster stream as a client sends it: PWG pages of the given type, the
+// last page cut after `lines` lines; with `run` 0 every byte differs from
+// the one before, else runs of `run` equal pixels in lines repeated `run`
+// times.
 std::string rasterStream(const char* type, unsigned width, unsigned height, unsigned dpi, int pages = 1,
-                         unsigned lines = ~0u) {
+                         unsigned lines = ~0u, unsigned run = 0) {
   char path[] = "/tmp/korvo-seed-XXXXXX";
   const int fd = mkstemp(path);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
@@ -180,8 +182,11 @@ std::string rasterStream(const char* type, unsigned width, unsigned height, unsi
     cupsRasterWriteHeader2(raster, &header);
     const unsigned count = page + 1 == pages ? std::min(lines, height) : height;
     for (unsigned y = 0; y < count; ++y) {
+      const size_t pixel = header.cupsBitsPerPixel / 8;
       for (size_t i = 0; i < line.size(); ++i)
-        line[i] = static_cast<unsigned char>((i * 37 + y * 11 + static_cast<size_t>(page)) % 256);
+        line[i] = static_cast<unsigned char>(
+            run ? (i / pixel / run * 37 + i % pixel * 5 + y / run * 11 + static_cast<size_t>(page)) % 256
+                : (i * 37 + y * 11 + static_cast<size_t>(page)) % 256);
       cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine);
     }
   }
@@ -204,6 +209,26 @@ void rasterSeeds(const fs::path& folder) {
   seed("two-pages-cut", std::string{char(5), char(3), char(0)}, rasterStream("cmyk_8", 17, 8, 300, 2, 3));
   seed("600-dpi", std::string{char(0), char(0), char(0)}, rasterStream("srgb_8", 8, 4, 600));
   seed("sixteen-bit", std::string{char(0), char(0), char(0)}, rasterStream("cmyk_16", 8, 4, 300));
+
+  // The document after its first page header, after three option bytes
+  // that make that header (type and the reader's buffer, width - 1,
+  // height - 1).
+  const auto linesSeed = [&](const char* name, char type, unsigned width, unsigned height, const std::string& rest) {
+    const std::string options{type, static_cast<char>(width - 1), static_cast<char>(height - 1)};
+    writeSeed(folder, "printerapp_pwg_lines", name, options + rest);
+  };
+  const auto afterHeader = [](const std::string& stream) { return stream.substr(4 + sizeof(cups_page_header2_t)); };
+  linesSeed("cmyk-two-pages", 0, 40, 12, afterHeader(rasterStream("cmyk_8", 40, 12, 300, 2)));
+  linesSeed("srgb-runs-cut", 1, 33, 9, afterHeader(rasterStream("srgb_8", 33, 9, 300, 1, 5, 3)));
+  linesSeed("gray-runs", 2, 60, 8, afterHeader(rasterStream("sgray_8", 60, 8, 300, 1, ~0u, 4)));
+  linesSeed("cmyk-runs-two-pages", 7, 50, 6, afterHeader(rasterStream("cmyk_8", 50, 6, 300, 2, ~0u, 2)));
+  linesSeed("srgb-runs-513-byte-buffer", 1 | 4 << 3, 200, 7,
+            afterHeader(rasterStream("srgb_8", 200, 7, 300, 1, ~0u, 5)));
+  // By hand: a repeat and a literal run past the line's end, white to the
+  // end, a line repeated past the page's end.
+  const unsigned char overruns[] = {0,  9,  1,  2,  3,  4,  0,  250, 5,  6,  7,  8, 9,
+                                    10, 11, 12, 13, 14, 15, 16, 17,  18, 19, 20, 7, 128};
+  linesSeed("overruns", 0, 4, 3, std::string(std::begin(overruns), std::end(overruns)));
 }
 #endif
 
