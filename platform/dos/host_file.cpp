@@ -32,19 +32,7 @@ class HostFile final : public File {
       failure_ = "the file is closed";
       return -1;
     }
-    auto* at = static_cast<char*>(destination);
-    int32_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::read(fd_, at + done, static_cast<size_t>(n - done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failure_ = std::strerror(errno);
-        return -1;
-      }
-      if (got == 0) break;
-      done += static_cast<int32_t>(got);
-    }
-    return done;
+    return readFully(destination, n, [&](char* at, size_t bytes, int32_t) { return ::read(fd_, at, bytes); });
   }
 
   int32_t write(const void* source, int32_t n) override {
@@ -75,19 +63,9 @@ class HostFile final : public File {
   // pread: one system call, the position left alone; -1 when it fails, as read.
   int32_t readAt(int32_t offset, void* destination, int32_t n) override {
     if (fd_ < 0 || offset < 0 || n <= 0) return 0;
-    auto* at = static_cast<char*>(destination);
-    int32_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::pread(fd_, at + done, static_cast<size_t>(n - done), off_t{offset} + done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failure_ = std::strerror(errno);
-        return -1;
-      }
-      if (got == 0) break;
-      done += static_cast<int32_t>(got);
-    }
-    return done;
+    return readFully(destination, n, [&](char* at, size_t bytes, int32_t done) {
+      return ::pread(fd_, at, bytes, off_t{offset} + done);
+    });
   }
 
   int32_t size() override {
@@ -116,6 +94,25 @@ class HostFile final : public File {
   }
 
  private:
+  // Reads n bytes by `get(at, bytes, done)` calls until the end of the
+  // file: the bytes read, or -1 with the host's reason when a call fails.
+  template <typename Get>
+  int32_t readFully(void* destination, int32_t n, const Get& get) {
+    auto* at = static_cast<char*>(destination);
+    int32_t done = 0;
+    while (done < n) {
+      const ssize_t got = get(at + done, static_cast<size_t>(n - done), done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        failure_ = std::strerror(errno);
+        return -1;
+      }
+      if (got == 0) break;
+      done += static_cast<int32_t>(got);
+    }
+    return done;
+  }
+
   int fd_;
   bool writing_;
   bool failed_ = false;
