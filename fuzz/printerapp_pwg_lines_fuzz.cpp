@@ -22,18 +22,10 @@
 
 // A hostile later header makes libcups ask for a line buffer of its size
 // (up to 2 GB, never touched, but costly to map and unmap on every run):
-// an allocation above 64 MB returns null, and both readers then refuse
-// the header alike.
+// an allocation above 64 MB returns null (below libFuzzer's malloc limit,
+// which sees only allocations made), and both readers then refuse the
+// header alike.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64"; }
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<char*> arguments(*argv, *argv + *argc);
-  static char unlimited[] = "-malloc_limit_mb=1048576";
-  arguments.insert(arguments.begin() + 1, unlimited);
-  arguments.push_back(nullptr);
-  *argc = static_cast<int>(arguments.size()) - 1;
-  *argv = arguments.data();
-  return 0;
-}
 
 namespace {
 
