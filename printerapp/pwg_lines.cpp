@@ -156,7 +156,8 @@ PwgLines::PwgLines(BufferedReader& reader, const cups_page_header2_t& header)
       bytesPerLine_(header.cupsBytesPerLine),
       bytesPerPixel_(header.cupsBitsPerPixel / 8),
       white_(rasterWhite(rasterEnumValue(header.cupsColorSpace))),
-      linesLeft_(header.cupsHeight) {}
+      linesLeft_(header.cupsHeight),
+      ended_(!decodablePage(header)) {}
 
 bool PwgLines::readLine(uint8_t* into) {
   if (ended_ || linesLeft_ == 0) return false;

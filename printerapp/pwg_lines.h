@@ -78,7 +78,7 @@ bool decodablePage(const cups_page_header2_t& header);
 // than what is left of the line fills only that much (a literal run reads
 // only that much), and a repeat past the page's last line is dropped, as
 // libcups has it. A line that the data end in does not come, nor any
-// after it. Pre: decodablePage(header).
+// after it; a page that is not decodablePage gives none.
 class PwgLines final : public PageLines {
  public:
   PwgLines(BufferedReader& reader, const cups_page_header2_t& header);
@@ -94,7 +94,7 @@ class PwgLines final : public PageLines {
   uint32_t linesLeft_;
   uint32_t repeats_ = 0;  // further times the last line comes
   std::vector<uint8_t> repeated_;
-  bool ended_ = false;
+  bool ended_;
 };
 
 // A raster document: its page headers read with libcups, and each page's
@@ -116,7 +116,7 @@ class RasterDocument {
   // libcups refuses. Pre: the last page's lines were read to its end.
   bool readHeader(cups_page_header2_t& header);
   // The lines of the page whose header was read last. Pre: readHeader
-  // gave `header`, and for PWG raster decodablePage(header).
+  // gave `header`.
   std::unique_ptr<PageLines> lines(const cups_page_header2_t& header);
 
  private:

@@ -236,5 +236,18 @@ TEST(PwgLines, RefuseWhatLibcupsRefuses) {
   }
 }
 
+// A page the decoder does not take (16 bits a colour) gives no line, even
+// when its lines are asked for: they are never read as 8-bit pixels.
+TEST(PwgLines, GiveNoLineOfAPageTheyDoNotDecode) {
+  const Bytes stream = kSync + headerBytes("sgray_16", 3, 1) + Bytes{0, 2, 1, 2, 3, 4, 5, 6};
+  testing_support::MemoryFile file(stream);
+  RasterDocument document(file);
+  cups_page_header2_t h;
+  ASSERT_TRUE(document.readHeader(h));
+  ASSERT_FALSE(decodablePage(h));
+  Bytes line(h.cupsBytesPerLine);
+  EXPECT_FALSE(document.lines(h)->readLine(line.data()));
+}
+
 }  // namespace
 }  // namespace printerapp
