@@ -15,21 +15,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Drive C: is the folder "c" of a temporary folder, the current directory
-// C:\WORK; HOME is C:\WORK too; "outside" lies beside the drive.
+// C:\SHOP; HOME is C:\SHOP too; "outside" lies beside the drive.
 TEST(HostPathArgument, NamesTheFileOrSaysWhyNot) {
   testing_support::TempFolder temp;
-  for (const char* file : {"c/work/LOGO.TIF", "c/work/sub/logo.tif", "c/work/Big Poster.tif", "c/work/Twin.tif",
-                           "c/work/TWIN.TIF", "c/OTHER.TIF", "outside/x.tif"})
+  for (const char* file : {"c/shop/LOGO.TIF", "c/shop/sub/logo.tif", "c/shop/Big Poster.tif", "c/shop/Twin.tif",
+                           "c/shop/TWIN.TIF", "c/OTHER.TIF", "outside/x.tif"})
     temp.write(file, "II*");
-  std::string deep = "c/work";
+  std::string deep = "c/shop";
   for (const char letter : std::string("defghij")) deep += "/" + std::string(8, letter);
   deep += "/x.tif";
   temp.write(deep, "II*");
   FakeClock clock;
   ScriptedConsole console;
-  DosDrives drives({{'C', (temp.path() / "c").string()}}, 'C', "\\WORK");
+  DosDrives drives({{'C', (temp.path() / "c").string()}}, 'C', "\\SHOP");
   Machine machine(clock, drives, console);
-  const std::string work = fs::canonical(temp.path() / "c/work").string();
+  const std::string work = fs::canonical(temp.path() / "c/shop").string();
   machine.setEnvironment("HOME", work);
 
   using Kind = HostPathArgument::Kind;
@@ -60,7 +60,7 @@ TEST(HostPathArgument, NamesTheFileOrSaysWhyNot) {
       {"/P1/R300", Kind::kDosText, ""},
       {"/P1", Kind::kDosText, ""},
       {"LOGO.TIF/P1", Kind::kDosText, ""},
-      {"C:\\WORK\\SUB\\LOGO.TIF", Kind::kDosText, ""},
+      {"C:\\SHOP\\SUB\\LOGO.TIF", Kind::kDosText, ""},
       {"/P1/TC:\\T.TBL", Kind::kDosText, ""},
       {"/zzz/yyy/none.tif", Kind::kDosText, ""},
       {"logo.tif", Kind::kDosText, ""},
