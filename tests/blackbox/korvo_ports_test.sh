@@ -84,8 +84,10 @@ KORVO_LPT1=/dev/full run_korvo copyfail.txt wide.tif /P2 /R75 /C2
 check "copy that does not reach the port: 14" test "$status" -eq 14
 
 # A named pipe whose reader goes away in the middle of the job: lost data
-# (status 14, said and logged), not a silent death by SIGPIPE.
-"$MAKE_CHART" long.tif 400 300 >/dev/null
+# (status 14, said and logged), not a silent death by SIGPIPE. The job is
+# far larger than a pipe holds (about 740 KB against 64 KB), so that its
+# end is written after the reader has gone, however the two are scheduled.
+"$MAKE_CHART" long.tif 1600 1200 >/dev/null
 mkfifo gone.fifo
 head -c 1000 gone.fifo >/dev/null &
 : >Korvo.log
