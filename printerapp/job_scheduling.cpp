@@ -1,6 +1,5 @@
 #include "printerapp/job_scheduling.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -21,47 +20,38 @@ std::condition_variable printerFreed;
 std::set<JobKey> taken;
 // The job each printer runs now.
 std::map<pappl_printer_t*, JobKey> running;
-std::atomic<bool> engaged{false};
-
-JobKey keyOf(pappl_job_t* job) { return {job, papplJobGetID(job)}; }
 
 }  // namespace
 
-bool enterJob(pappl_job_t* job) {
+std::optional<Entry> enterJob(pappl_job_t* job) {
   pappl_printer_t* const printer = papplJobGetPrinter(job);
-  const JobKey key = keyOf(job);
+  const JobKey key = {job, papplJobGetID(job)};
   std::unique_lock lock(mutex);
   // The PAPPL calls here take only the job's lock, which no one holds while
   // waiting for ours.
   if (taken.count(key) || papplJobGetState(job) != IPP_JSTATE_PENDING) {
     lock.unlock();
     papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Not started again: another thread has the job.");
-    return false;
+    return std::nullopt;
   }
   taken.insert(key);
   printerFreed.wait(lock, [&] { return !running.count(printer); });
   // Cancelled (or held) while it waited.
   if (papplJobGetState(job) != IPP_JSTATE_PENDING) {
     taken.erase(key);
-    return false;
+    return std::nullopt;
   }
   running[printer] = key;
-  return true;
+  return Entry{printer, job, key.second};
 }
 
-void leaveJob(pappl_job_t* job) {
-  pappl_printer_t* const printer = papplJobGetPrinter(job);
-  const JobKey key = keyOf(job);
-  const bool stillPending = papplJobGetState(job) == IPP_JSTATE_PENDING;
+void leaveJob(const Entry& entry, bool leftPending) {
   {
     std::lock_guard lock(mutex);
-    running.erase(printer);
-    if (!stillPending) taken.erase(key);
+    running.erase(entry.printer);
+    if (!leftPending) taken.erase({entry.job, entry.id});
   }
   printerFreed.notify_all();
 }
-
-bool guardEngaged() { return engaged; }
-void setGuardEngaged(bool value) { engaged = value; }
 
 }  // namespace printerapp::scheduling

@@ -11,16 +11,24 @@
 // before it runs its own.
 #include <pappl/pappl.h>
 
+#include <optional>
+
 namespace printerapp::scheduling {
 
-// Called first on a job thread: true when this thread is to run the job.
-bool enterJob(pappl_job_t* job);
-// Called when that thread has run the job (PAPPL has finished it).
-void leaveJob(pappl_job_t* job);
+// What a job thread holds from enterJob to leaveJob: the job's printer and
+// the job by its address and number.
+struct Entry {
+  pappl_printer_t* printer;
+  pappl_job_t* job;
+  int id;
+};
 
-// Whether PAPPL's job threads pass through enterJob (see pappl_hooks.cpp);
-// false on a PAPPL that does not let the program stand in front of them.
-bool guardEngaged();
-void setGuardEngaged(bool engaged);
+// Called first on a job thread: the entry when this thread is to run the job.
+std::optional<Entry> enterJob(pappl_job_t* job);
+// Called when that thread has run the job. PAPPL may have freed the job by
+// then (and its printer, deleted while it printed), so only the entry is
+// used; `leftPending`: the server stopped and PAPPL left the job pending,
+// which is then not run again by this process.
+void leaveJob(const Entry& entry, bool leftPending);
 
 }  // namespace printerapp::scheduling

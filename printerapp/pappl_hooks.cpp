@@ -22,6 +22,12 @@
 // - papplDeviceIsSupported, asked when a printer is added over IPP: PAPPL
 //   takes any writable file:// path; the program's rules (file_devices.h)
 //   decide.
+// - papplPrinterCreate, for every printer added: PAPPL gives a new printer
+//   its number only after it has written the printer's "printer-id"
+//   attribute, which then says 0 until the next start, so that the
+//   delete and default sub-commands (which ask for it) fail with
+//   "Unable to get information for printer". A new printer is given its
+//   number here, the next one after every printer there is.
 // - avahi_service_browser_new, from PAPPL's DNS-SD device listing: without
 //   a running avahi daemon PAPPL passes it no client, and avahi then ends
 //   the program with an assertion; no client now means no browsing.
@@ -46,6 +52,7 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -66,9 +73,9 @@ using JobProcess = void*(pappl_job_t*);
 using CopyDocumentData = void(pappl_client_t*, pappl_job_t*);
 using IsAuthorizedForGroup = http_status_t(pappl_client_t*, bool, const char*, gid_t);
 using DeviceIsSupported = bool(const char*);
+using PrinterCreate = pappl_printer_t*(pappl_system_t*, int, const char*, const char*, const char*, const char*);
 using BrowserNew = AvahiServiceBrowser*(AvahiClient*, AvahiIfIndex, AvahiProtocol, const char*, const char*,
                                         AvahiLookupFlags, AvahiServiceBrowserCallback, void*);
-using SubmitFileFn = void(pappl_job_t*, const char*);
 using CheckJobs = void(pappl_printer_t*);
 using AddSchemes = void();
 
@@ -76,8 +83,9 @@ JobProcess* const realJobProcess = papplsOwn<JobProcess>("_papplJobProcess");
 CopyDocumentData* const realCopyDocumentData = papplsOwn<CopyDocumentData>("_papplJobCopyDocumentData");
 IsAuthorizedForGroup* const realIsAuthorized = papplsOwn<IsAuthorizedForGroup>("_papplClientIsAuthorizedForGroup");
 DeviceIsSupported* const realDeviceIsSupported = papplsOwn<DeviceIsSupported>("papplDeviceIsSupported");
+PrinterCreate* const realPrinterCreate = papplsOwn<PrinterCreate>("papplPrinterCreate");
 BrowserNew* const realBrowserNew = papplsOwn<BrowserNew>("avahi_service_browser_new");
-SubmitFileFn* const realSubmitFile = papplsOwn<SubmitFileFn>("_papplJobSubmitFile");
+const SubmitFile realSubmitFile = papplsOwn<void(pappl_job_t*, const char*)>("_papplJobSubmitFile");
 CheckJobs* const realCheckJobs = papplsOwn<CheckJobs>("_papplPrinterCheckJobs");
 
 // Whether PAPPL's calls of `name` come to `hook`: the executable's
@@ -101,9 +109,14 @@ extern "C" {
 
 void* _papplJobProcess(pappl_job_t* job) {
   if (!realJobProcess) return nullptr;
-  if (!scheduling::enterJob(job)) return nullptr;
+  pappl_system_t* const system = papplPrinterGetSystem(papplJobGetPrinter(job));
+  const auto entry = scheduling::enterJob(job);
+  if (!entry) return nullptr;
   realJobProcess(job);
-  scheduling::leaveJob(job);
+  // PAPPL leaves a job pending only when the server stopped before it
+  // started it; the job itself is not looked at again (a printer deleted
+  // while it printed is freed with its jobs once the job ends).
+  scheduling::leaveJob(*entry, !papplSystemIsRunning(system));
   return nullptr;
 }
 
@@ -135,6 +148,28 @@ http_status_t _papplClientIsAuthorizedForGroup(pappl_client_t* client, bool allo
 bool papplDeviceIsSupported(const char* uri) {
   if (uri && !std::strncmp(uri, "file:", 5)) return fileDeviceAllowed(uri);
   return realDeviceIsSupported && realDeviceIsSupported(uri);
+}
+
+pappl_printer_t* papplPrinterCreate(pappl_system_t* system, int printerId, const char* name, const char* driver,
+                                    const char* deviceId, const char* deviceUri) {
+  if (!realPrinterCreate) return nullptr;
+  // Two printers added at once must not take the same number.
+  static std::mutex numbering;
+  static int lastGiven = 0;  // never again in this run, even once deleted
+  std::unique_lock lock(numbering, std::defer_lock);
+  if (printerId == 0) {
+    lock.lock();
+    printerId = std::max({papplSystemGetNextPrinterID(system), lastGiven + 1, 1});
+    papplSystemIteratePrinters(
+        system,
+        [](pappl_printer_t* printer, void* next) {
+          int& id = *static_cast<int*>(next);
+          id = std::max(id, papplPrinterGetID(printer) + 1);
+        },
+        &printerId);
+    lastGiven = printerId;
+  }
+  return realPrinterCreate(system, printerId, name, driver, deviceId, deviceUri);
 }
 
 AvahiServiceBrowser* avahi_service_browser_new(AvahiClient* client, AvahiIfIndex interface, AvahiProtocol protocol,
@@ -215,6 +250,8 @@ std::string engagePapplHooks() {
        reinterpret_cast<void*>(realIsAuthorized), "every user on the server's socket may manage printers"},
       {"papplDeviceIsSupported", reinterpret_cast<void*>(&papplDeviceIsSupported),
        reinterpret_cast<void*>(realDeviceIsSupported), "file:// devices are refused only when a job opens them"},
+      {"papplPrinterCreate", reinterpret_cast<void*>(&papplPrinterCreate), reinterpret_cast<void*>(realPrinterCreate),
+       "a printer added says printer-id 0 until the next start (delete and default then fail)"},
       {"avahi_service_browser_new", reinterpret_cast<void*>(&avahi_service_browser_new),
        reinterpret_cast<void*>(realBrowserNew), "listing devices without avahi ends the program"},
       {"ippDelete", reinterpret_cast<void*>(&ippDelete), dlsym(RTLD_NEXT, "ippDelete"),
@@ -223,13 +260,10 @@ std::string engagePapplHooks() {
   std::string report;
   for (const auto& hook : hooks) {
     const bool engaged = inFront(hook.name, hook.hook, hook.own);
-    if (hook.hook == reinterpret_cast<void*>(&_papplJobProcess)) scheduling::setGuardEngaged(engaged);
     report += std::string(hook.name) + (engaged ? ": in place" : std::string(": not in place, ") + hook.without) + "\n";
   }
   return report;
 }
-
-SubmitFileFunction papplSubmitFile() { return realSubmitFile; }
 
 void checkPrinterJobs(pappl_printer_t* printer) {
   if (realCheckJobs) realCheckJobs(printer);

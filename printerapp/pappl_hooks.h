@@ -13,17 +13,12 @@ namespace printerapp {
 // place (one line per hook, for the log); call once before the server runs.
 std::string engagePapplHooks();
 
-// PAPPL's step that queues a job whose document is in the spool; nullptr
-// where PAPPL has none.
-using SubmitFileFunction = void (*)(pappl_job_t* job, const char* filename);
-SubmitFileFunction papplSubmitFile();
-
 // Asks PAPPL to start the printer's next pending job, if it has one and
 // none is printing (after a restart, nothing else would).
 void checkPrinterJobs(pappl_printer_t* printer);
 
 // Adds PAPPL's network and USB device schemes (the file scheme is the
-// program's own, device_folders.h); false where PAPPL does not let the
+// program's own, file_devices.h); false where PAPPL does not let the
 // program add them.
 bool addPapplDeviceSchemes();
 

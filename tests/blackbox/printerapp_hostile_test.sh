@@ -166,6 +166,28 @@ check "stalled printer: the sheet ends with the trailer" test "$(output_of stall
 stalled_job slowpage huge.pwg
 check "cancel mid-page: the page ends with the trailer" test "$(output_of slowpage.slow)" = cut
 
+# A printer deleted while it prints: PAPPL deletes it (and frees its jobs)
+# once the job ends; the server must not look at the freed job.
+rm -f portfile resume
+"$SLOW_PRINTER" portfile doomed.slow resume --take 20000 --timeout 120 &
+slow=$!
+for _ in $(seq 100); do [ -s portfile ] && break; sleep 0.05; done
+"$app" add -d doomed -m encad_novajet -v "socket://127.0.0.1:$(cat portfile)" >/dev/null 2>&1
+submit doomed doomed BIG.TIF >/dev/null
+for _ in $(seq 100); do
+  [[ $(ipp_attribute doomed printer-state-reasons) == *offline* ]] && break
+  sleep 0.1
+done
+check "printer deleted while printing: delete answers" "$app" delete -d doomed
+touch resume
+wait "$slow"
+for _ in $(seq 100); do
+  "$app" printers | grep -qx doomed || break
+  sleep 0.1
+done
+check "printer deleted while printing: gone once its job ended" bash -c "! '$app' printers | grep -qx doomed"
+check "printer deleted while printing: the server goes on" test "$(ipp_attribute hp printer-state)" = idle
+
 check "server still serving at the end" server_alive
 check "shutdown" server_stop
 finish

@@ -30,6 +30,15 @@ check "state in the XDG state folder" test -d "$work/state/korvo-printer/spool"
 add_printer hp hp_designjet_650c
 add_printer nova encad_novajet
 check "both printers there" bash -c "'$app' printers | sort | tr '\n' ' ' | grep -qx 'hp nova '"
+# Printers added in this run have their own numbers at once: the
+# sub-commands that go by number work on them.
+check "each printer its printer-id" test "$(ipp_attribute hp printer-id),$(ipp_attribute nova printer-id)" = 1,2
+"$app" add -d spare -m encad_novajet -v file:///dev/null >/dev/null 2>&1
+check "default -d on a printer added now" "$app" default -d nova
+check "it is the default" test "$("$app" default)" = nova
+check "delete on a printer added now" "$app" delete -d spare
+check "it is gone" bash -c "! '$app' printers | grep -qx spare"
+"$app" default -d hp >/dev/null
 check "the colour table is offered" test "$(ipp_attribute hp korvo-color-table-supported)" = none,bent
 
 # expect_job NAME PRINTER FILE FORMAT KORVO-ARGS [ATTR LINES...]: prints
