@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "printerapp/device_sink.h"
 #include "printerapp/image_job.h"
 #include "printerapp/job_context.h"
 #include "printerapp/job_options.h"
+#include "printerapp/job_output.h"
+#include "printerapp/job_runs.h"
 #include "printerapp/pdf_job.h"
-#include "printerapp/printer_app.h"
 
 namespace printerapp {
 namespace {
@@ -57,6 +57,9 @@ void placeOnPage(pappl_job_t* job, pappl_pr_options_t* options, const DecodedIma
 
 bool printImageDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
   (void)context;
+  // The picture is read only by the thread that prints the job.
+  JobRun run(job);
+  if (!run.owned()) return false;
   const char* filename = papplJobGetFilename(job);
   const char* format = papplJobGetFormat(job);
   if (!filename || !format) {
@@ -91,6 +94,8 @@ bool printImageDocument(pappl_job_t* job, pappl_device_t* device, void* context)
 
 bool printPdfDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
   (void)context;
+  JobRun run(job);
+  if (!run.owned()) return false;
   const char* filename = papplJobGetFilename(job);
   if (!filename) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document file.");
@@ -117,8 +122,7 @@ bool printPdfDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
   papplJobDeletePrintOptions(options);
   if (!shared) return false;
 
-  auto writes = printerApp().stalls.watch(papplJobGetPrinter(job), job);
-  DeviceSink sink(device, *writes);
+  JobOutput output(job, device);
   PdfJobCallbacks callbacks;
   callbacks.stopRequested = [job] { return papplJobIsCanceled(job); };
   callbacks.pageStarted = [job, &request](int32_t page, int32_t copy) {
@@ -130,8 +134,7 @@ bool printPdfDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
     papplJobSetImpressionsCompleted(job, 1);
   };
   papplJobSetMessage(job, "Rendering the document");
-  const PdfJobResult result = printPdf(request, sink, callbacks);
-  printerApp().stalls.forget(writes);
+  const PdfJobResult result = printPdf(request, output.sink(), callbacks);
 
   using Outcome = PdfJobResult::Outcome;
   switch (result.outcome) {
@@ -149,7 +152,7 @@ bool printPdfDocument(pappl_job_t* job, pappl_device_t* device, void* context) {
       papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
       break;
     case Outcome::kUnreadable: papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE); break;
-    case Outcome::kOutputFailed: break;
+    case Outcome::kOutputFailed: reportOutputFailure(job, result.message); return false;
   }
   papplJobSetMessage(job, "%s", result.message.c_str());
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s.", result.message.c_str());

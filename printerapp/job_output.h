@@ -26,8 +26,6 @@ class JobOutput {
   // The sink of the printer data; its close() sends what PAPPL gathered
   // and may be called after each page.
   printer::ByteSink& sink();
-  // The device did not take every byte handed to it.
-  bool failed() const;
 
  private:
   std::shared_ptr<DeviceWrites> writes_;

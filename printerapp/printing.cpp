@@ -309,7 +309,7 @@ bool printRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
     if (got == 0) break;
     if (!output.sink().write(buffer.data(), static_cast<size_t>(got))) break;
   }
-  if (!output.sink().close() || output.failed()) {
+  if (!output.sink().close()) {
     reportOutputFailure(job, "The printer did not take all the data");
     return false;
   }

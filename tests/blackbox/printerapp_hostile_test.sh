@@ -117,7 +117,12 @@ check "chunked short page: ends with the trailer" test "$(output_of "$(job_file 
 # document was at fault.
 "$app" add -d full -m hp_designjet_650c -v file:///dev/full >/dev/null 2>&1
 printf '\033E\033*rB\033E' >raw.prn
-for document in good.pwg IMG.TIF raw.prn; do
+documents="good.pwg IMG.TIF raw.prn"
+if command -v gs >/dev/null 2>&1; then
+  gs -q -dSAFER -sDEVICE=pdfwrite -o page.pdf -c "0 0 1 setrgbcolor 72 72 144 144 rectfill showpage" &&
+    documents="$documents page.pdf"
+fi
+for document in $documents; do
   job=$(submit full "full-$document" "$document")
   check "failing printer, $document: aborted" test "$(ipp_wait full "$job")" = aborted
   check "failing printer, $document: the printer did not take the data" \
