@@ -7,6 +7,7 @@
 #include "converter/driver/processing_log.h"
 #include "converter/printer/output_channel.h"
 #include "helpers/number_text.h"
+#include "platform/display/cp437.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/host/signal_cleanup.h"
 
@@ -69,7 +70,7 @@ CopiesOutcome printCopies(KorvoRun& run, int16_t copies, int16_t acrossCount, in
       outcome = CopiesOutcome::kStopped;
     } else if (status != 0) {
       // The log says the sheet was not printed, and why.
-      const std::string why = ports ? ports->portFailure(lptPort) : std::string();
+      const std::string why = ports ? platform::utf8TextToCp437(ports->portFailure(lptPort)) : std::string();
       const std::string text = "Copy" + copyText + " did not reach LPT" + port + (why.empty() ? "" : ": " + why);
       writeLogRecord(run, LogRecordKind::kDataLost, text);
       showLine(canvas, 9, text);

@@ -4,6 +4,7 @@
 
 #include "converter/driver/processing_log.h"
 #include "helpers/number_text.h"
+#include "platform/display/cp437.h"
 
 namespace driver {
 namespace {
@@ -52,7 +53,8 @@ void DataLossWatch::report(int32_t line) {
 bool DataLossWatch::finish() {
   if (!output_.failed()) return false;
   const std::string where =
-      port_ ? "the printer port " + destination() + " (" + port_->describe() + ")" : "the output file " + destination();
+      port_ ? "the printer port " + destination() + " (" + platform::utf8TextToCp437(port_->describe()) + ")"
+            : "the output file " + destination();
   if (seen_ > 1) {
     writeLogRecord(run_, LogRecordKind::kDataLost,
                    (port_ ? "Printer Data Lost in" : "Output Data Lost in") +
@@ -68,7 +70,7 @@ bool DataLossWatch::finish() {
   }
   // A failure at the end: a print program that reported an error, a file
   // that could not be closed.
-  const std::string failure = port_ ? port_->failure() : std::string();
+  const std::string failure = port_ ? platform::utf8TextToCp437(port_->failure()) : std::string();
   if (seen_ == 0 || !failure.empty()) {
     const std::string why = !failure.empty() ? failure
                             : port_          ? "failed at the end of the job"

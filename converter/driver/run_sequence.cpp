@@ -161,11 +161,12 @@ std::string inputItIs(KorvoRun& run, const std::optional<platform::FileIdentity>
 }
 
 // "Cannot open the printer port LPT1 (/dev/usb/lp0): No such file or
-// directory": the port, its target and the host's reason.
-std::string cannotOpenPortText(KorvoRun& run, int16_t lpt) {
-  const std::string why = platform::printerPortProblem(run.machine, lpt);
+// directory": the port, its target and the host's reason `why` (host text,
+// put into the run's code page).
+std::string cannotOpenPortText(KorvoRun& run, int16_t lpt, const std::string& why) {
   return "Cannot open the printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
-         platform::printerPortTarget(run.machine, lpt) + ")" + (why.empty() ? "" : ": " + why);
+         platform::utf8TextToCp437(platform::printerPortTarget(run.machine, lpt)) + ")" +
+         (why.empty() ? "" : ": " + platform::utf8TextToCp437(why));
 }
 
 // A copies job holds the folder's temporary job file: a second one in the
@@ -209,14 +210,17 @@ void openOutputChannel(KorvoRun& run, Job& job) {
     const std::string target = platform::printerPortTarget(run.machine, lpt);
     if (target[0] != '|') {
       if (const std::string what = inputItIs(run, platform::hostFileIdentity(target)); !what.empty())
-        exitAtOnce(
-            run, {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" + target + ") is the job's " + what},
-            platform::status::kOutputFailed);
+        exitAtOnce(run,
+                   {"The printer port LPT" + helpers::trimmedNumberText(lpt) + " (" +
+                    platform::utf8TextToCp437(target) + ") is the job's " + what},
+                   platform::status::kOutputFailed);
     }
     // The copies go to the port after the whole job: a port that cannot
     // take them is found before the job, not after it.
-    if (options.copies > 1 && !platform::printerPortProblem(run.machine, lpt).empty())
-      exitAtOnce(run, {cannotOpenPortText(run, lpt)}, platform::status::kOutputFailed);
+    if (options.copies > 1) {
+      if (const std::string why = platform::printerPortProblem(run.machine, lpt); !why.empty())
+        exitAtOnce(run, {cannotOpenPortText(run, lpt, why)}, platform::status::kOutputFailed);
+    }
   }
   const auto target = printer::chooseOutputTarget(options.outputFile, options.copies, options.duplex != 0);
   options.outputFile = target.fileName;
@@ -338,7 +342,9 @@ void openPortIfNeeded(KorvoRun& run, Job& job) {
     const int16_t lpt = run.options.lptPort;
     name = "LPT" + helpers::trimmedNumberText(lpt);
     port = run.machine.printerPorts ? run.machine.printerPorts->openPort(lpt) : nullptr;
-    if (!port) exitWithPrompt(run, "   " + cannotOpenPortText(run, lpt), platform::status::kOutputFailed);
+    if (!port)
+      exitWithPrompt(run, "   " + cannotOpenPortText(run, lpt, platform::printerPortProblem(run.machine, lpt)),
+                     platform::status::kOutputFailed);
   }
   job.stalls = std::make_unique<PortStallWatch>(run, name, messageBandLines(*job.screen));
   port->setWaiter(job.stalls.get());

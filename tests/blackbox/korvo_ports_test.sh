@@ -58,6 +58,12 @@ check "each sheet one print job" cmp -s copies2.prn SIDE.PRN
 KORVO_LPT1="$work/no/such/folder/lpt1" run_korvo noopen.txt chart.tif /P2
 check "port that cannot be opened: 3" test "$status" -eq 3
 check "port that cannot be opened: message" grep -q "Cannot open the printer port LPT1 (" noopen.txt
+# A port named in UTF-8 is shown as it is named, on the screen's last
+# lines and in a copies job's refusal alike.
+for switches in "" "/C2"; do
+  KORVO_LPT1="$work/no/such/drücker" run_korvo noopen.txt chart.tif /P2 $switches
+  check "port named in UTF-8 ($switches): shown as named" grep -q "(.*/no/such/drücker): No such file" noopen.txt
+done
 
 KORVO_LPT1="|korvo-no-such-print-program" run_korvo noprogram.txt chart.tif /P2
 check "missing print program: 3" test "$status" -eq 3
