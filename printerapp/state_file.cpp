@@ -78,6 +78,8 @@ bool loadStateFile(pappl_system_t* system, const std::string& path) {
 
   const auto bytes = platform::readHostFile(path, kMostStateBytes);
   if (!bytes) return false;
+  // Too large to look through: PAPPL reads it as it is.
+  if (bytes->size() > kMostStateBytes) return papplSystemLoadState(system, path.c_str());
   int requeued = 0;
   const std::string text = requeueInterruptedJobs(std::string(bytes->begin(), bytes->end()), requeued);
   if (requeued == 0) return papplSystemLoadState(system, path.c_str());

@@ -163,9 +163,16 @@ std::unique_ptr<File> nullDevice() { return std::make_unique<NullDevice>(); }
 std::optional<std::vector<uint8_t>> readHostFile(const std::string& hostPath, size_t limit) {
   const auto file = openHostFile(hostPath, O_RDONLY | O_NOFOLLOW, false);
   if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes(limit + 1);
+  // Room for the file as it stands, one byte more to tell a longer file;
+  // more (up to the limit and one) only if it grows while it is read.
+  const size_t most = limit + 1;
+  std::vector<uint8_t> bytes(std::min(most, static_cast<size_t>(std::max(file->size(), 0)) + 1));
   size_t got = 0;
-  while (got < bytes.size()) {
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() == most) break;
+      bytes.resize(std::min(most, 2 * bytes.size()));
+    }
     const auto want = static_cast<int32_t>(std::min<size_t>(bytes.size() - got, 1 << 30));
     const int32_t n = file->read(bytes.data() + got, want);
     if (n < 0) return std::nullopt;
