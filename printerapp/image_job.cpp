@@ -62,7 +62,6 @@ std::optional<DecodedImage> decodePng(std::FILE* file, const ImageLimits& limits
   // leaves nothing behind.
   auto image = std::make_unique<DecodedImage>();
   auto row = std::make_unique<std::vector<uint8_t>>();
-  auto whole = std::make_unique<std::vector<uint8_t>>();
   auto rowPointers = std::make_unique<std::vector<png_bytep>>();
   if (setjmp(errors.jump)) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -82,6 +81,16 @@ std::optional<DecodedImage> decodePng(std::FILE* file, const ImageLimits& limits
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const int colorType = png_get_color_type(png, info);
   const int depth = (colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+  // A row is read whole before it is reduced: a width beyond eight times
+  // the limit (as far as a JPEG is reduced while it is read) would hold
+  // rows of any size a few bytes of file claim.
+  const uint64_t widest = 8 * static_cast<uint64_t>(std::max(limits.maxWidth, int32_t{1}));
+  if (width > widest) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    why = "The PNG is " + std::to_string(width) + " pixels wide, more than " + std::to_string(widest) +
+          " this printer reads";
+    return std::nullopt;
+  }
   // Transparency on white paper, 8 bits a sample, palettes as RGB.
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (png_get_bit_depth(png, info) > 8) png_set_scale_16(png);
@@ -114,11 +123,10 @@ std::optional<DecodedImage> decodePng(std::FILE* file, const ImageLimits& limits
   }
   image->pixels.resize(keptRowBytes * static_cast<size_t>(image->height));
   if (passes > 1) {
-    whole->resize(rowBytes * height);
+    // Not reduced: the rows are the picture's own.
     rowPointers->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) (*rowPointers)[y] = whole->data() + rowBytes * y;
+    for (png_uint_32 y = 0; y < height; ++y) (*rowPointers)[y] = image->pixels.data() + rowBytes * y;
     png_read_image(png, rowPointers->data());
-    image->pixels.swap(*whole);
   } else {
     row->resize(rowBytes);
     for (png_uint_32 y = 0; y < height; ++y) {

@@ -81,6 +81,11 @@ TEST(ImageJob, APictureBeyondTheLimitsIsReadOnePixelInN) {
   EXPECT_EQ(p[0], 99);
   EXPECT_EQ(p[1], 39);
   EXPECT_EQ(p[2], 138);
+
+  // Wider than eight times the limit: refused before any row is held.
+  limits.maxWidth = 12;
+  EXPECT_FALSE(decodeImage(path, ImageKind::kPng, limits, why));
+  EXPECT_EQ(why, "The PNG is 100 pixels wide, more than 96 this printer reads");
 }
 
 TEST(ImageJob, ReductionsFitEveryLimit) {
