@@ -16,26 +16,30 @@ namespace printerapp {
 namespace {
 
 // An RGB PNG whose pixel (x, y) is (x, y, x + y), at `ppi`.
-void writePng(const std::string& path, int width, int height, int ppi) {
+void writePng(const std::string& path, int width, int height, int ppi, int interlace = PNG_INTERLACE_NONE) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const auto perMetre = static_cast<png_uint_32>(ppi * 10000 / 254 + 1);
   png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
-  std::vector<png_byte> row(3 * static_cast<size_t>(width));
+  std::vector<png_byte> pixels(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::vector<png_bytep> rows;
   for (int y = 0; y < height; ++y) {
+    png_byte* row = pixels.data() + 3 * static_cast<size_t>(width) * static_cast<size_t>(y);
     for (int x = 0; x < width; ++x) {
       row[3 * static_cast<size_t>(x)] = static_cast<png_byte>(x);
       row[3 * static_cast<size_t>(x) + 1] = static_cast<png_byte>(y);
       row[3 * static_cast<size_t>(x) + 2] = static_cast<png_byte>(x + y);
     }
-    png_write_row(png, row.data());
+    rows.push_back(row);
   }
+  png_set_interlace_handling(png);
+  png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
@@ -51,16 +55,19 @@ void writeBytes(const std::string& path, const std::string& bytes) { std::ofstre
 TEST(ImageJob, ReadsAPictureWhole) {
   testing_support::TempFolder folder;
   const std::string path = (folder.path() / "a.png").string();
-  writePng(path, 30, 20, 300);
-  std::string why;
-  const auto image = decodeImage(path, ImageKind::kPng, ImageLimits{}, why);
-  ASSERT_TRUE(image) << why;
-  EXPECT_EQ(image->width, 30);
-  EXPECT_EQ(image->height, 20);
-  EXPECT_EQ(image->depth, 3);
-  EXPECT_EQ(image->ppi, 300);
-  EXPECT_EQ(image->reduction, 1);
-  EXPECT_EQ(image->pixels[3 * (5 * 30 + 7) + 2], 12);
+  for (const int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+    writePng(path, 30, 20, 300, interlace);
+    std::string why;
+    const auto image = decodeImage(path, ImageKind::kPng, ImageLimits{}, why);
+    ASSERT_TRUE(image) << why;
+    EXPECT_EQ(image->width, 30);
+    EXPECT_EQ(image->height, 20);
+    EXPECT_EQ(image->depth, 3);
+    EXPECT_EQ(image->ppi, 300);
+    EXPECT_EQ(image->reduction, 1);
+    EXPECT_EQ(image->pixels[3 * (5 * 30 + 7) + 2], 12);
+    EXPECT_EQ(image->pixels[3 * (19 * 30 + 29) + 1], 19) << "interlace " << interlace;
+  }
 }
 
 TEST(ImageJob, APictureBeyondTheLimitsIsReadOnePixelInN) {
