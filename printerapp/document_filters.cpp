@@ -31,6 +31,9 @@ void placeOnPage(pappl_job_t* job, pappl_pr_options_t* options, const DecodedIma
   options->printer_resolution[0] = options->printer_resolution[1] = resolution;
   pappl_media_col_t& media = options->media;
   if (!jobNamesPageSize(job) && !std::strcmp(media.source, "main-roll")) {
+    // The page is as wide as the roll loaded (the printer's default page
+    // may be a narrower sheet that fits it).
+    media.size_width = jobPaperWidth(job, options);
     const double across = (media.size_width - media.left_margin - media.right_margin) / double{kHundredthsPerInch};
     const int ppi = image.ppi > 0 ? image.ppi : 200;
     double width = static_cast<double>(image.width) / ppi, height = static_cast<double>(image.height) / ppi;

@@ -98,6 +98,17 @@ check "media: the sheet feed" grep -q 'Sheet Feed' media.html
 check "media: saved" test "$(post /nova/media roll-width=24 roll-type=photographic sheet-size=na_arch-c_18x24in sheet-type=stationery)" = "Changes saved."
 check "media: both loaded" test "$(ipp_attribute nova media-ready)" = roll_main-roll_24x1800in,na_arch-c_18x24in
 check "media: the default page fits the roll" test "$(ipp_attribute nova media-default)" = na_arch-d_24x36in
+# On a 30-inch roll the default page is a narrower sheet (ISO B1): a
+# picture naming no size still gets a page of the roll's width, 29.6
+# inches printed (8880 dots at 300 dpi).
+post /nova/media roll-width=30 roll-type=photographic sheet-size=na_arch-c_18x24in sheet-type=stationery >/dev/null
+"$MAKE_CHART" PIC.TIF 60 40 >/dev/null
+"$MAKE_PWG" PIC.TIF pic.png --png
+job=$(ipp_print nova pic.png image/png on-30-inches)
+ipp_wait nova "$job" >/dev/null
+check "media: a picture on a 30-inch roll is the roll's width" \
+  bash -c "'$PCL_SUMMARY' '$(job_file on-30-inches)' | grep -q 'raster 8880x'"
+post /nova/media roll-width=24 roll-type=photographic sheet-size=na_arch-c_18x24in sheet-type=stationery >/dev/null
 
 # The printing defaults: what is typed as gamma or brightness must be a number.
 check "defaults page" browse defaults /nova/printing
