@@ -133,17 +133,31 @@ int ProgramOutput::finish() {
   if (pid_ <= 0) return status_;
   closeIfOpen(output_);
   int status = 0;
-  pid_t done = ::waitpid(pid_, &status, WNOHANG);
+  const auto reap = [&](int options) {
+    pid_t got;
+    do got = ::waitpid(pid_, &status, options);
+    while (got < 0 && errno == EINTR);
+    return got;
+  };
+  // Up to a second (`tries` of 50 ms) for the program to end by itself.
+  const auto waitFor = [&](int tries) {
+    pid_t got = reap(WNOHANG);
+    for (int i = 0; i < tries && got == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      got = reap(WNOHANG);
+    }
+    return got;
+  };
+  // A program whose output has ended may still be finishing (its messages,
+  // its files): it is given the time to end before it is asked to.
+  pid_t done = waitFor(ended_ ? 20 : 0);
   if (done == 0) {
     // Still running: the reader has stopped before it.
     ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 20 && done == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      done = ::waitpid(pid_, &status, WNOHANG);
-    }
+    done = waitFor(20);
     if (done == 0) {
       ::kill(pid_, SIGKILL);
-      done = ::waitpid(pid_, &status, 0);
+      done = reap(0);
     }
   }
   // What it said last; a program of its own that keeps the pipe open is

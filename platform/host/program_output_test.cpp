@@ -24,6 +24,18 @@ TEST(ProgramOutput, ReadsTheOutputAndKeepsTheErrors) {
   EXPECT_EQ(program.errorText(), "trouble\n");
 }
 
+// A program that closes its output and then finishes its work (its last
+// words, its files) ends by itself: its own status, not a SIGTERM's.
+TEST(ProgramOutput, AProgramFinishingAfterItsOutputEndsByItself) {
+  ProgramOutput program({"sh", "-c", "printf done; exec >&-; sleep 0.2; echo 'last words' >&2; exit 0"});
+  ASSERT_TRUE(program.started());
+  uint8_t bytes[4];
+  ASSERT_TRUE(program.read(bytes, 4));
+  EXPECT_TRUE(program.atEnd());
+  EXPECT_EQ(program.finish(), 0);
+  EXPECT_EQ(program.errorText(), "last words\n");
+}
+
 TEST(ProgramOutput, AMissingProgramDoesNotStart) {
   ProgramOutput program({"no-such-program-korvo"});
   EXPECT_FALSE(program.started());
