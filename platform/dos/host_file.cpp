@@ -62,7 +62,11 @@ class HostFile final : public File {
 
   // pread: one system call, the position left alone; -1 when it fails, as read.
   int32_t readAt(int32_t offset, void* destination, int32_t n) override {
-    if (fd_ < 0 || offset < 0 || n <= 0) return 0;
+    if (offset < 0 || n <= 0) return 0;
+    if (fd_ < 0) {
+      failure_ = "the file is closed";
+      return -1;
+    }
     return readFully(destination, n, [&](char* at, size_t bytes, int32_t done) {
       return ::pread(fd_, at, bytes, off_t{offset} + done);
     });
