@@ -83,14 +83,13 @@ void spoolDocument(pappl_client_t* client, pappl_job_t* job, SubmitFile submit) 
     return;
   }
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Received %lu bytes of document data.", static_cast<unsigned long>(total));
-  if (!problem.empty()) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s.", problem.c_str());
-    markProblem(job, problem);
-  }
+  if (!problem.empty()) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s.", problem.c_str());
   // A job cancelled while its document came has nothing more to do.
   if (papplJobIsCanceled(job)) {
     platform::removeHostFile(filename);
   } else {
+    // The filter takes the problem when the job runs.
+    if (!problem.empty()) markProblem(job, problem);
     submit(job, filename);
   }
   answerWithJob(client, job);
