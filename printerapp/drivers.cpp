@@ -161,6 +161,11 @@ pappl_media_col_t rollPage(const PrinterDriver& driver, int32_t rollWidth, const
   return mediaCol("main-roll", page, type);
 }
 
+pappl_media_col_t defaultPageFor(const PrinterDriver& driver, const pappl_media_col_t (&ready)[2], const char* source) {
+  if (!std::strcmp(source, "manual")) return ready[1];
+  return rollPage(driver, ready[0].size_width, ready[0].type);
+}
+
 const std::vector<PrinterDriver>& printerDrivers() {
   static const std::vector<PrinterDriver> drivers = makeDrivers();
   return drivers;
@@ -354,8 +359,7 @@ void correctLoadedMedia(pappl_printer_t* printer) {
   pappl_media_col_t ready[2] = {mediaCol("main-roll", rollName(rollWidth), roll.type),
                                 mediaCol("manual", data.media_ready[1].size_name, data.media_ready[1].type)};
   papplPrinterSetReadyMedia(printer, 2, ready);
-  data.media_default =
-      std::strcmp(data.media_default.source, "manual") ? rollPage(*driver, rollWidth, roll.type) : ready[1];
+  data.media_default = defaultPageFor(*driver, ready, data.media_default.source);
   papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
 }
 

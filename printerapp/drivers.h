@@ -72,5 +72,9 @@ pappl_media_col_t mediaCol(const char* source, const std::string& size, const ch
 // width, 48 inches long, on a roll of the printer's width, else the widest
 // sheet size that fits the roll.
 pappl_media_col_t rollPage(const PrinterDriver& driver, int32_t rollWidth, const char* type = "");
+// The default page follows its source: the sheet loaded in the manual
+// feed, else the roll's page (rollPage) of the roll loaded; `ready` is the
+// roll, then the sheet.
+pappl_media_col_t defaultPageFor(const PrinterDriver& driver, const pappl_media_col_t (&ready)[2], const char* source);
 
 }  // namespace printerapp

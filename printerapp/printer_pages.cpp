@@ -301,8 +301,7 @@ std::string mediaAction(pappl_client_t* client, pappl_printer_t* printer, const 
                                 mediaCol("manual", sheet, type("sheet-type"))};
   if (!papplPrinterSetReadyMedia(printer, 2, ready)) return "The printer does not take that media.";
   // A client's default page follows the source it comes from.
-  data.media_default =
-      std::strcmp(data.media_default.source, "main-roll") ? ready[1] : rollPage(driver, rollWidth, type("roll-type"));
+  data.media_default = defaultPageFor(driver, ready, data.media_default.source);
   papplPrinterSetDriverDefaults(printer, &data, 0, nullptr);
   return "Changes saved.";
 }
@@ -375,9 +374,13 @@ std::string printingAction(pappl_client_t* client, pappl_printer_t* printer) {
   papplPrinterGetDriverData(printer, &data);
   const PrinterDriver* driver = driverOf(printer);
   if (const char* source = form.get("media-source"); source && driver) {
-    if (!std::strcmp(source, "manual")) data.media_default = data.media_ready[1];
-    if (!std::strcmp(source, "main-roll") && std::strcmp(data.media_default.source, "main-roll"))
-      data.media_default = rollPage(*driver, data.media_ready[0].size_width, data.media_ready[0].type);
+    // A roll page already chosen stays; a change of source takes that
+    // source's default page.
+    if (!std::strcmp(source, "manual") ||
+        (!std::strcmp(source, "main-roll") && std::strcmp(data.media_default.source, "main-roll"))) {
+      const pappl_media_col_t ready[2] = {data.media_ready[0], data.media_ready[1]};
+      data.media_default = defaultPageFor(*driver, ready, source);
+    }
   }
   if (const char* mode = form.get("print-color-mode")) {
     if (!std::strcmp(mode, "color")) data.color_default = PAPPL_COLOR_MODE_COLOR;
