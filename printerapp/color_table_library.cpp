@@ -88,12 +88,10 @@ std::string ColorTableLibrary::store(std::string_view name, std::span<const uint
   platform::makePrivateFolders(folder_);
   const std::string path = pathOf(name);
   // Written under a new name beside it, then put in its place.
-  const std::string temporary = folder_ + "/." + std::string(name) + "." + platform::randomLetters(8);
-  const int fd = platform::createNewHostFile(temporary);
-  if (fd < 0) return "Cannot write in " + folder_ + ": " + std::strerror(errno);
-  platform::TemporaryFile file(fd, temporary, nullptr);
+  const auto file = platform::newFileNamedAfter(folder_ + "/." + std::string(name) + ".");
+  if (!file) return "Cannot write in " + folder_ + ": " + std::strerror(errno);
   const auto size = static_cast<int32_t>(bytes.size());
-  if (file.write(bytes.data(), size) != size || !file.commitTo(path)) return "Cannot write " + path;
+  if (file->write(bytes.data(), size) != size || !file->commitTo(path)) return "Cannot write " + path;
   return {};
 }
 

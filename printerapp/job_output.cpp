@@ -13,7 +13,6 @@ JobOutput::~JobOutput() { printerApp().stalls.forget(writes_); }
 
 printer::ByteSink& JobOutput::sink() { return *sink_; }
 
-
 void reportOutputFailure(pappl_job_t* job, const std::string& what) {
   papplJobSetMessage(job, "%s", what.c_str());
   papplJobSetReasons(

@@ -43,12 +43,9 @@ bool makeFolders(const std::string& path) {
 
 // Writes a small file of the state folder whole or not at all.
 bool saveText(const std::string& path, const std::string& text) {
-  const std::string next = path + "." + platform::randomLetters(8);
-  const int fd = platform::createNewHostFile(next);
-  if (fd < 0) return false;
-  platform::TemporaryFile file(fd, next, nullptr);
-  return file.write(text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size()) &&
-         file.commitTo(path);
+  const auto file = platform::newFileNamedAfter(path + ".");
+  return file && file->write(text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size()) &&
+         file->commitTo(path);
 }
 
 const char* option(const char* name, int count, cups_option_t* options) { return cupsGetOption(name, count, options); }
@@ -224,6 +221,7 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
   // The job folders last named stay in the state folder, for the next
   // server and for a private one (which PAPPL starts without options).
   const std::string foldersFile = folder + "/job-folders";
+  if (serving) platform::removeFilesNamedAfter(foldersFile + ".");
   std::string foldersValue;
   if (const char* value = option("job-folders", count, options)) {
     foldersValue = value;

@@ -25,16 +25,6 @@ std::string jobLine(int count, cups_option_t* options) {
   return line;
 }
 
-// A temporary file beside `path` that nothing else can have made.
-std::unique_ptr<platform::TemporaryFile> fileBeside(const std::string& path) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const std::string name = path + "." + platform::randomLetters(8);
-    const int fd = platform::createNewHostFile(name);
-    if (fd >= 0) return std::make_unique<platform::TemporaryFile>(fd, name, nullptr);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::string requeueInterruptedJobs(const std::string& text, int& requeued) {
@@ -70,11 +60,7 @@ std::string requeueInterruptedJobs(const std::string& text, int& requeued) {
 
 bool loadStateFile(pappl_system_t* system, const std::string& path) {
   // New state files that a crash or a kill left unfinished.
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string prefix = path.substr(slash + 1) + ".";
-  for (const auto& name : platform::regularFilesIn(folder))
-    if (name.size() == prefix.size() + 8 && name.starts_with(prefix)) platform::removeHostFile(folder + "/" + name);
+  platform::removeFilesNamedAfter(path + ".");
 
   const auto bytes = platform::readHostFile(path, kMostStateBytes);
   if (!bytes) return false;
@@ -85,7 +71,7 @@ bool loadStateFile(pappl_system_t* system, const std::string& path) {
   if (requeued == 0) return papplSystemLoadState(system, path.c_str());
   papplLog(system, PAPPL_LOGLEVEL_WARN, "%d job%s printing when the server stopped, queued again.", requeued,
            requeued == 1 ? " was" : "s were");
-  auto copy = fileBeside(path);
+  auto copy = platform::newFileNamedAfter(path + ".");
   if (!copy || copy->write(text.data(), static_cast<int32_t>(text.size())) != static_cast<int32_t>(text.size()) ||
       !copy->close())
     return papplSystemLoadState(system, path.c_str());
@@ -93,7 +79,7 @@ bool loadStateFile(pappl_system_t* system, const std::string& path) {
 }
 
 bool saveStateFile(pappl_system_t* system, const std::string& path) {
-  auto next = fileBeside(path);
+  auto next = platform::newFileNamedAfter(path + ".");
   if (!next) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot make a new state file beside '%s'.", path.c_str());
     return false;

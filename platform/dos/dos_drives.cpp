@@ -488,12 +488,7 @@ std::unique_ptr<TemporaryFile> DosDrives::createBeside(const OutputPlace& place,
   if (place.kind != OutputPlace::Kind::kFile) return nullptr;
   const std::string folder = hostFolderOf(place.hostPath);
   const std::string name = place.hostPath.substr(place.hostPath.rfind('/') + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = joinHost(folder, {"." + name + ".korvo-" + randomLetters(6)});
-    const int fd = createNewHostFile(path);
-    if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, halfFiles_);
-    if (errno != EEXIST) break;
-  }
+  if (auto file = newFileNamedAfter(joinHost(folder, {"." + name + ".korvo-"}), 6, halfFiles_)) return file;
   if (why) *why = "no new file can be made in its folder (" + std::string(std::strerror(errno)) + ")";
   return nullptr;
 }

@@ -641,6 +641,28 @@ TEST(HostFiles, ReadWholeAndListRegularFiles) {
   EXPECT_FALSE(removeHostFile(root + "/link.tbl"));
 }
 
+// A file written under a new name and put in place of another; the ones a
+// kill left unfinished are removed, and nothing else of a like name.
+TEST(HostFiles, NewFilesNamedAfterAnotherAndTheirLeftovers) {
+  testing_support::TempFolder folder;
+  const std::string root = folder.path().string();
+  folder.write("state", "old");
+  folder.write("state.notmine", "keep");
+  auto next = newFileNamedAfter(root + "/state.");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(fs::path(next->hostPath()).filename().string().size(), std::string("state.").size() + 8);
+  ASSERT_EQ(next->write("new", 3), 3);
+  ASSERT_TRUE(next->commitTo(root + "/state"));
+  EXPECT_EQ(folder.read("state"), "new");
+
+  // What a kill leaves: such a file, not put in place.
+  folder.write("state.a1b2c3d4", "half");
+  removeFilesNamedAfter(root + "/state.");
+  EXPECT_FALSE(folder.exists("state.a1b2c3d4"));
+  EXPECT_TRUE(folder.exists("state"));
+  EXPECT_TRUE(folder.exists("state.notmine"));
+}
+
 // Changes the working directory and KORVO_DRIVES for one test.
 class EnvironmentTest : public DrivesTest {
  protected:

@@ -243,6 +243,24 @@ int createNewHostFile(const std::string& hostPath) {
   return openRetrying(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
+std::unique_ptr<TemporaryFile> newFileNamedAfter(const std::string& stem, size_t letters, HalfFileRegistry* registry) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = stem + randomLetters(letters);
+    const int fd = createNewHostFile(path);
+    if (fd >= 0) return std::make_unique<TemporaryFile>(fd, path, registry);
+    if (errno != EEXIST) break;
+  }
+  return nullptr;
+}
+
+void removeFilesNamedAfter(const std::string& stem, size_t letters) {
+  const size_t slash = stem.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
+  const std::string prefix = stem.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (const auto& name : regularFilesIn(folder))
+    if (name.size() == prefix.size() + letters && name.starts_with(prefix)) removeHostFile(folder + "/" + name);
+}
+
 TemporaryFile::TemporaryFile(int fd, std::string hostPath, HalfFileRegistry* registry)
     : path_(std::move(hostPath)), registry_(registry) {
   struct stat st {};

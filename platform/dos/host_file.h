@@ -93,6 +93,14 @@ class TemporaryFile final : public File {
   bool gone_ = false;
 };
 
+// A new file named `stem` and `letters` random letters and digits (a few
+// tries), to be written and put in place of another; nullptr when none can
+// be made (errno says why).
+std::unique_ptr<TemporaryFile> newFileNamedAfter(const std::string& stem, size_t letters = 8,
+                                                 HalfFileRegistry* registry = nullptr);
+// Removes the files of that name that a crash or a kill left unfinished.
+void removeFilesNamedAfter(const std::string& stem, size_t letters = 8);
+
 // Two names of one host file (8.3 aliases, case, "..", links aside).
 struct FileIdentity {
   uint64_t device = 0, inode = 0;
