@@ -437,15 +437,23 @@ std::string printerPortTarget(const Machine& machine, int port) {
   return "/dev/lp" + std::to_string(port - 1);
 }
 
+namespace {
+
+// Whether a target lies in the device folders, where nothing is made (a
+// file in /dev/shm, memory, is a file).
+bool inDeviceFolder(const std::string& target) {
+  const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+  return folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
+}
+
+}  // namespace
+
 std::unique_ptr<PrinterPort> openPrinterPort(const Machine& machine, int port) {
   if (port < 1 || port > 4) return nullptr;
   const std::string target = printerPortTarget(machine, port);
   if (target[0] == '|') return startProgram(machine, target.substr(1));
-  // A plain file is made when missing; a device never is (nothing is made
-  // in the device folders, though a file in /dev/shm, memory, is a file).
-  const std::string folder = target.substr(0, target.find_last_of('/') + 1);
-  const bool deviceFolder = folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
-  return openFilePort(target, kOpenFlags | O_APPEND | (deviceFolder ? 0 : O_CREAT));
+  // A plain file is made when missing; a device never is.
+  return openFilePort(target, kOpenFlags | O_APPEND | (inDeviceFolder(target) ? 0 : O_CREAT));
 }
 
 std::string printerPortProblem(const Machine& machine, int port) {
@@ -455,7 +463,16 @@ std::string printerPortProblem(const Machine& machine, int port) {
     std::istringstream words(target.substr(1));
     std::string program;
     if (!(words >> program)) return "no print program is named";
-    const auto runnable = [](const std::string& path) { return ::access(path.c_str(), X_OK) == 0; };
+    // A program is a file that may be run (a folder of its name is not).
+    const auto runnable = [](const std::string& path) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) return false;
+      if (!S_ISREG(st.st_mode)) {
+        errno = EACCES;
+        return false;
+      }
+      return ::access(path.c_str(), X_OK) == 0;
+    };
     if (program.find('/') != std::string::npos) return runnable(program) ? "" : program + ": " + std::strerror(errno);
     const std::string path = machine.environment("PATH").value_or("");
     std::string_view folders = path;
@@ -472,8 +489,8 @@ std::string printerPortProblem(const Machine& machine, int port) {
     const int error = errno;
     // A plain file outside the device folders is made when missing.
     const std::string folder = target.substr(0, target.find_last_of('/') + 1);
-    const bool deviceFolder = folder.starts_with("/dev/") && !folder.starts_with("/dev/shm/");
-    if (error == ENOENT && !deviceFolder && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0) return "";
+    if (error == ENOENT && !inDeviceFolder(target) && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0)
+      return "";
     return std::strerror(error);
   }
   if (S_ISDIR(st.st_mode)) return "it is a folder";

@@ -67,6 +67,12 @@ done
 
 KORVO_LPT1="|korvo-no-such-print-program" run_korvo noprogram.txt chart.tif /P2
 check "missing print program: 3" test "$status" -eq 3
+# A folder named like the print program is no program: a copies job is
+# refused before it starts.
+mkdir -p bin/lpr-folder
+PATH="$work/bin:$PATH" KORVO_LPT1="|lpr-folder" run_korvo folderprogram.txt chart.tif /P2 /C2
+check "print program that is a folder: 3 at once" test "$status" -eq 3
+check "print program that is a folder: said" grep -q "the print program lpr-folder is not found" folderprogram.txt
 
 run_korvo noport.txt chart.tif /P2 /L5
 check "no LPT5: 3" test "$status" -eq 3
