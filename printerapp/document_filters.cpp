@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "printerapp/drivers.h"
 #include "printerapp/image_job.h"
 #include "printerapp/job_context.h"
 #include "printerapp/job_options.h"
@@ -40,9 +41,8 @@ void placeOnPage(pappl_job_t* job, pappl_pr_options_t* options, const DecodedIma
     const bool fitting = options->print_scaling == PAPPL_SCALING_FIT || options->print_scaling == PAPPL_SCALING_FILL ||
                          (options->print_scaling != PAPPL_SCALING_NONE && (image.ppi <= 0 || width > across));
     if (fitting) height *= across / width, width = across;
-    constexpr double kLongestInches = 1800;
-    const double inches =
-        std::min(height + (media.top_margin + media.bottom_margin) / double{kHundredthsPerInch}, kLongestInches);
+    const double inches = std::min(height + (media.top_margin + media.bottom_margin) / double{kHundredthsPerInch},
+                                   double{kRollLengthInches});
     // A dot more, so that the picture's rounding never makes it too long.
     media.size_length = static_cast<int>(std::ceil(inches * kHundredthsPerInch)) + kHundredthsPerInch / resolution;
     if (const pwg_media_t* size = pwgMediaForSize(media.size_width, media.size_length))

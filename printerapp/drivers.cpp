@@ -59,12 +59,8 @@ const char* const kSheets[] = {
 };
 // clang-format on
 
-// Roll paper from 2 x 2 inches up to the printer's width, 150 feet long.
-constexpr int kRollLengthInches = 1800;
 // A client that must fix a page size gets one 48 inches long on the roll.
 constexpr int kDefaultPageInches = 48;
-
-const char* const kMediaTypes[] = {"stationery", "photographic"};
 
 const char* const kVendorAttributes[] = {kGammaAttribute, kBrightnessAttribute, kColorTableAttribute};
 
@@ -153,9 +149,7 @@ pappl_media_col_t rollPage(const PrinterDriver& driver, int32_t rollWidth, const
     int32_t widest = 0;
     for (const auto& size : storedMediaSizes(driver.widthInches)) {
       const pwg_media_t* pwg = pwgMediaForPWG(size.c_str());
-      if (pwg && size.rfind("roll_", 0) && size.rfind("oe_roll-page", 0) && pwg->width <= rollWidth &&
-          pwg->width > widest)
-        widest = pwg->width, page = size;
+      if (pwg && isSheetSize(size) && pwg->width <= rollWidth && pwg->width > widest) widest = pwg->width, page = size;
     }
   }
   return mediaCol("main-roll", page, type);

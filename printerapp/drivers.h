@@ -37,6 +37,14 @@ constexpr const char* kGammaAttribute = "korvo-gamma";
 constexpr const char* kBrightnessAttribute = "korvo-brightness";
 constexpr const char* kColorTableAttribute = "korvo-color-table";
 
+// Roll paper from 2 x 2 inches up to the printer's width, 150 feet long:
+// no page is longer.
+constexpr int kRollLengthInches = 1800;
+// The media types, the first the default.
+inline constexpr const char* kMediaTypes[] = {"stationery", "photographic"};
+// Whether a size name is a sheet (not the roll, nor a page on it).
+inline bool isSheetSize(const std::string& size) { return size.rfind("roll_", 0) && size.rfind("oe_roll-page", 0); }
+
 // PAPPL's driver callback: fills every field of the driver data.
 bool fillDriverData(pappl_system_t* system, const char* driverName, const char* deviceUri, const char* deviceId,
                     pappl_pr_driver_data_t* data, ipp_t** attributes, void* context);

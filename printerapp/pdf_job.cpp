@@ -13,6 +13,7 @@
 #include "converter/halftone/tone_tables.h"
 #include "converter/printer/raster_job.h"
 #include "platform/host/program_output.h"
+#include "printerapp/drivers.h"
 #include "printerapp/pixel_lines.h"
 
 namespace printerapp {
@@ -20,8 +21,7 @@ namespace {
 
 using Outcome = PdfJobResult::Outcome;
 
-// The longest page: the length of a roll, 150 feet.
-constexpr int32_t kLongestPageInches = 1800;
+// The longest line of a picture's header that Ghostscript writes.
 constexpr size_t kHeaderLineLimit = 256;
 
 // What one run of Ghostscript renders.
@@ -214,9 +214,9 @@ std::string pageRefusal(int32_t page, int32_t width, int32_t height, const PdfJo
   if (area.width < 1 || area.height < 1)
     return which + "the page is " + std::to_string(width) + " x " + std::to_string(height) +
            " dots: nothing is left inside the printer's margins";
-  if (static_cast<int64_t>(height) > static_cast<int64_t>(kLongestPageInches) * resolution)
+  if (static_cast<int64_t>(height) > static_cast<int64_t>(kRollLengthInches) * resolution)
     return which + "the page is " + inches(height, resolution) + " inches long: a roll takes " +
-           std::to_string(kLongestPageInches) + " inches";
+           std::to_string(kRollLengthInches) + " inches";
   if (auto why = paperWidthRefusal(area.width, resolution, request.settings.paperWidth); !why.empty())
     return which + why;
   if (auto why = pageSizeRefusal(area.width, area.height, request.settings.quality); !why.empty()) return which + why;

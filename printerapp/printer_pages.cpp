@@ -266,9 +266,6 @@ bool jobsPage(pappl_client_t* client, void* data) {
 
 // Roll widths a shop loads, up to the printer's width.
 constexpr int kRollWidths[] = {17, 24, 30, 34, 36, 42, 44, 50, 54, 60};
-const char* const kMediaTypes[] = {"stationery", "photographic"};
-
-bool isSheet(const std::string& size) { return size.rfind("roll_", 0) && size.rfind("oe_roll-page", 0); }
 
 void typeChooser(pappl_client_t* client, const char* name, const char* current) {
   papplClientHTMLPrintf(client, " <select name=\"%s\">", name);
@@ -289,7 +286,7 @@ std::string mediaAction(pappl_client_t* client, pappl_printer_t* printer, const 
   if (inches < 1 || inches > driver.widthInches) return "Choose a roll width the printer takes.";
   const auto sizes = mediaSizes(driver.widthInches);
   const char* sheet = form.get("sheet-size");
-  if (!sheet || std::find(sizes.begin(), sizes.end(), sheet) == sizes.end() || !isSheet(sheet))
+  if (!sheet || std::find(sizes.begin(), sizes.end(), sheet) == sizes.end() || !isSheetSize(sheet))
     return "Choose a sheet size the printer takes.";
   const auto type = [&](const char* field) {
     const char* value = form.get(field);
@@ -332,7 +329,7 @@ bool mediaPage(pappl_client_t* client, void* data) {
                       "<br>a page on the roll is as long as the document; the printers keep 0.2 inch margins"
                       "</td></tr>\n              <tr><th>Sheet Feed:</th><td><select name=\"sheet-size\">");
   for (const auto& size : mediaSizes(driver->widthInches)) {
-    if (!isSheet(size)) continue;
+    if (!isSheetSize(size)) continue;
     papplClientHTMLPrintf(client, "<option value=\"%s\"%s>%s</option>", size.c_str(),
                           size == ready.media_ready[1].size_name ? " selected" : "",
                           sizeText(client, size.c_str()).c_str());
