@@ -233,7 +233,7 @@ int ippSetCollection(ipp_t* ipp, ipp_attribute_t** attr, int element, ipp_t* col
 
 namespace printerapp {
 
-std::string engagePapplHooks() {
+std::vector<HookState> engagePapplHooks() {
   struct Hook {
     const char* name;
     void* hook;
@@ -257,12 +257,9 @@ std::string engagePapplHooks() {
       {"ippDelete", reinterpret_cast<void*>(&ippDelete), dlsym(RTLD_NEXT, "ippDelete"),
        "many clients at once may crash the server"},
   };
-  std::string report;
-  for (const auto& hook : hooks) {
-    const bool engaged = inFront(hook.name, hook.hook, hook.own);
-    report += std::string(hook.name) + (engaged ? ": in place" : std::string(": not in place, ") + hook.without) + "\n";
-  }
-  return report;
+  std::vector<HookState> states;
+  for (const auto& hook : hooks) states.push_back({hook.name, inFront(hook.name, hook.hook, hook.own), hook.without});
+  return states;
 }
 
 void checkPrinterJobs(pappl_printer_t* printer) {

@@ -6,12 +6,19 @@
 #include <pappl/pappl.h>
 
 #include <string>
+#include <vector>
 
 namespace printerapp {
 
-// Finds PAPPL's functions behind the hooks and says which hooks are in
-// place (one line per hook, for the log); call once before the server runs.
-std::string engagePapplHooks();
+// A hook and whether it is in place; where not, what PAPPL does instead.
+struct HookState {
+  std::string name;
+  bool inPlace;
+  std::string without;
+};
+// Finds PAPPL's functions behind the hooks and says which are in place;
+// call once before the server runs.
+std::vector<HookState> engagePapplHooks();
 
 // Asks PAPPL to start the printer's next pending job, if it has one and
 // none is printing (after a restart, nothing else would).

@@ -304,13 +304,11 @@ pappl_system_t* createSystem(int count, cups_option_t* options, void* context) {
     papplSystemDelete(system);
     return nullptr;
   }
-  const std::string hooks = engagePapplHooks();
-  for (size_t start = 0; start < hooks.size();) {
-    const size_t end = hooks.find('\n', start);
-    const std::string line = hooks.substr(start, end - start);
-    const bool inPlace = line.find(": in place") != std::string::npos;
-    papplLog(system, inPlace ? PAPPL_LOGLEVEL_DEBUG : PAPPL_LOGLEVEL_WARN, "PAPPL hook %s.", line.c_str());
-    start = end == std::string::npos ? hooks.size() : end + 1;
+  for (const auto& hook : engagePapplHooks()) {
+    if (hook.inPlace) papplLog(system, PAPPL_LOGLEVEL_DEBUG, "PAPPL hook %s: in place.", hook.name.c_str());
+    else
+      papplLog(system, PAPPL_LOGLEVEL_WARN, "PAPPL hook %s: not in place, %s.", hook.name.c_str(),
+               hook.without.c_str());
   }
   setDeviceLog(system);
   static std::string stateFile = folder + "/korvo-printer.state";
